@@ -1,0 +1,195 @@
+#include "app/WinMain.h"
+
+#include "app/AppSettings.h"
+#include "app/Dialogs.h"
+#include "app/IniFile.h"
+#include "appearance/Skins.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace quarn {
+
+namespace {
+
+constexpr int ClientWidth = 770;
+constexpr int ClientHeight = 524;
+// The format row's group box lies at this height in the window; the profile list opens
+// upwards from it.
+constexpr int OutputGroupTop = 431;
+
+QFrame* region(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setGeometry(geometry);
+    return frame;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(const QString& folder, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("TfrmMain"));
+    // Creation steps: context, title, skin; the error report is installed by the application
+    // object, the codec libraries are linked into the program.
+    m_context = std::make_unique<TGlobalObject>(builtEdition(), folder);
+    QApplication::setApplicationName(m_context->ProductName());
+    setWindowIcon(QIcon(QStringLiteral(":/app/quarn.png")));
+    {
+        const IniFile ini(m_context->SettingsFile());
+        applySkin(settings::skinIndex(ini));
+    }
+    buildMenus();
+    buildClient();
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::buildClient() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("TfrmMainClient"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+
+    const QStringList captions{QStringLiteral("&Add"),   QStringLiteral("&Remove"),
+                               QStringLiteral("&Clear"), QStringLiteral("&Edit"),
+                               QStringLiteral("&Start"), QStringLiteral("&Exit")};
+    const QStringList names{QStringLiteral("btnAdd"),   QStringLiteral("btnRemove"),
+                            QStringLiteral("btnClear"), QStringLiteral("btnEdit"),
+                            QStringLiteral("btnStart"), QStringLiteral("btnExit")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new QPushButton(captions[i], client);
+        b->setObjectName(names[i]);
+        b->setEnabled(names[i] == QLatin1String("btnExit"));
+        m_toolButtons << b;
+    }
+    connect(m_toolButtons.last(), &QPushButton::clicked, this, &QWidget::close);
+
+    m_pnlFiles = region(client, "pnlFiles", QRect(6, 40, 510, 245));
+    m_pnlPreview = region(client, "pnlPreview", QRect(522, 40, 243, 245));
+    m_pnlVideoOptions = region(client, "pnlVideoOptions", QRect(6, 290, 380, 136));
+    m_pnlAudioOptions = region(client, "pnlAudioOptions", QRect(392, 290, 373, 136));
+    for (QFrame* f : {m_pnlFiles, m_pnlPreview}) {
+        f->setFrameShape(QFrame::StyledPanel);
+    }
+
+    m_grpbxOutput = new QGroupBox(client);
+    m_grpbxOutput->setObjectName(QStringLiteral("grpbxOutput"));
+    m_grpbxOutput->setGeometry(6, OutputGroupTop, 759, 88);
+    auto* lblFormat = new QLabel(QStringLiteral("Output Format:"), m_grpbxOutput);
+    lblFormat->setGeometry(10, 16, 100, 22);
+    m_pnlFormat = region(m_grpbxOutput, "pnlFormat", QRect(112, 14, 510, 26));
+    auto* lblDir = new QLabel(QStringLiteral("Output Directory:"), m_grpbxOutput);
+    lblDir->setGeometry(10, 52, 100, 22);
+    m_edDirectory = new QLineEdit(m_grpbxOutput);
+    m_edDirectory->setObjectName(QStringLiteral("edDirectory"));
+    m_edDirectory->setReadOnly(true);
+    m_edDirectory->setGeometry(112, 52, 370, 22);
+    auto* btnBrows = new QPushButton(QStringLiteral("Brows"), m_grpbxOutput);
+    btnBrows->setObjectName(QStringLiteral("btnBrows"));
+    btnBrows->setGeometry(488, 50, 64, 26);
+    btnBrows->setEnabled(false);
+    auto* btnOpen = new QPushButton(QStringLiteral("Open"), m_grpbxOutput);
+    btnOpen->setObjectName(QStringLiteral("btnOpen"));
+    btnOpen->setGeometry(558, 50, 64, 26);
+    btnOpen->setEnabled(false);
+    auto* btnStart2 = new QPushButton(QStringLiteral("&Start"), m_grpbxOutput);
+    btnStart2->setObjectName(QStringLiteral("btnStart2"));
+    btnStart2->setGeometry(640, 18, 108, 58);
+    btnStart2->setEnabled(false);
+
+    // Codec library diagnostics; never shown.
+    m_mmoLog = new QPlainTextEdit(client);
+    m_mmoLog->setObjectName(QStringLiteral("mmoLog"));
+    m_mmoLog->setReadOnly(true);
+    m_mmoLog->hide();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) {
+        onShow();
+    }
+}
+
+void TfrmMain::onShow() {
+    if (m_inShow) {
+        return;
+    }
+    m_inShow = true;
+    // 1. Fixed size around the client area, centred on the screen.
+    adjustSize();
+    setFixedSize(sizeHint());
+    if (const QScreen* s = screen()) {
+        move(s->availableGeometry().center() - rect().center());
+    }
+    // 2. Preview panel and the tool button row.
+    resetPreviewPanel();
+    for (int i = 0; i < m_toolButtons.size(); ++i) {
+        m_toolButtons[i]->setGeometry(6 + i * 84, 5, 80, 30);
+    }
+    // 3. Double-buffered painting is Qt's default; the conversion preview picture is made by
+    //    the run control when a batch starts.
+    // 4. Settings.
+    readSettingsAtShow();
+    // 5. Media list columns.
+    setupListColumns();
+    // 6. Version text and caption.
+    m_context->setVersionText(buildVersionText());
+    setWindowTitle(m_context->ProductName() + m_context->VersionText());
+    // 7. Profile list.
+    buildProfileList();
+    // 8. Update check.
+    ClosingForUpgrade = false;
+    runUpdateCheck();
+    m_inShow = false;
+    emit shown();
+}
+
+void TfrmMain::readSettingsAtShow() {
+    const IniFile ini(m_context->SettingsFile());
+    m_edDirectory->setText(settings::outputDir(ini));
+    m_edDirectory->setStyleSheet(QStringLiteral("background: rgb(246,247,248);"));
+    CurrentFormatCode = settings::formatCode(ini);
+    CurrentFormatName = settings::formatName(ini, settings::DefaultFormatNameAtShow);
+}
+
+void TfrmMain::resetPreviewPanel() {}
+
+void TfrmMain::setupListColumns() {}
+
+void TfrmMain::buildProfileList() {}
+
+void TfrmMain::runUpdateCheck() {}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (!ClosingForUpgrade && !dialogs().question(this, QStringLiteral("Warning"),
+                                                  QStringLiteral("Do you really want to exit?"))) {
+        event->ignore();
+        return;
+    }
+    saveProfileListState();
+    detachEncoderEvents();
+    stopEncoder();
+    stopPlayer();
+    event->accept();
+}
+
+void TfrmMain::saveProfileListState() {}
+
+void TfrmMain::detachEncoderEvents() {}
+
+void TfrmMain::stopEncoder() {}
+
+void TfrmMain::stopPlayer() {}
+
+} // namespace quarn
