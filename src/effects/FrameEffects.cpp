@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define QUARN_EFFECTS_X86 1
@@ -163,12 +164,6 @@ void adjustPixelsPortable(std::uint8_t* p, std::int64_t pixels, const ColorTable
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// AVX-512 VBMI pixel loops
-
-#if QUARN_EFFECTS_X86
-#define QUARN_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-
 // n / 3 for n = 0 ... 765 as a 16-bit high multiply: floor(n * 21846 / 65536).
 constexpr bool thirdByMultiplyIsExact() {
     for (unsigned n = 0; n <= 765; ++n) {
@@ -179,6 +174,40 @@ constexpr bool thirdByMultiplyIsExact() {
     return true;
 }
 static_assert(thirdByMultiplyIsExact());
+
+// For large frames the portable loop first resolves the grey level and the tone curve into one
+// table per grey level (64 KiB, built once per call), so that a channel costs one lookup.
+constexpr std::int64_t kGrayRowsMinPixels = 1 << 17;
+
+void adjustRowsByGrayLevel(const FramePicture& frame, const ColorTables& t) {
+    const std::unique_ptr<std::uint8_t[]> byGray(new std::uint8_t[256 * 256]);
+    for (int g = 0; g < 256; ++g) {
+        std::uint8_t* row = byGray.get() + g * 256;
+        const std::int32_t offset = t.gray[3 * g];
+        for (int c = 0; c < 256; ++c) {
+            row[c] = t.tone[std::clamp<std::int32_t>(offset + t.sat[c], 0, 255)];
+        }
+    }
+    for (std::int64_t y = 0; y < frame.height; ++y) {
+        std::uint8_t* p = rowOf(frame, y);
+        for (std::int64_t x = 0; x < frame.width; ++x, p += 3) {
+            const unsigned c0 = p[0];
+            const unsigned c1 = p[1];
+            const unsigned c2 = p[2];
+            // (n * 21846) >> 16 is n / 3 for every n up to 765.
+            const std::uint8_t* row = byGray.get() + (((c0 + c1 + c2) * 21846u) >> 16) * 256;
+            p[0] = row[c0];
+            p[1] = row[c1];
+            p[2] = row[c2];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// AVX-512 VBMI pixel loops
+
+#if QUARN_EFFECTS_X86
+#define QUARN_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 // Byte shuffles between three registers of packed pixels (192 bytes, 64 pixels) and three
 // registers holding one channel each.
@@ -372,6 +401,10 @@ void ApplyColorAdjust(const FramePicture& frame, int brightness, int contrast, i
         return;
     }
 #endif
+    if (std::int64_t{frame.width} * frame.height >= kGrayRowsMinPixels) {
+        adjustRowsByGrayLevel(frame, tables);
+        return;
+    }
     for (std::int64_t y = 0; y < frame.height; ++y) {
         adjustPixelsPortable(rowOf(frame, y), frame.width, tables);
     }

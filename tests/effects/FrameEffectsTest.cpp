@@ -272,6 +272,25 @@ TEST_P(FrameEffects, ColorAdjustMatchesFormulaOverParameterGrid) {
     }
 }
 
+// Frames of full-HD order take other loops than the small pictures above.
+TEST_P(FrameEffects, ColorAdjustMatchesFormulaOnLargeFrames) {
+    Picture original(720, 200, 3);
+    original.randomize(11);
+    for (const int brightness : {255, 512}) {
+        for (const int contrast : {-50, 0, 70}) {
+            for (const int saturation : {0, 120, 255, 300, 512}) {
+                Picture actual = original;
+                Picture expected = original;
+                ApplyColorAdjust(actual.view(), brightness, contrast, saturation);
+                referenceColorAdjust(expected, brightness, contrast, saturation);
+                ASSERT_EQ(actual.bytes, expected.bytes)
+                    << "brightness " << brightness << " contrast " << contrast << " saturation "
+                    << saturation;
+            }
+        }
+    }
+}
+
 // Every sum of channels and every channel value, at saturations that drive the 16-bit lanes of
 // the vector loop to their limits (and beyond the editor's range, where the portable loop and the
 // vector loop must still agree with the formula).
