@@ -1,0 +1,70 @@
+#include "media/MediaInput.h"
+
+namespace quarn::ff {
+
+InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat, Dictionary* options,
+                         QString* error) {
+    const AVInputFormat* format = nullptr;
+    if (!forcedFormat.isEmpty()) {
+        format = av_find_input_format(forcedFormat.toUtf8().constData());
+        if (!format) {
+            if (error) {
+                *error = QStringLiteral("Unknown input format '%1'").arg(forcedFormat);
+            }
+            return {};
+        }
+    }
+    AVFormatContext* raw = nullptr;
+    Dictionary local;
+    Dictionary* opts = options ? options : &local;
+    int ret = avformat_open_input(&raw, fileName.toUtf8().constData(), format, opts->address());
+    if (ret < 0) {
+        if (error) {
+            *error = fileName + QStringLiteral(": ") + errorText(ret);
+        }
+        return {};
+    }
+    InputFormatPtr ic(raw);
+    ret = avformat_find_stream_info(ic.get(), nullptr);
+    if (ret < 0) {
+        if (error) {
+            *error =
+                fileName + QStringLiteral(": could not find stream parameters: ") + errorText(ret);
+        }
+        return {};
+    }
+    if (ic->nb_streams == 0) {
+        if (error) {
+            *error = fileName + QStringLiteral(": the file holds no streams");
+        }
+        return {};
+    }
+    return ic;
+}
+
+bool isRealVideo(const AVStream* st) {
+    return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+int firstStream(const AVFormatContext* ic, AVMediaType type) {
+    if (!ic) {
+        return -1;
+    }
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* st = ic->streams[i];
+        if (type == AVMEDIA_TYPE_VIDEO ? isRealVideo(st) : st->codecpar->codec_type == type) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+int64_t streamTimeToMicros(int64_t t, AVRational timeBase) {
+    if (t == AV_NOPTS_VALUE) {
+        return -1;
+    }
+    return av_rescale_q(t, timeBase, AV_TIME_BASE_Q);
+}
+
+} // namespace quarn::ff

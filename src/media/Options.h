@@ -1,0 +1,64 @@
+// The per-task option sets of the encoder, in FFmpeg's option vocabulary. Plain values, copied
+// freely between threads. Text fields are unset when empty, numbers when -1, times when
+// kUnsetTime.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <limits>
+
+namespace quarn {
+
+constexpr int64_t kUnsetTime = std::numeric_limits<int64_t>::min();
+
+struct TInputOptions {
+    QString FileName;
+    QString ForcedFormat; // empty = detect
+    // Position in the source, in microseconds, where decoding starts (like `ss` before the
+    // input of the ffmpeg tool).
+    int64_t StartOffset = kUnsetTime;
+    // How much of the source to convert from the start offset on, in microseconds; reading
+    // stops at start offset + limit. Unset = to the end.
+    int64_t DurationLimit = kUnsetTime;
+    // Further input options, one per line as name=value ("vn=1" drops the video streams,
+    // "an=1" the audio ones; other names go to the demuxer).
+    QString ExtOptions;
+};
+
+enum class TTargetNorm { Auto, PAL, NTSC };
+
+struct TOutputOptions {
+    QString FileName;
+    QString f;      // container; empty = from the file name's extension
+    QString acodec; // audio encoder; empty = the container's default
+    bool an = false;
+    int vol = -1; // 256 = unchanged
+    int ac = -1;
+    int ar = -1;
+    int64_t ab = -1; // bits per second
+    QString vcodec;
+    QString vpre;
+    bool vn = false;
+    bool sn = false;
+    QString r;       // frame rate text, e.g. "29.97", "25", "30000/1001"
+    int64_t vb = -1; // bits per second
+    QString s;       // "WxH"
+    QString aspect;  // display aspect ratio "W:H" (or a decimal number)
+    int croptop = -1, cropbottom = -1, cropleft = -1, cropright = -1; // -1 and 0 = none
+    QString vf;     // filter chain, filters separated by ","
+    QString target; // "vcd", "svcd", "dvd" or empty
+    TTargetNorm norm = TTargetNorm::Auto;
+    // Frames pass through the encoder's OnCustomHook handler.
+    bool CustomHook = false;
+};
+
+// Sets one field by its name from text, as a command line or a test writes it:
+// FileName f acodec an vol ac ar ab vcodec vpre vn sn r vb s aspect croptop cropbottom cropleft
+// cropright vf target norm hook, and for the input: ss (start offset, microseconds),
+// t (duration limit, microseconds), format (forced input format), ext (one ExtOptions line).
+// Booleans accept 1/0, true/false, yes/no. Returns an error text, empty on success; "hook"
+// sets CustomHook (its value names the handler, which the caller interprets).
+QString setOptionByName(const QString& name, const QString& value, TInputOptions& in,
+                        TOutputOptions& out);
+
+} // namespace quarn

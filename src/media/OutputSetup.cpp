@@ -1,0 +1,267 @@
+#include "media/OutputSetup.h"
+
+#include "media/FFmpegException.h"
+#include "media/MediaInput.h"
+#include "media/Presets.h"
+#include "media/Targets.h"
+
+extern "C" {
+#include <libavutil/parseutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace quarn {
+
+InputExtras parseExtOptions(const QString& extOptions) {
+    InputExtras extras;
+    const QStringList lines = extOptions.split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        const int eq = line.indexOf('=');
+        const QString name = (eq < 0 ? line : line.left(eq)).trimmed();
+        const QString value = eq < 0 ? QStringLiteral("1") : line.mid(eq + 1).trimmed();
+        const bool on = value != "0" && value.toLower() != "false";
+        if (name == "vn") {
+            extras.vn = on;
+        } else if (name == "an") {
+            extras.an = on;
+        } else if (name == "sn") {
+            extras.sn = on;
+        } else if (!name.isEmpty()) {
+            extras.demuxerOptions.set(name.toUtf8().constData(), value);
+        }
+    }
+    return extras;
+}
+
+QString translateEncoderName(const QString& name) {
+    const QString n = name.trimmed();
+    if (n == "libfaac") {
+        return QStringLiteral("aac");
+    }
+    if (n == "libflac") {
+        return QStringLiteral("flac");
+    }
+    if (n == "libamr_nb") {
+        return QStringLiteral("libopencore_amrnb");
+    }
+    if (n == "vorbis") {
+        return QStringLiteral("libvorbis");
+    }
+    return n;
+}
+
+namespace {
+
+const AVCodec* findEncoder(const QString& name, AVMediaType type) {
+    const QString real = translateEncoderName(name);
+    const AVCodec* codec = avcodec_find_encoder_by_name(real.toUtf8().constData());
+    if (!codec || codec->type != type) {
+        throw FFmpegException(QStringLiteral("Unknown encoder '%1'").arg(name.trimmed()));
+    }
+    return codec;
+}
+
+const AVCodec* defaultEncoder(const AVOutputFormat* format, const QString& fileName,
+                              AVMediaType type) {
+    const AVCodecID id =
+        av_guess_codec(format, nullptr, fileName.toUtf8().constData(), nullptr, type);
+    if (id == AV_CODEC_ID_NONE) {
+        return nullptr;
+    }
+    return avcodec_find_encoder(id);
+}
+
+AVRational parseRate(const QString& text) {
+    AVRational rate{0, 1};
+    if (av_parse_video_rate(&rate, text.trimmed().toUtf8().constData()) < 0 || rate.num <= 0 ||
+        rate.den <= 0) {
+        throw FFmpegException("Incorrect frame rate");
+    }
+    return rate;
+}
+
+AVRational parseAspect(const QString& text) {
+    AVRational q{0, 1};
+    const QByteArray t = text.trimmed().toUtf8();
+    if (t.isEmpty() || av_parse_ratio(&q, t.constData(), 255, 0, nullptr) < 0 || q.num <= 0 ||
+        q.den <= 0) {
+        throw FFmpegException("Incorrect aspect ratio specification.");
+    }
+    return q;
+}
+
+void parseSize(const QString& text, int* w, int* h) {
+    if (av_parse_video_size(w, h, text.trimmed().toUtf8().constData()) < 0 || *w <= 0 || *h <= 0) {
+        throw FFmpegException("Incorrect frame size");
+    }
+}
+
+int positive(int v) {
+    return v > 0 ? v : 0;
+}
+
+} // namespace
+
+OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
+                         const AVFormatContext* input) {
+    OutputPlan plan;
+    plan.fileName = out.FileName;
+    plan.hook = out.CustomHook;
+    const InputExtras extras = parseExtOptions(in.ExtOptions);
+
+    const int videoIndex = ff::firstStream(input, AVMEDIA_TYPE_VIDEO);
+    const int audioIndex = ff::firstStream(input, AVMEDIA_TYPE_AUDIO);
+    AVRational sourceRate{0, 1};
+    int sourceWidth = 0, sourceHeight = 0;
+    if (videoIndex >= 0) {
+        AVStream* st = input->streams[videoIndex];
+        sourceRate = av_guess_frame_rate(const_cast<AVFormatContext*>(input), st, nullptr);
+        sourceWidth = st->codecpar->width;
+        sourceHeight = st->codecpar->height;
+    }
+
+    // 1. The disc target with its norm.
+    QString formatName;
+    QString vcodec, acodec;
+    const QString target = out.target.trimmed().toLower();
+    if (!target.isEmpty()) {
+        plan.norm = out.norm == TTargetNorm::Auto ? decideNorm(sourceRate) : out.norm;
+        const auto t = targetSettings(target, plan.norm);
+        if (!t) {
+            throw FFmpegException(QStringLiteral("Unknown target: %1").arg(out.target));
+        }
+        formatName = t->format;
+        vcodec = t->vcodec;
+        acodec = t->acodec;
+        plan.width = t->width;
+        plan.height = t->height;
+        plan.frameRate = t->frameRate;
+        plan.pixelFormat = AV_PIX_FMT_YUV420P;
+        plan.videoOpts.set("g", t->gop);
+        plan.videoOpts.set("b", t->videoBitRate);
+        plan.videoOpts.set("maxrate", t->maxRate);
+        plan.videoOpts.set("minrate", t->minRate);
+        plan.videoOpts.set("bufsize", t->bufferSize);
+        if (t->scanOffset) {
+            plan.videoOpts.set("scan_offset", 1);
+        }
+        plan.audioOpts.set("b", t->audioBitRate);
+        plan.sampleRate = t->sampleRate;
+        plan.channels = t->channels;
+        plan.muxOpts.set("packetsize", t->packetSize);
+        if (t->muxRate > 0) {
+            plan.muxOpts.set("muxrate", t->muxRate);
+        }
+        if (t->muxPreload > 0) {
+            plan.muxOpts.set("preload", t->muxPreload);
+        }
+    }
+    if (!out.f.trimmed().isEmpty()) {
+        formatName = out.f.trimmed();
+    }
+    plan.format = av_guess_format(formatName.isEmpty() ? nullptr : formatName.toUtf8().constData(),
+                                  out.FileName.toUtf8().constData(), nullptr);
+    if (!plan.format) {
+        throw FFmpegException(
+            formatName.isEmpty()
+                ? QStringLiteral("Unable to find a suitable output format for '%1'")
+                      .arg(out.FileName)
+                : QStringLiteral("Requested output format '%1' is not a suitable output format")
+                      .arg(formatName));
+    }
+
+    // 2. Codecs.
+    if (!out.vcodec.trimmed().isEmpty()) {
+        vcodec = out.vcodec.trimmed();
+    }
+    if (!out.acodec.trimmed().isEmpty()) {
+        acodec = out.acodec.trimmed();
+    }
+    const bool wantVideo = !out.vn && !extras.vn && videoIndex >= 0;
+    const bool wantAudio = !out.an && !extras.an && audioIndex >= 0;
+    if (wantVideo) {
+        if (vcodec == "copy") {
+            if (out.CustomHook) {
+                throw FFmpegException(
+                    "-vcodec copy and CustomHook are incompatible (frames are not decoded)");
+            }
+            throw FFmpegException("Stream copy is not supported; choose a video encoder");
+        }
+        plan.videoCodec = vcodec.isEmpty()
+                              ? defaultEncoder(plan.format, out.FileName, AVMEDIA_TYPE_VIDEO)
+                              : findEncoder(vcodec, AVMEDIA_TYPE_VIDEO);
+        if (plan.videoCodec) {
+            plan.videoStream = videoIndex;
+        }
+    }
+    if (wantAudio) {
+        if (acodec == "copy") {
+            throw FFmpegException("Stream copy is not supported; choose an audio encoder");
+        }
+        plan.audioCodec = acodec.isEmpty()
+                              ? defaultEncoder(plan.format, out.FileName, AVMEDIA_TYPE_AUDIO)
+                              : findEncoder(acodec, AVMEDIA_TYPE_AUDIO);
+        if (plan.audioCodec) {
+            plan.audioStream = audioIndex;
+        }
+    }
+    if (plan.videoStream < 0 && plan.audioStream < 0) {
+        throw FFmpegException(
+            QStringLiteral("Output file '%1' would hold no stream").arg(out.FileName));
+    }
+
+    // 3. The preset.
+    if (!out.vpre.trimmed().isEmpty() && !applyPreset(out.vpre, plan.videoOpts)) {
+        throw FFmpegException(QStringLiteral("Preset \"%1\" not found").arg(out.vpre.trimmed()));
+    }
+
+    // 4. The remaining options, each replacing what the target or the preset set.
+    if (out.vb > 0) {
+        plan.videoOpts.set("b", out.vb);
+    }
+    if (out.ab > 0) {
+        plan.audioOpts.set("b", out.ab);
+    }
+    if (out.ar > 0) {
+        plan.sampleRate = out.ar;
+    }
+    if (out.ac > 0) {
+        plan.channels = out.ac;
+    }
+    if (out.vol >= 0) {
+        plan.volume = out.vol;
+    }
+    if (!out.r.trimmed().isEmpty()) {
+        plan.frameRate = parseRate(out.r);
+    }
+    if (!out.aspect.trimmed().isEmpty()) {
+        plan.aspect = parseAspect(out.aspect);
+    }
+    plan.cropTop = positive(out.croptop);
+    plan.cropBottom = positive(out.cropbottom);
+    plan.cropLeft = positive(out.cropleft);
+    plan.cropRight = positive(out.cropright);
+    if (plan.videoStream >= 0) {
+        if (plan.cropLeft + plan.cropRight >= sourceWidth) {
+            throw FFmpegException("Horizontal crop dimensions are outside the range of the "
+                                  "original image.\nRemember to crop first and scale second.");
+        }
+        if (plan.cropTop + plan.cropBottom >= sourceHeight) {
+            throw FFmpegException("Vertical crop dimensions are outside the range of the "
+                                  "original image.\nRemember to crop first and scale second.");
+        }
+    }
+
+    // 5. `s`, then 6. `vf`.
+    if (!out.s.trimmed().isEmpty()) {
+        parseSize(out.s, &plan.width, &plan.height);
+    }
+    plan.vf = out.vf.trimmed();
+    return plan;
+}
+
+} // namespace quarn

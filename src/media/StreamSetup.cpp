@@ -1,0 +1,254 @@
+#include "media/StreamSetup.h"
+
+#include "media/FFmpegException.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <QStringList>
+#include <cstdlib>
+
+namespace quarn {
+
+namespace {
+
+QString seconds(int64_t micros) {
+    return QString::number(double(micros) / 1e6, 'f', 6);
+}
+
+AVPixelFormat choosePixelFormat(const OutputPlan& plan, AVPixelFormat source, int height) {
+    const AVCodec* codec = plan.videoCodec;
+    if (plan.pixelFormat != AV_PIX_FMT_NONE) {
+        return plan.pixelFormat;
+    }
+    if (codec->id == AV_CODEC_ID_DVVIDEO) {
+        // DV25: 4:1:1 for the 480-line (NTSC) system, 4:2:0 for the 576-line one.
+        return height == 480 ? AV_PIX_FMT_YUV411P : AV_PIX_FMT_YUV420P;
+    }
+    if (!codec->pix_fmts) {
+        return source;
+    }
+    for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+        if (*p == source) {
+            return source;
+        }
+    }
+    return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, source, 0, nullptr);
+}
+
+AVRational chooseFrameRate(const OutputPlan& plan, AVFormatContext* ic, AVStream* in) {
+    AVRational rate = plan.frameRate;
+    if (rate.num <= 0 || rate.den <= 0) {
+        rate = av_guess_frame_rate(ic, in, nullptr);
+    }
+    if (rate.num <= 0 || rate.den <= 0) {
+        rate = AVRational{25, 1};
+    }
+    if (plan.videoCodec->supported_framerates) {
+        const AVRational* list = plan.videoCodec->supported_framerates;
+        rate = list[av_find_nearest_q_idx(rate, list)];
+    }
+    // Several encoders store the time base in 16 bits.
+    av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
+    return rate;
+}
+
+} // namespace
+
+VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStream* in,
+                            const AVCodecContext* dec, int64_t limit) {
+    VideoEncoderSetup setup;
+    QStringList chain;
+    if (limit != kUnsetTime) {
+        chain << QStringLiteral("trim=end=%1").arg(seconds(limit));
+    }
+    const int w = dec->width, h = dec->height;
+    int cw = w, ch = h;
+    if (plan.cropTop || plan.cropBottom || plan.cropLeft || plan.cropRight) {
+        cw = w - plan.cropLeft - plan.cropRight;
+        ch = h - plan.cropTop - plan.cropBottom;
+        chain << QStringLiteral("crop=%1:%2:%3:%4:exact=1")
+                     .arg(cw)
+                     .arg(ch)
+                     .arg(plan.cropLeft)
+                     .arg(plan.cropTop);
+    }
+    if (plan.width > 0 && plan.height > 0 && (plan.width != cw || plan.height != ch)) {
+        chain << QStringLiteral("scale=%1:%2").arg(plan.width).arg(plan.height);
+    }
+    if (plan.aspect.num > 0) {
+        // The display aspect ratio of the picture as scaled, before `vf` pads it: a letterbox
+        // then keeps the picture's shape and the bars add to the frame.
+        chain << QStringLiteral("setdar=%1/%2").arg(plan.aspect.num).arg(plan.aspect.den);
+    }
+    if (!plan.vf.isEmpty()) {
+        chain << plan.vf;
+    }
+    setup.frameRate = chooseFrameRate(plan, ic, in);
+    chain << QStringLiteral("fps=fps=%1/%2:start_time=0")
+                 .arg(setup.frameRate.num)
+                 .arg(setup.frameRate.den);
+    setup.pixelFormat = choosePixelFormat(plan, dec->pix_fmt, plan.height > 0 ? plan.height : ch);
+    chain << QStringLiteral("format=pix_fmts=%1")
+                 .arg(QString::fromUtf8(av_get_pix_fmt_name(setup.pixelFormat)));
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(setup.pixelFormat);
+    setup.needsEvenSize =
+        (plan.videoCodec->id == AV_CODEC_ID_H264 || plan.videoCodec->id == AV_CODEC_ID_HEVC) &&
+        desc && (desc->log2_chroma_w || desc->log2_chroma_h);
+    setup.chain = chain.join(',');
+    return setup;
+}
+
+AudioEncoderSetup planAudio(const OutputPlan& plan, const AVCodecContext* dec, int64_t limit) {
+    AudioEncoderSetup setup;
+    const AVCodec* codec = plan.audioCodec;
+
+    setup.sampleFormat = dec->sample_fmt;
+    if (codec->sample_fmts) {
+        bool found = false;
+        for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
+            found = found || *f == dec->sample_fmt;
+        }
+        if (!found) {
+            setup.sampleFormat = codec->sample_fmts[0];
+        }
+    }
+
+    setup.sampleRate = plan.sampleRate > 0 ? plan.sampleRate : dec->sample_rate;
+    if (codec->supported_samplerates) {
+        int best = codec->supported_samplerates[0];
+        for (const int* r = codec->supported_samplerates; *r; ++r) {
+            if (std::abs(*r - setup.sampleRate) < std::abs(best - setup.sampleRate)) {
+                best = *r;
+            }
+        }
+        setup.sampleRate = best;
+    }
+
+    const int wanted = plan.channels > 0 ? plan.channels : dec->ch_layout.nb_channels;
+    AVChannelLayout layout{};
+    if (codec->ch_layouts) {
+        const AVChannelLayout* best = nullptr;
+        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
+            if (!av_channel_layout_compare(l, &dec->ch_layout) && l->nb_channels == wanted) {
+                best = l;
+                break;
+            }
+            if (!best || std::abs(l->nb_channels - wanted) < std::abs(best->nb_channels - wanted)) {
+                best = l;
+            }
+        }
+        av_channel_layout_copy(&layout, best);
+    } else if (wanted == dec->ch_layout.nb_channels &&
+               dec->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_copy(&layout, &dec->ch_layout);
+    } else {
+        av_channel_layout_default(&layout, wanted);
+    }
+    char name[128] = {};
+    av_channel_layout_describe(&layout, name, sizeof name);
+    av_channel_layout_uninit(&layout);
+    setup.layout = QString::fromUtf8(name);
+
+    QStringList chain;
+    if (limit != kUnsetTime) {
+        chain << QStringLiteral("atrim=end=%1").arg(seconds(limit));
+    }
+    if (plan.volume != 256) {
+        chain << QStringLiteral("volume=%1").arg(QString::number(plan.volume / 256.0, 'f', 6));
+    }
+    // Output audio starts at 0 like the video, and gaps in the source are filled, so sound and
+    // picture stay together over the whole file.
+    chain << QStringLiteral("aresample=%1:async=1:first_pts=0").arg(setup.sampleRate);
+    chain << QStringLiteral("aformat=sample_fmts=%1:sample_rates=%2:channel_layouts=%3")
+                 .arg(QString::fromUtf8(av_get_sample_fmt_name(setup.sampleFormat)))
+                 .arg(setup.sampleRate)
+                 .arg(setup.layout);
+    setup.chain = chain.join(',');
+    return setup;
+}
+
+namespace {
+
+void openEncoder(AVCodecContext* enc, const AVCodec* codec, const ff::Dictionary& options) {
+    ff::Dictionary opts = options;
+    if (!opts.contains("threads")) {
+        opts.set("threads", "auto");
+    }
+    if (codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL) {
+        opts.set("strict", "experimental");
+    }
+    const int ret = avcodec_open2(enc, codec, opts.address());
+    if (ret < 0) {
+        throw FFmpegException(QStringLiteral("Error while opening encoder '%1' - maybe incorrect "
+                                             "parameters such as bit rate, rate, width or "
+                                             "height: %2")
+                                  .arg(QString::fromUtf8(codec->name), ff::errorText(ret)));
+    }
+}
+
+} // namespace
+
+ff::CodecContextPtr openVideoEncoder(const OutputPlan& plan, const VideoEncoderSetup& setup,
+                                     AVFilterContext* sink, const AVFormatContext* oc) {
+    ff::CodecContextPtr enc(avcodec_alloc_context3(plan.videoCodec));
+    if (!enc) {
+        throw FFmpegException("Cannot allocate the video encoder");
+    }
+    enc->width = av_buffersink_get_w(sink);
+    enc->height = av_buffersink_get_h(sink);
+    enc->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
+    enc->pix_fmt = AVPixelFormat(av_buffersink_get_format(sink));
+    enc->framerate = setup.frameRate;
+    enc->time_base = av_inv_q(setup.frameRate);
+    if (oc->oformat->flags & AVFMT_GLOBALHEADER) {
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    openEncoder(enc.get(), plan.videoCodec, plan.videoOpts);
+    return enc;
+}
+
+ff::CodecContextPtr openAudioEncoder(const OutputPlan& plan, const AudioEncoderSetup& setup,
+                                     const AVFormatContext* oc) {
+    ff::CodecContextPtr enc(avcodec_alloc_context3(plan.audioCodec));
+    if (!enc) {
+        throw FFmpegException("Cannot allocate the audio encoder");
+    }
+    enc->sample_fmt = setup.sampleFormat;
+    enc->sample_rate = setup.sampleRate;
+    av_channel_layout_from_string(&enc->ch_layout, setup.layout.toUtf8().constData());
+    enc->time_base = AVRational{1, setup.sampleRate};
+    if (oc->oformat->flags & AVFMT_GLOBALHEADER) {
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    openEncoder(enc.get(), plan.audioCodec, plan.audioOpts);
+    return enc;
+}
+
+AVStream* addOutputStream(AVFormatContext* oc, const AVCodecContext* enc, const AVStream* in) {
+    AVStream* st = avformat_new_stream(oc, nullptr);
+    if (!st) {
+        throw FFmpegException("Cannot add a stream to the output");
+    }
+    const int ret = avcodec_parameters_from_context(st->codecpar, enc);
+    if (ret < 0) {
+        throw FFmpegException(QStringLiteral("Cannot set up the output stream: ") +
+                              ff::errorText(ret));
+    }
+    st->time_base = enc->time_base;
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+        st->sample_aspect_ratio = enc->sample_aspect_ratio;
+        st->avg_frame_rate = enc->framerate;
+        st->r_frame_rate = enc->framerate;
+    }
+    for (const char* key : {"language", "title"}) {
+        if (const AVDictionaryEntry* e = av_dict_get(in->metadata, key, nullptr, 0)) {
+            av_dict_set(&st->metadata, key, e->value, 0);
+        }
+    }
+    return st;
+}
+
+} // namespace quarn

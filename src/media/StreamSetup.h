@@ -1,0 +1,45 @@
+// Choices made for each output stream when a conversion starts: the filter chain text, frame
+// rate, pixel and sample formats, channel layout, and opening the encoders. Internal to the
+// conversion; runs on the worker thread.
+#pragma once
+
+#include "media/OutputSetup.h"
+#include "media/ffwrap.h"
+
+#include <QString>
+
+namespace quarn {
+
+struct VideoEncoderSetup {
+    QString chain; // buffer source -> this -> buffer sink
+    AVRational frameRate{25, 1};
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    bool needsEvenSize = false; // the encoder refuses odd sizes with this pixel format
+};
+
+struct AudioEncoderSetup {
+    QString chain;
+    int sampleRate = 0;
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
+    QString layout; // e.g. "stereo"
+};
+
+// The picture path: [trim to the limit] -> crop -> scale to `s` -> display aspect -> `vf` ->
+// constant frame rate -> the encoder's pixel format. limit in microseconds or kUnsetTime.
+VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStream* in,
+                            const AVCodecContext* dec, int64_t limit);
+// The sound path: [trim to the limit] -> volume -> resampling with gaps filled -> the
+// encoder's sample format, rate and layout.
+AudioEncoderSetup planAudio(const OutputPlan& plan, const AVCodecContext* dec, int64_t limit);
+
+// Open the encoders; the video encoder takes size, aspect and format from the filter sink.
+// Throw FFmpegException.
+ff::CodecContextPtr openVideoEncoder(const OutputPlan& plan, const VideoEncoderSetup& setup,
+                                     AVFilterContext* sink, const AVFormatContext* oc);
+ff::CodecContextPtr openAudioEncoder(const OutputPlan& plan, const AudioEncoderSetup& setup,
+                                     const AVFormatContext* oc);
+
+// Adds the stream an encoder feeds to the output, with the source stream's language and title.
+AVStream* addOutputStream(AVFormatContext* oc, const AVCodecContext* enc, const AVStream* in);
+
+} // namespace quarn

@@ -1,0 +1,100 @@
+// The media probe: opens one file, analyses its streams and answers questions about it.
+// Questions that cannot be answered (nothing loaded, bad index, wrong kind of stream) give -1
+// in the numeric fields and empty texts. Not thread-safe: one probe belongs to one thread at a
+// time (the encoder's task probes are only read on the UI thread).
+#pragma once
+
+#include "media/ffwrap.h"
+
+#include <QMap>
+#include <QString>
+#include <cstdint>
+
+namespace quarn {
+
+struct TFileStreamInfo {
+    int64_t StartTime = -1; // microseconds
+    int64_t Duration = -1;  // microseconds
+    int64_t BitRate = -1;   // bits per second
+    int64_t FileSize = -1;  // bytes
+    int StreamCount = -1;
+    QString FormatName; // short name, e.g. "matroska,webm"
+    QString FormatLongName;
+    // The container's text tags; the usual ones by name, every tag in Tags.
+    QString Title, Author, Copyright, Comment, Album, Genre, Year, Track;
+    QMap<QString, QString> Tags;
+};
+
+struct TVideoStreamInfo {
+    QString Language;
+    QString CodecName;        // e.g. "h264"
+    QString CodecDescription; // e.g. "H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10"
+    int64_t StartTime = -1;   // stream units
+    int64_t Duration = -1;    // stream units
+    int TimeBaseNum = -1, TimeBaseDen = -1;
+    int64_t StartTimeMicros = -1;
+    int64_t DurationMicros = -1;
+    int64_t BitRate = -1;
+    int Height = -1;
+    int Width = -1;
+    int DisplayAspectNum = -1, DisplayAspectDen = -1;
+    QString PixelFormat;
+    int FrameRateNum = -1, FrameRateDen = -1; // real frame rate as a fraction
+};
+
+struct TAudioStreamInfo {
+    QString Language;
+    QString CodecName;
+    QString CodecDescription;
+    int64_t StartTime = -1; // stream units
+    int64_t Duration = -1;  // stream units
+    int TimeBaseNum = -1, TimeBaseDen = -1;
+    int64_t StartTimeMicros = -1;
+    int64_t DurationMicros = -1;
+    int64_t BitRate = -1;
+    int Channels = -1;
+    int SampleRate = -1;
+    QString SampleFormat;
+};
+
+class TAVProbe {
+public:
+    TAVProbe() = default;
+    TAVProbe(const TAVProbe&) = delete;
+    TAVProbe& operator=(const TAVProbe&) = delete;
+
+    // True when the file was opened and its streams analysed. forcedFormat empty = detect.
+    bool LoadFile(const QString& fileName, const QString& forcedFormat = QString());
+    void Close();
+    bool IsLoaded() const { return bool(m_ic); }
+    // Why the last LoadFile failed.
+    QString LastError() const { return m_lastError; }
+
+    QString ProbedFileName() const;
+    QString FormatShortName() const;
+    // One line per stream, "Stream #i: " then e.g. "Video: h264, yuv420p, 320x240, 25 fps" or
+    // "Audio: aac, 44100 Hz, 2 channels, fltp, 96 kb/s".
+    QString StreamsText() const;
+    int StreamCount() const;
+    int VideoStreamCount() const;
+    int AudioStreamCount() const;
+    int DefaultVideoStream() const;
+    int DefaultAudioStream() const;
+    bool IsVideoStream(int index) const;
+    bool IsAudioStream(int index) const;
+    TFileStreamInfo FileStreamInfo() const;
+    TVideoStreamInfo VideoStreamInfo(int index = -1) const;
+    TAudioStreamInfo AudioStreamInfo(int index = -1) const;
+
+    // For the media layer's own use (encoder set-up, player): the analysed context or null.
+    const AVFormatContext* context() const { return m_ic.get(); }
+
+private:
+    const AVStream* stream(int index) const;
+
+    ff::InputFormatPtr m_ic;
+    QString m_fileName;
+    QString m_lastError;
+};
+
+} // namespace quarn

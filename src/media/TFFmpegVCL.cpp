@@ -1,0 +1,320 @@
+#include "media/TFFmpegVCL.h"
+
+#include "media/FFmpegException.h"
+#include "media/TranscodeTask.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+Q_LOGGING_CATEGORY(lcMedia, "quarn.media")
+
+namespace quarn {
+
+namespace {
+
+void applyPriority(TThreadPriority p) {
+    const pid_t tid = pid_t(syscall(SYS_gettid));
+    if (p == TThreadPriority::Idle) {
+        sched_param param{};
+        sched_setscheduler(0, SCHED_IDLE, &param); // affects the calling thread only
+        return;
+    }
+    const int nice = p == TThreadPriority::Lower ? 5 : p == TThreadPriority::Lowest ? 10 : 0;
+    setpriority(PRIO_PROCESS, id_t(tid), nice);
+}
+
+void registerTypesOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qRegisterMetaType<quarn::TProgressInfo>();
+        qRegisterMetaType<quarn::TTerminateInfo>();
+        qRegisterMetaType<quarn::TPreviewInfo>();
+        // FFmpeg's own chatter goes to stderr; keep it to real errors.
+        av_log_set_level(AV_LOG_ERROR);
+    });
+}
+
+} // namespace
+
+TFFmpegVCL::TFFmpegVCL(QObject* parent) : QObject(parent) {
+    registerTypesOnce();
+}
+
+TFFmpegVCL::~TFFmpegVCL() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_paused = false;
+    }
+    m_resume.notify_all();
+    joinWorkers();
+}
+
+void TFFmpegVCL::refuseWhileWorking(const char* operation) const {
+    if (m_working) {
+        throw FFmpegException(QStringLiteral("Cannot %1 while working.").arg(operation));
+    }
+}
+
+int TFFmpegVCL::AddTask(const QString& fileName, const TInputOptions& options) {
+    refuseWhileWorking("AddTask");
+    auto task = std::make_unique<Task>();
+    task->input = options;
+    task->input.FileName = fileName;
+    task->probe = std::make_unique<TAVProbe>();
+    if (!task->probe->LoadFile(fileName, options.ForcedFormat)) {
+        postLog(task->probe->LastError());
+        return -1;
+    }
+    m_tasks.push_back(std::move(task));
+    return int(m_tasks.size()) - 1;
+}
+
+bool TFFmpegVCL::SetOutputFile(int task, const QString& fileName, const TOutputOptions& options) {
+    refuseWhileWorking("SetOutputFile");
+    if (task < 0 || task >= TaskCount()) {
+        throw FFmpegException(QStringLiteral("Task index %1 out of range").arg(task));
+    }
+    Task& t = *m_tasks[size_t(task)];
+    TOutputOptions out = options;
+    out.FileName = fileName;
+    t.plan.reset();
+    t.error.clear();
+    try {
+        t.plan.emplace(resolveOutput(out, t.input, t.probe->context()));
+        return true;
+    } catch (const FFmpegException& e) {
+        t.error = e.text();
+        postLog(QStringLiteral("Task %1: %2").arg(task).arg(t.error));
+        return false;
+    }
+}
+
+QString TFFmpegVCL::TaskError(int task) const {
+    if (task < 0 || task >= TaskCount()) {
+        return {};
+    }
+    return m_tasks[size_t(task)]->error;
+}
+
+void TFFmpegVCL::RemoveTask(int task) {
+    refuseWhileWorking("RemoveTask");
+    if (task >= 0 && task < TaskCount()) {
+        m_tasks.erase(m_tasks.begin() + task);
+    }
+}
+
+void TFFmpegVCL::ClearTasks() {
+    refuseWhileWorking("ClearTasks");
+    m_tasks.clear();
+}
+
+TAVProbe* TFFmpegVCL::TaskProbe(int task, int input) {
+    if (task < 0 || task >= TaskCount() || input != 0) {
+        return nullptr;
+    }
+    return m_tasks[size_t(task)]->probe.get();
+}
+
+bool TFFmpegVCL::IsPaused() const {
+    std::lock_guard lock(m_mutex);
+    return m_paused;
+}
+
+void TFFmpegVCL::setOnCustomHook(TCustomHookEvent handler) {
+    std::lock_guard lock(m_hookMutex);
+    m_onCustomHook = std::move(handler);
+}
+
+void TFFmpegVCL::StartTask(int count) {
+    refuseWhileWorking("StartTask");
+    if (count <= 0) {
+        return;
+    }
+    joinWorkers();
+    m_working = true;
+    const int workers = std::max(1, std::min<int>(count, TaskCount()));
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = false;
+        m_paused = false;
+        m_next = 0;
+        m_activeWorkers = workers;
+    }
+    for (int i = 0; i < workers; ++i) {
+        m_workers.emplace_back([this] { workerMain(); });
+    }
+}
+
+void TFFmpegVCL::PauseAll() {
+    std::lock_guard lock(m_mutex);
+    if (m_activeWorkers > 0) {
+        m_paused = true;
+    }
+}
+
+void TFFmpegVCL::ResumeAll() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_paused = false;
+    }
+    m_resume.notify_all();
+}
+
+void TFFmpegVCL::StopAll(bool wait) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_activeWorkers > 0) {
+            m_stop = true;
+        }
+        m_paused = false;
+    }
+    m_resume.notify_all();
+    if (!wait) {
+        return;
+    }
+    // The workers post their task ends and the batch end to this thread; serve them (and
+    // everything else queued) until the batch end has been delivered.
+    while (m_working) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+bool TFFmpegVCL::waitWhilePausedOrStopped() {
+    std::unique_lock lock(m_mutex);
+    m_resume.wait(lock, [this] { return !m_paused || m_stop; });
+    return m_stop;
+}
+
+void TFFmpegVCL::postLog(const QString& line) {
+    qCInfo(lcMedia).noquote() << line;
+    QMetaObject::invokeMethod(
+        this, [this, line] { emit OnLog(line); }, Qt::QueuedConnection);
+}
+
+void TFFmpegVCL::workerMain() {
+    applyPriority(m_priority);
+    for (;;) {
+        int index;
+        bool stopped;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_next >= m_tasks.size()) {
+                break;
+            }
+            index = int(m_next++);
+            stopped = m_stop;
+        }
+        TTerminateInfo info;
+        info.TaskIndex = index;
+        if (!stopped) {
+            info = runTask(index);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, info] { emit OnTerminate(info); }, Qt::QueuedConnection);
+    }
+    bool last;
+    {
+        std::lock_guard lock(m_mutex);
+        last = --m_activeWorkers == 0;
+    }
+    if (last) {
+        QMetaObject::invokeMethod(
+            this, [this] { batchEnded(); }, Qt::QueuedConnection);
+    }
+}
+
+TTerminateInfo TFFmpegVCL::runTask(int index) {
+    // The task table does not change while the batch runs (every mutator refuses), so the
+    // worker may read its task without the lock.
+    const Task& task = *m_tasks[size_t(index)];
+    TTerminateInfo info;
+    info.TaskIndex = index;
+    if (!task.plan) {
+        info.Failed = true;
+        info.ErrorText = task.error.isEmpty()
+                             ? QStringLiteral("No output file was set for task %1").arg(index)
+                             : task.error;
+        postLog(QStringLiteral("Task %1 failed: %2").arg(index).arg(info.ErrorText));
+        return info;
+    }
+
+    TaskCallbacks cb;
+    cb.shouldStop = [this] { return waitWhilePausedOrStopped(); };
+    cb.progressIntervalMs = m_progressInterval;
+    cb.progress = [this](const TProgressInfo& p) {
+        if (m_triggerInMain) {
+            QMetaObject::invokeMethod(
+                this, [this, p] { emit OnProgress(p); }, Qt::QueuedConnection);
+        } else {
+            emit OnProgress(p);
+        }
+    };
+    if (m_previewBitmap) {
+        cb.previewIntervalMs = 100;
+        cb.preview = [this](const TPreviewInfo& p) {
+            if (m_triggerInMain) {
+                QMetaObject::invokeMethod(
+                    this, [this, p] { emit OnPreviewBitmap(p); }, Qt::QueuedConnection);
+            } else {
+                emit OnPreviewBitmap(p);
+            }
+        };
+    }
+    {
+        std::lock_guard lock(m_hookMutex);
+        if (m_onCustomHook) {
+            cb.hook = [this](THookInfo& hookInfo) {
+                std::lock_guard hookLock(m_hookMutex);
+                if (m_onCustomHook) {
+                    m_onCustomHook(this, &hookInfo);
+                }
+            };
+        }
+    }
+    cb.log = [this](const QString& line) { postLog(line); };
+
+    try {
+        TranscodeTask transcode(index, task.input, *task.plan, std::move(cb));
+        info.Finished = transcode.run();
+    } catch (const std::exception& e) {
+        info.Failed = true;
+        info.ErrorText = QString::fromUtf8(e.what());
+        postLog(QStringLiteral("Task %1 failed: %2").arg(index).arg(info.ErrorText));
+    }
+    return info;
+}
+
+void TFFmpegVCL::batchEnded() {
+    joinWorkers();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = false;
+        m_paused = false;
+    }
+    m_working = false;
+    TTerminateInfo info;
+    info.TaskIndex = -1;
+    emit OnTerminate(info);
+}
+
+void TFFmpegVCL::joinWorkers() {
+    for (std::thread& t : m_workers) {
+        if (t.joinable()) {
+            t.join();
+        }
+    }
+    m_workers.clear();
+}
+
+} // namespace quarn

@@ -1,0 +1,154 @@
+// The encoder component: a list of conversion tasks (one input file, one output file each)
+// run on worker threads, at most N at a time, in index order.
+//
+// Threads:
+// - The object lives on the UI thread; every public function is called there (the hook
+//   handler excepted, see below).
+// - Each running task converts on a worker thread of its own (std::thread). Workers never
+//   wait for the UI thread.
+// - OnProgress and OnPreviewBitmap are emitted on the UI thread (queued, carrying copies) when
+//   TriggerEventInMainThread is on (the default), otherwise directly on the worker.
+// - OnTerminate is always emitted on the UI thread: once per task when it ends (finished,
+//   stopped or failed), in the order the tasks end, then once with TaskIndex -1 after the last
+//   task of the batch. By the time the -1 event is emitted the encoder is no longer working,
+//   so a handler may call ClearTasks or StartTask.
+// - OnLog is emitted on the UI thread with the diagnostic log's lines (also written to the
+//   logging category "quarn.media").
+// - OnCustomHook is a plain handler (setOnCustomHook), called directly on the worker thread
+//   for every decoded video frame of a task whose CustomHook switch is on, one call at a time
+//   per encoder, with the encoder's hook lock held. It must not wait for the UI thread.
+#pragma once
+
+#include "media/MediaEvents.h"
+#include "media/Options.h"
+#include "media/OutputSetup.h"
+#include "media/TAVProbe.h"
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMedia)
+
+namespace quarn {
+
+class TFFmpegVCL : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TFFmpegVCL(QObject* parent = nullptr);
+    // Stops every task and waits for the workers without serving events; pending events are
+    // dropped.
+    ~TFFmpegVCL() override;
+
+    // Opens the input and creates a task; returns its index (0, 1, ... in order of adding) or
+    // -1 when the input cannot be opened. Throws FFmpegException "Cannot AddTask while
+    // working." during a batch.
+    int AddTask(const QString& fileName, const TInputOptions& options);
+    int AddTask(const TInputOptions& options) { return AddTask(options.FileName, options); }
+
+    // Applies the output options to the task. False when they are rejected: the reason is
+    // TaskError(task), and the task then fails with that text when its turn comes. Throws
+    // FFmpegException "Cannot SetOutputFile while working." during a batch, and for a task
+    // index that does not exist.
+    bool SetOutputFile(int task, const QString& fileName, const TOutputOptions& options);
+    bool SetOutputFile(int task, const TOutputOptions& options) {
+        return SetOutputFile(task, options.FileName, options);
+    }
+    QString TaskError(int task) const;
+
+    // Drop one task (later tasks move down by one) or all. Throw "Cannot RemoveTask while
+    // working." / "Cannot ClearTasks while working." during a batch.
+    void RemoveTask(int task);
+    void ClearTasks();
+
+    // Runs the tasks in index order, at most count at a time; returns at once. Throws
+    // "Cannot StartTask while working." during a batch.
+    void StartTask(int count);
+
+    // Suspend or resume the running tasks' workers.
+    void PauseAll();
+    void ResumeAll();
+    // No further task starts; running tasks stop cleanly (their outputs are finished and
+    // closed) and report Finished false; tasks not yet started end at once, not finished.
+    // With wait, returns only after the batch end has been reported, serving the UI thread's
+    // events meanwhile (so it cannot block against them, also while paused).
+    void StopAll(bool wait);
+
+    int TaskCount() const { return int(m_tasks.size()); }
+    // The probe of a task's input (there is one input per task, index 0); null for a bad index.
+    TAVProbe* TaskProbe(int task, int input = 0);
+    // The encoder's own probe, for the caller's use.
+    TAVProbe& Probe() { return m_probe; }
+
+    bool IsWorking() const { return m_working; }
+    bool IsPaused() const;
+
+    TThreadPriority ThreadPriority() const { return m_priority; }
+    void setThreadPriority(TThreadPriority p) { m_priority = p; }
+    int ProgressInterval() const { return m_progressInterval; }
+    void setProgressInterval(int ms) { m_progressInterval = std::max(100, ms); }
+    bool PreviewBitmap() const { return m_previewBitmap; }
+    void setPreviewBitmap(bool on) { m_previewBitmap = on; }
+    // A preview window of the encoder's own is not offered; the flag is kept for callers.
+    bool Preview() const { return m_preview; }
+    void setPreview(bool on) { m_preview = on; }
+    bool TriggerEventInMainThread() const { return m_triggerInMain; }
+    void setTriggerEventInMainThread(bool on) { m_triggerInMain = on; }
+
+    // The frame hook handler; set or cleared only while no batch runs.
+    void setOnCustomHook(TCustomHookEvent handler);
+
+signals:
+    void OnProgress(quarn::TProgressInfo info);
+    void OnTerminate(quarn::TTerminateInfo info);
+    void OnPreviewBitmap(quarn::TPreviewInfo info);
+    void OnLog(QString line);
+
+private:
+    struct Task {
+        TInputOptions input;
+        std::unique_ptr<TAVProbe> probe;
+        std::optional<OutputPlan> plan;
+        QString error; // why SetOutputFile refused the options
+    };
+
+    void refuseWhileWorking(const char* operation) const;
+    void workerMain();
+    TTerminateInfo runTask(int index);
+    bool waitWhilePausedOrStopped();
+    void postLog(const QString& line);
+    void batchEnded();
+    void joinWorkers();
+
+    TAVProbe m_probe;
+    std::vector<std::unique_ptr<Task>> m_tasks;
+    bool m_working = false; // UI thread: from StartTask until the batch end is emitted
+
+    // Shared with the workers.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_resume;
+    bool m_paused = false;
+    bool m_stop = false;
+    size_t m_next = 0;
+    int m_activeWorkers = 0;
+    std::vector<std::thread> m_workers;
+
+    std::mutex m_hookMutex;
+    TCustomHookEvent m_onCustomHook;
+
+    // Settings read by the workers when a task starts.
+    std::atomic<TThreadPriority> m_priority = TThreadPriority::Normal;
+    std::atomic<int> m_progressInterval = 500;
+    std::atomic<bool> m_previewBitmap = false;
+    bool m_preview = false;
+    std::atomic<bool> m_triggerInMain = true;
+};
+
+} // namespace quarn

@@ -1,0 +1,525 @@
+#include "media/TranscodeTask.h"
+
+#include "media/FFmpegException.h"
+#include "media/FilterGraph.h"
+#include "media/FrameConvert.h"
+#include "media/MediaInput.h"
+#include "media/StreamSetup.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <chrono>
+
+namespace quarn {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void check(int ret, const QString& what) {
+    if (ret < 0) {
+        throw FFmpegException(what + QStringLiteral(": ") + ff::errorText(ret));
+    }
+}
+
+} // namespace
+
+struct TranscodeTask::Impl {
+    struct Stream {
+        int inIndex = -1;
+        AVStream* in = nullptr;
+        ff::CodecContextPtr dec;
+        ff::CodecContextPtr enc;
+        AVStream* out = nullptr;
+        FilterGraph graph;
+        int64_t nextInPts = AV_NOPTS_VALUE;  // audio: next expected input pts (1/sample rate)
+        int64_t nextOutPts = AV_NOPTS_VALUE; // audio: next pts in the encoder's time base
+        int64_t endPts = AV_NOPTS_VALUE;     // end of the last frame fed to the filters
+        bool active() const { return inIndex >= 0; }
+    };
+
+    int index;
+    TInputOptions input;
+    const OutputPlan& plan;
+    TaskCallbacks cb;
+
+    ff::InputFormatPtr ic;
+    ff::OutputFormatPtr oc;
+    Stream video, audio;
+    ff::FramePtr frame = ff::makeFrame();
+    ff::FramePtr filtered = ff::makeFrame();
+    ff::PacketPtr packet = ff::makePacket();
+    ff::PacketPtr outPacket = ff::makePacket();
+
+    // Where the output's time 0 lies in the input, in microseconds.
+    int64_t origin = 0;
+    int64_t limit = kUnsetTime;
+    int64_t totalTime = 0;
+    int64_t currentTime = 0;
+    bool headerWritten = false;
+
+    // Frame hook state.
+    RgbConverter hookConverter;
+    QImage hookPicture;
+    bool hookActive = false;
+    int hookFrames = 0;
+
+    // Preview and progress timing.
+    RgbConverter previewConverter;
+    Clock::time_point lastProgress{};
+    Clock::time_point lastPreview{};
+    int outputFrames = 0;
+
+    Impl(int i, const TInputOptions& in, const OutputPlan& p, TaskCallbacks c)
+        : index(i), input(in), plan(p), cb(std::move(c)) {}
+
+    void log(const QString& text) {
+        if (cb.log) {
+            cb.log(text);
+        }
+    }
+
+    void openInput() {
+        InputExtras extras = parseExtOptions(input.ExtOptions);
+        QString error;
+        ic = ff::openInput(input.FileName, input.ForcedFormat, &extras.demuxerOptions, &error);
+        if (!ic) {
+            throw FFmpegException(error);
+        }
+        auto pick = [&](Stream& s, int wanted, AVMediaType type) {
+            if (wanted >= 0 && wanted < int(ic->nb_streams) &&
+                ic->streams[wanted]->codecpar->codec_type == type) {
+                s.inIndex = wanted;
+                s.in = ic->streams[wanted];
+            }
+        };
+        pick(video, plan.videoStream, AVMEDIA_TYPE_VIDEO);
+        pick(audio, plan.audioStream, AVMEDIA_TYPE_AUDIO);
+        if (!video.active() && !audio.active()) {
+            throw FFmpegException(QStringLiteral("%1: no stream to convert").arg(input.FileName));
+        }
+        for (unsigned i = 0; i < ic->nb_streams; ++i) {
+            if (int(i) != video.inIndex && int(i) != audio.inIndex) {
+                ic->streams[i]->discard = AVDISCARD_ALL;
+            }
+        }
+
+        const int64_t fileStart = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+        const int64_t offset = input.StartOffset > 0 ? input.StartOffset : 0;
+        origin = fileStart + offset;
+        if (offset > 0) {
+            const int64_t ts = origin;
+            const int ret = avformat_seek_file(ic.get(), -1, INT64_MIN, ts, ts, 0);
+            if (ret < 0) {
+                log(QStringLiteral("%1: could not seek to %2 us: %3")
+                        .arg(input.FileName)
+                        .arg(offset)
+                        .arg(ff::errorText(ret)));
+            }
+        }
+        limit = input.DurationLimit > 0 ? input.DurationLimit : kUnsetTime;
+        if (ic->duration > 0) {
+            totalTime = std::max<int64_t>(0, ic->duration - offset);
+        }
+        if (limit != kUnsetTime && (totalTime == 0 || limit < totalTime)) {
+            totalTime = limit;
+        }
+    }
+
+    void openDecoder(Stream& s) {
+        const AVCodec* codec = avcodec_find_decoder(s.in->codecpar->codec_id);
+        if (!codec) {
+            throw FFmpegException(QStringLiteral("No decoder for stream #%1 (%2)")
+                                      .arg(s.inIndex)
+                                      .arg(avcodec_get_name(s.in->codecpar->codec_id)));
+        }
+        s.dec.reset(avcodec_alloc_context3(codec));
+        check(avcodec_parameters_to_context(s.dec.get(), s.in->codecpar),
+              QStringLiteral("Cannot set up the decoder"));
+        s.dec->pkt_timebase = s.in->time_base;
+        if (codec->type == AVMEDIA_TYPE_VIDEO) {
+            s.dec->framerate = av_guess_frame_rate(ic.get(), s.in, nullptr);
+        }
+        ff::Dictionary opts;
+        opts.set("threads", "auto");
+        check(avcodec_open2(s.dec.get(), codec, opts.address()),
+              QStringLiteral("Cannot open the %1 decoder").arg(codec->name));
+    }
+
+    void setUpVideo() {
+        openDecoder(video);
+        VideoEncoderSetup setup = planVideo(plan, ic.get(), video.in, video.dec.get(), limit);
+        VideoSourceParams src;
+        src.width = video.dec->width;
+        src.height = video.dec->height;
+        src.format = video.dec->pix_fmt;
+        src.timeBase = video.in->time_base;
+        src.sampleAspect = av_guess_sample_aspect_ratio(ic.get(), video.in, nullptr);
+        src.frameRate = video.dec->framerate;
+        video.graph.initVideo(src, setup.chain);
+        if (setup.needsEvenSize && (av_buffersink_get_w(video.graph.sink()) % 2 ||
+                                    av_buffersink_get_h(video.graph.sink()) % 2)) {
+            // The encoder takes only even sizes with this pixel format: round down by one.
+            video.graph.initVideo(src, setup.chain + QStringLiteral(",scale=trunc(iw/2)*2:"
+                                                                    "trunc(ih/2)*2"));
+        }
+        video.enc = openVideoEncoder(plan, setup, video.graph.sink(), oc.get());
+        video.out = addOutputStream(oc.get(), video.enc.get(), video.in);
+        hookActive = plan.hook && bool(cb.hook);
+    }
+
+    void setUpAudio() {
+        openDecoder(audio);
+        AudioEncoderSetup setup = planAudio(plan, audio.dec.get(), limit);
+        AudioSourceParams src;
+        src.sampleRate = audio.dec->sample_rate;
+        src.format = audio.dec->sample_fmt;
+        av_channel_layout_copy(&src.layout, &audio.dec->ch_layout);
+        if (src.layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+            const int n = src.layout.nb_channels;
+            av_channel_layout_uninit(&src.layout);
+            av_channel_layout_default(&src.layout, n);
+        }
+        src.timeBase = AVRational{1, audio.dec->sample_rate};
+        audio.enc = openAudioEncoder(plan, setup, oc.get());
+        audio.graph.initAudio(src, setup.chain,
+                              (audio.enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
+                                  ? 0
+                                  : audio.enc->frame_size);
+        av_channel_layout_uninit(&src.layout);
+        audio.out = addOutputStream(oc.get(), audio.enc.get(), audio.in);
+    }
+
+    void openOutput() {
+        AVFormatContext* raw = nullptr;
+        check(avformat_alloc_output_context2(&raw, plan.format, nullptr,
+                                             plan.fileName.toUtf8().constData()),
+              QStringLiteral("Cannot create the output '%1'").arg(plan.fileName));
+        oc.reset(raw);
+        if (video.active()) {
+            setUpVideo();
+        }
+        if (audio.active()) {
+            setUpAudio();
+        }
+        av_dict_copy(&oc->metadata, ic->metadata, 0);
+        if (!(oc->oformat->flags & AVFMT_NOFILE)) {
+            check(avio_open(&oc->pb, plan.fileName.toUtf8().constData(), AVIO_FLAG_WRITE),
+                  QStringLiteral("Cannot open the output file '%1'").arg(plan.fileName));
+        }
+        ff::Dictionary muxOpts = plan.muxOpts;
+        check(avformat_write_header(oc.get(), muxOpts.address()),
+              QStringLiteral("Cannot write the header of '%1'").arg(plan.fileName));
+        headerWritten = true;
+    }
+
+    // --- the frame path -------------------------------------------------------------------
+
+    int64_t relative(const Stream& s, int64_t pts) const {
+        return pts - av_rescale_q(origin, AV_TIME_BASE_Q, s.in->time_base);
+    }
+
+    void runHook(AVFrame* f, int64_t relPts) {
+        if (hookPicture.width() != f->width || hookPicture.height() != f->height) {
+            hookPicture = QImage(f->width, f->height, QImage::Format_RGB888);
+            if (hookPicture.isNull()) {
+                log(QStringLiteral("hook buf malloc error."));
+                return;
+            }
+        }
+        if (!hookConverter.toRgb(f, hookPicture)) {
+            log(QStringLiteral("Cannot initialize the toRGB conversion context"));
+            hookActive = false;
+            return;
+        }
+        THookInfo info;
+        info.TaskIndex = index;
+        info.Bitmap = &hookPicture;
+        info.FrameNumber = ++hookFrames;
+        info.Timestamp = relPts == AV_NOPTS_VALUE
+                             ? 0
+                             : av_rescale_q(relPts, video.in->time_base, AV_TIME_BASE_Q);
+        try {
+            cb.hook(info);
+        } catch (const std::exception& e) {
+            log(QStringLiteral("Error occurs OnCustomHook: ") + QString::fromUtf8(e.what()));
+            info.WriteBack = false;
+        } catch (...) {
+            log(QStringLiteral("Error occurs OnCustomHook: unknown error"));
+            info.WriteBack = false;
+        }
+        if (info.StopHook) {
+            hookActive = false;
+        }
+        if (info.WriteBack && !hookConverter.fromRgb(hookPicture, f)) {
+            log(QStringLiteral("Cannot initialize the fromRGB conversion context"));
+            hookActive = false;
+        }
+    }
+
+    void decoded(Stream& s, AVFrame* f) {
+        int64_t pts = f->best_effort_timestamp;
+        if (&s == &video) {
+            pts = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : relative(s, pts);
+            f->pts = pts;
+            if (pts != AV_NOPTS_VALUE) {
+                int64_t duration = f->pkt_duration;
+                if (duration <= 0 && s.dec->framerate.num > 0) {
+                    duration = av_rescale_q(1, av_inv_q(s.dec->framerate), s.in->time_base);
+                }
+                s.endPts = std::max(s.endPts == AV_NOPTS_VALUE ? pts : s.endPts,
+                                    pts + std::max<int64_t>(duration, 0));
+            }
+            if (hookActive) {
+                runHook(f, pts);
+            }
+        } else {
+            const AVRational srTb{1, f->sample_rate > 0 ? f->sample_rate : 1};
+            if (pts != AV_NOPTS_VALUE) {
+                pts = av_rescale_q(relative(s, pts), s.in->time_base, srTb);
+            } else if (s.nextInPts != AV_NOPTS_VALUE) {
+                pts = s.nextInPts;
+            } else {
+                pts = 0;
+            }
+            f->pts = pts;
+            s.nextInPts = pts + f->nb_samples;
+            s.endPts = s.nextInPts;
+        }
+        const int ret = s.graph.push(f);
+        av_frame_unref(f);
+        if (ret < 0) {
+            log(QStringLiteral("Error feeding the filters: %1").arg(ff::errorText(ret)));
+            return;
+        }
+        drainGraph(s);
+    }
+
+    void drainGraph(Stream& s) {
+        for (;;) {
+            const int ret = s.graph.pull(filtered.get());
+            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
+                return;
+            }
+            check(ret, QStringLiteral("Error while filtering"));
+            encodeFrame(s, filtered.get());
+            av_frame_unref(filtered.get());
+        }
+    }
+
+    void encodeFrame(Stream& s, AVFrame* f) {
+        const AVRational sinkTb = av_buffersink_get_time_base(s.graph.sink());
+        if (f->pts != AV_NOPTS_VALUE) {
+            f->pts = av_rescale_q(f->pts, sinkTb, s.enc->time_base);
+        }
+        if (&s == &audio) {
+            // Audio timestamps must not run backwards; the resampler fills real gaps.
+            if (s.nextOutPts != AV_NOPTS_VALUE &&
+                (f->pts == AV_NOPTS_VALUE || f->pts < s.nextOutPts)) {
+                f->pts = s.nextOutPts;
+            }
+            s.nextOutPts = f->pts + f->nb_samples;
+        } else {
+            f->pict_type = AV_PICTURE_TYPE_NONE;
+            ++outputFrames;
+            maybePreview(f);
+        }
+        if (f->pts != AV_NOPTS_VALUE) {
+            currentTime =
+                std::max(currentTime, av_rescale_q(f->pts, s.enc->time_base, AV_TIME_BASE_Q));
+        }
+        sendToEncoder(s, f);
+        maybeProgress();
+    }
+
+    void sendToEncoder(Stream& s, AVFrame* f) {
+        int ret = avcodec_send_frame(s.enc.get(), f);
+        if (ret == AVERROR_EOF) {
+            return;
+        }
+        check(ret, QStringLiteral("Error while encoding"));
+        for (;;) {
+            ret = avcodec_receive_packet(s.enc.get(), outPacket.get());
+            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
+                return;
+            }
+            check(ret, QStringLiteral("Error while encoding"));
+            outPacket->stream_index = s.out->index;
+            av_packet_rescale_ts(outPacket.get(), s.enc->time_base, s.out->time_base);
+            ret = av_interleaved_write_frame(oc.get(), outPacket.get());
+            check(ret, QStringLiteral("Error writing '%1'").arg(plan.fileName));
+        }
+    }
+
+    void maybePreview(const AVFrame* f) {
+        if (!cb.preview) {
+            return;
+        }
+        const auto now = Clock::now();
+        if (now - lastPreview < std::chrono::milliseconds(cb.previewIntervalMs)) {
+            return;
+        }
+        lastPreview = now;
+        TPreviewInfo info;
+        info.TaskIndex = index;
+        info.Bitmap = previewConverter.snapshot(f);
+        info.FrameNumber = outputFrames;
+        info.Timestamp = av_rescale_q(f->pts, video.enc->time_base, AV_TIME_BASE_Q);
+        if (!info.Bitmap.isNull()) {
+            cb.preview(info);
+        }
+    }
+
+    TProgressInfo progressInfo() const {
+        TProgressInfo info;
+        info.TaskIndex = index;
+        info.CurrentTime = currentTime;
+        info.TotalTime = totalTime;
+        info.OutputSize = oc && oc->pb ? std::max<int64_t>(0, avio_tell(oc->pb)) : 0;
+        return info;
+    }
+
+    void maybeProgress() {
+        if (!cb.progress) {
+            return;
+        }
+        const auto now = Clock::now();
+        if (now - lastProgress < std::chrono::milliseconds(cb.progressIntervalMs)) {
+            return;
+        }
+        lastProgress = now;
+        cb.progress(progressInfo());
+    }
+
+    void decodePacket(Stream& s, const AVPacket* pkt) {
+        int ret = avcodec_send_packet(s.dec.get(), pkt);
+        if (ret < 0 && ret != AVERROR_EOF) {
+            // A damaged packet: the decoder conceals what it can, as the ffmpeg tool does.
+            log(QStringLiteral("Error decoding stream #%1: %2")
+                    .arg(s.inIndex)
+                    .arg(ff::errorText(ret)));
+            if (pkt) {
+                return;
+            }
+        }
+        for (;;) {
+            ret = avcodec_receive_frame(s.dec.get(), frame.get());
+            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
+                return;
+            }
+            if (ret < 0) {
+                log(QStringLiteral("Error decoding stream #%1: %2")
+                        .arg(s.inIndex)
+                        .arg(ff::errorText(ret)));
+                return;
+            }
+            decoded(s, frame.get());
+        }
+    }
+
+    bool pastLimit(const Stream& s, const AVPacket* pkt) const {
+        if (limit == kUnsetTime || pkt->pts == AV_NOPTS_VALUE) {
+            return false;
+        }
+        // Read a second beyond the limit, so frames reordered by the decoder still arrive.
+        const int64_t t = av_rescale_q(relative(s, pkt->pts), s.in->time_base, AV_TIME_BASE_Q);
+        return t > limit + 1000000;
+    }
+
+    // Returns true when the input was read to its end, false when stopped.
+    bool readLoop() {
+        bool videoDone = !video.active(), audioDone = !audio.active();
+        for (;;) {
+            if (cb.shouldStop && cb.shouldStop()) {
+                return false;
+            }
+            const int ret = av_read_frame(ic.get(), packet.get());
+            if (ret == AVERROR_EOF) {
+                return true;
+            }
+            if (ret < 0) {
+                if (ic->pb && ic->pb->eof_reached && ret != AVERROR_INVALIDDATA) {
+                    return true;
+                }
+                throw FFmpegException(QStringLiteral("Error reading '%1': %2")
+                                          .arg(input.FileName)
+                                          .arg(ff::errorText(ret)));
+            }
+            Stream* s = packet->stream_index == video.inIndex   ? &video
+                        : packet->stream_index == audio.inIndex ? &audio
+                                                                : nullptr;
+            if (s) {
+                if (pastLimit(*s, packet.get())) {
+                    (s == &video ? videoDone : audioDone) = true;
+                } else {
+                    decodePacket(*s, packet.get());
+                }
+            }
+            av_packet_unref(packet.get());
+            if (videoDone && audioDone) {
+                return true;
+            }
+        }
+    }
+
+    void flush(bool flushDecoders) {
+        for (Stream* s : {&video, &audio}) {
+            if (!s->active() || !s->enc) {
+                continue;
+            }
+            if (flushDecoders) {
+                decodePacket(*s, nullptr);
+            }
+            // Closing at the end of the last frame lets the frame-rate filter keep that frame.
+            s->graph.close(s->endPts);
+            drainGraph(*s);
+            sendToEncoder(*s, nullptr);
+        }
+    }
+
+    bool run() {
+        openInput();
+        openOutput();
+        const bool finished = readLoop();
+        flush(finished);
+        check(av_write_trailer(oc.get()), QStringLiteral("Cannot finish '%1'").arg(plan.fileName));
+        headerWritten = false;
+        if (finished) {
+            currentTime = std::max(currentTime, totalTime);
+        }
+        if (cb.progress) {
+            cb.progress(progressInfo());
+        }
+        oc.reset();
+        return finished;
+    }
+
+    // After a failure: close what was written so the file is at least well-formed as far as
+    // it goes; errors here are secondary and ignored.
+    void abandon() {
+        if (oc && headerWritten) {
+            av_write_trailer(oc.get());
+        }
+        oc.reset();
+    }
+};
+
+TranscodeTask::TranscodeTask(int taskIndex, const TInputOptions& input, const OutputPlan& plan,
+                             TaskCallbacks callbacks)
+    : m(std::make_unique<Impl>(taskIndex, input, plan, std::move(callbacks))) {}
+
+TranscodeTask::~TranscodeTask() = default;
+
+bool TranscodeTask::run() {
+    try {
+        return m->run();
+    } catch (...) {
+        m->abandon();
+        throw;
+    }
+}
+
+} // namespace quarn

@@ -1,0 +1,45 @@
+// One conversion, run start to end on the calling thread (the encoder's worker): demux,
+// decode, the optional frame hook, filter, encode, mux. Internal to the media layer.
+#pragma once
+
+#include "media/MediaEvents.h"
+#include "media/Options.h"
+#include "media/OutputSetup.h"
+
+#include <QString>
+#include <functional>
+
+namespace quarn {
+
+// How a running task talks back to its encoder; every callback runs on the task's thread.
+struct TaskCallbacks {
+    // Asked between packets; blocks while the encoder is paused. True = stop now.
+    std::function<bool()> shouldStop;
+    std::function<void(const TProgressInfo&)> progress;
+    int progressIntervalMs = 500;
+    // Receives a copy of an output picture at most every previewIntervalMs; null = no preview.
+    std::function<void(const TPreviewInfo&)> preview;
+    int previewIntervalMs = 100;
+    // The frame hook (used only when the plan's hook switch is on).
+    std::function<void(THookInfo&)> hook;
+    std::function<void(const QString&)> log;
+};
+
+class TranscodeTask {
+public:
+    TranscodeTask(int taskIndex, const TInputOptions& input, const OutputPlan& plan,
+                  TaskCallbacks callbacks);
+    ~TranscodeTask();
+    TranscodeTask(const TranscodeTask&) = delete;
+    TranscodeTask& operator=(const TranscodeTask&) = delete;
+
+    // True when the whole input was converted, false when stopped; either way the output is
+    // complete and closed. Throws FFmpegException when the conversion fails.
+    bool run();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+} // namespace quarn

@@ -1,0 +1,89 @@
+#include "CommandLine.h"
+
+namespace quarn::cli {
+
+CommandLine parseCommandLine(const QStringList& args) {
+    CommandLine cl;
+    auto fail = [&cl](const QString& why) {
+        cl.error = why;
+        return cl;
+    };
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString* out) {
+            if (i + 1 >= args.size()) {
+                return false;
+            }
+            *out = args[++i];
+            return true;
+        };
+        if (a == "-h" || a == "--help") {
+            cl.help = true;
+        } else if (a == "-q" || a == "--quiet") {
+            cl.quiet = true;
+        } else if (a == "-i") {
+            if (!value(&cl.input.FileName)) {
+                return fail(QStringLiteral("-i needs a file name"));
+            }
+        } else if (a == "-o") {
+            if (!value(&cl.output.FileName)) {
+                return fail(QStringLiteral("-o needs a file name"));
+            }
+        } else if (a == "--set" || a.startsWith("--set=")) {
+            QString setting = a.mid(6);
+            if (a == "--set" && !value(&setting)) {
+                return fail(QStringLiteral("--set needs name=value"));
+            }
+            const int eq = setting.indexOf('=');
+            if (eq <= 0) {
+                return fail(QStringLiteral("--set needs name=value, not '%1'").arg(setting));
+            }
+            const QString name = setting.left(eq).trimmed();
+            const QString v = setting.mid(eq + 1);
+            if (name == "hook") {
+                cl.hook = v.trimmed();
+            }
+            const QString why = setOptionByName(name, v, cl.input, cl.output);
+            if (!why.isEmpty()) {
+                return fail(why);
+            }
+            if (name == "FileName") {
+                return fail(QStringLiteral("use -o for the output file"));
+            }
+        } else {
+            return fail(QStringLiteral("unexpected argument '%1'").arg(a));
+        }
+    }
+    if (cl.help) {
+        return cl;
+    }
+    if (cl.input.FileName.isEmpty()) {
+        return fail(QStringLiteral("no input file (-i)"));
+    }
+    if (cl.output.FileName.isEmpty()) {
+        return fail(QStringLiteral("no output file (-o)"));
+    }
+    if (!cl.hook.isEmpty() && cl.hook != "identity" && cl.output.CustomHook) {
+        return fail(QStringLiteral("unknown hook '%1' (known: identity)").arg(cl.hook));
+    }
+    return cl;
+}
+
+QString usageText() {
+    return QStringLiteral(
+        "usage: quarnconvert -i INPUT -o OUTPUT [--set name=value ...] [-q]\n"
+        "\n"
+        "Converts INPUT into OUTPUT. The container follows OUTPUT's extension unless f= is set.\n"
+        "Names for --set:\n"
+        "  f acodec vcodec vpre an vn sn vol ac ar ab r vb s aspect vf\n"
+        "  croptop cropbottom cropleft cropright target (vcd|svcd|dvd) norm (auto|pal|ntsc)\n"
+        "  hook=identity       pass every frame through a hook that leaves it unchanged\n"
+        "  ss=MICROSECONDS     start offset in the input\n"
+        "  t=MICROSECONDS      convert at most this much from the start offset\n"
+        "  format=NAME         force the input format\n"
+        "  ext=NAME=VALUE      an input option (vn=1 drops the input's video)\n"
+        "Bit rates are in bits per second, vol 256 = unchanged.\n"
+        "Exit status: 0 converted, 1 the conversion failed, 2 usage error.\n");
+}
+
+} // namespace quarn::cli

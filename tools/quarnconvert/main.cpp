@@ -1,0 +1,72 @@
+// quarnconvert: the converter's headless front door. Raw mode converts one file with options
+// given by name; progress goes to stderr.
+#include "CommandLine.h"
+
+#include "media/SingleConversion.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <csignal>
+
+namespace {
+
+quarn::SingleConversion* g_conversion = nullptr;
+
+void onSignal(int) {
+    if (g_conversion) {
+        g_conversion->requestStop();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream err(stderr);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    const quarn::cli::CommandLine cl = quarn::cli::parseCommandLine(args);
+    if (cl.help) {
+        QTextStream(stdout) << quarn::cli::usageText();
+        return 0;
+    }
+    if (!cl.error.isEmpty()) {
+        err << "quarnconvert: " << cl.error << "\n\n" << quarn::cli::usageText();
+        return 2;
+    }
+
+    quarn::SingleConversion conversion;
+    g_conversion = &conversion;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    if (cl.output.CustomHook) {
+        conversion.hook = quarn::identityHook();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    if (!cl.quiet) {
+        conversion.onProgress = [&](const quarn::TProgressInfo& p) {
+            err << "\r" << quarn::progressLine(p, clock.elapsed() / 1000.0) << "   ";
+            err.flush();
+        };
+    }
+    const quarn::TTerminateInfo end = conversion.run(cl.input, cl.output);
+    g_conversion = nullptr;
+    if (!cl.quiet) {
+        err << "\n";
+    }
+    if (end.Failed) {
+        err << "quarnconvert: " << end.ErrorText << "\n";
+        return 1;
+    }
+    if (!end.Finished) {
+        err << "quarnconvert: stopped before the end\n";
+        return 1;
+    }
+    if (!cl.quiet) {
+        err << "done in " << QString::number(clock.elapsed() / 1000.0, 'f', 2) << " s\n";
+    }
+    return 0;
+}
