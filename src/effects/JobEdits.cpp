@@ -1,0 +1,179 @@
+#include "effects/JobEdits.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QFontMetrics>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace quarn {
+namespace {
+
+// Decoded watermark images, so that a conversion does not decode the same file for every frame.
+// The file itself is still read for every frame and its bytes compared with those the cached
+// picture came from: a file removed, replaced or rewritten during a conversion behaves exactly
+// as if it were decoded anew each time, whatever the resolution of the file system's clock.
+// Shared by the encoder's worker and the previews' video threads, hence the mutex; it is held
+// only to look up and to store, never while reading or decoding a file.
+class WatermarkImageCache {
+public:
+    // Returns the image as 24-bit RGB; throws std::runtime_error when it cannot be read as BMP.
+    QImage image(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw std::runtime_error(QStringLiteral("Cannot open the watermark image \"%1\": %2")
+                                         .arg(path, file.errorString())
+                                         .toStdString());
+        }
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            throw std::runtime_error(QStringLiteral("Cannot read the watermark image \"%1\": %2")
+                                         .arg(path, file.errorString())
+                                         .toStdString());
+        }
+        file.close();
+
+        {
+            const std::lock_guard lock(m_mutex);
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+                if (it->path == path && it->bytes == bytes) {
+                    m_entries.splice(m_entries.begin(), m_entries, it);
+                    return it->image;
+                }
+            }
+        }
+
+        const QImage decoded = decode(path, bytes);
+        const std::lock_guard lock(m_mutex);
+        m_entries.remove_if([&](const Entry& e) { return e.path == path; });
+        m_entries.push_front(Entry{path, bytes, decoded});
+        if (m_entries.size() > kMaxEntries) {
+            m_entries.pop_back();
+        }
+        return decoded;
+    }
+
+private:
+    struct Entry {
+        QString path;
+        QByteArray bytes; // the file as read
+        QImage image;     // decoded, Format_RGB888
+    };
+    static constexpr std::size_t kMaxEntries = 4;
+
+    static QImage decode(const QString& path, QByteArray bytes) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        // Only Windows bitmaps, of any colour depth: no guessing from the content.
+        QImageReader reader(&buffer, "bmp");
+        reader.setAutoDetectImageFormat(false);
+        reader.setDecideFormatFromContent(false);
+        QImage image = reader.read();
+        if (image.isNull()) {
+            throw std::runtime_error(
+                QStringLiteral("Cannot read the watermark image \"%1\" as a bitmap: %2")
+                    .arg(path, reader.errorString())
+                    .toStdString());
+        }
+        return image.convertToFormat(QImage::Format_RGB888);
+    }
+
+    std::mutex m_mutex;
+    std::list<Entry> m_entries; // most recently used first
+};
+
+WatermarkImageCache& imageCache() {
+    static WatermarkImageCache cache;
+    return cache;
+}
+
+void drawText(const FramePicture& picture, const JobEdits& job) {
+    QImage canvas(picture.bits, picture.width, picture.height, picture.stride,
+                  QImage::Format_RGB888);
+    QFont font = job.WaterFont;
+    if (font.pointSizeF() > 0) {
+        // Points at 96 dots per inch, whatever the display: 12 points are 16 pixels.
+        font.setPixelSize(qMax(1, qRound(font.pointSizeF() * 96.0 / 72.0)));
+    }
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    painter.setPen(job.WaterFontColor);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    // drawText places the baseline; the position names the top of the character cell.
+    const QFontMetrics metrics(font, &canvas);
+    painter.drawText(QPoint(job.WaterTextLeft, job.WaterTextTop + metrics.ascent()), job.WaterText);
+}
+
+void blendImage(const FramePicture& picture, const JobEdits& job, const QImage& image) {
+    // BlendImage only reads the image, so handing it the shared pixels does not detach them.
+    const FramePicture source{const_cast<std::uint8_t*>(image.constBits()), image.width(),
+                              image.height(), static_cast<int>(image.bytesPerLine())};
+    BlendImage(picture, source, job.WaterImageLeft, job.WaterImageTop, job.WaterImageAlpha,
+               job.WaterImageMode);
+}
+
+void adjustColours(const FramePicture& picture, const JobEdits& job) {
+    if (job.Brightness != 255 || job.Contrast != 0 || job.Saturation != 255) {
+        ApplyColorAdjust(picture, job.Brightness, job.Contrast, job.Saturation);
+    }
+    if (job.Exposure != 0) {
+        ApplyExposure(picture, static_cast<float>(job.Exposure));
+    }
+}
+
+} // namespace
+
+bool hasEdits(const JobEdits& job) {
+    return job.Brightness != 255 || job.Contrast != 0 || job.Saturation != 255 ||
+           job.Exposure != 0 || !job.WaterText.isEmpty() || !job.WaterImage.isEmpty();
+}
+
+void ApplyJobEdits(const FramePicture& picture, const JobEdits& job) {
+    if (picture.bits == nullptr || picture.width <= 0 || picture.height <= 0) {
+        return;
+    }
+    // Read the image first: when it fails, nothing has been drawn yet, so a caller that shows
+    // the picture anyway (a preview) shows it as decoded, like the encoder does.
+    QImage image;
+    if (!job.WaterImage.isEmpty()) {
+        image = imageCache().image(job.WaterImage);
+    }
+    const auto text = [&] {
+        if (!job.WaterText.isEmpty()) {
+            drawText(picture, job);
+        }
+    };
+    const auto watermark = [&] {
+        if (!image.isNull()) {
+            blendImage(picture, job, image);
+        }
+    };
+    const auto colour = [&] { adjustColours(picture, job); };
+
+    if (!job.ProcessText && !job.ProcessImage) {
+        colour();
+        text();
+        watermark();
+    } else if (job.ProcessText && !job.ProcessImage) {
+        text();
+        colour();
+        watermark();
+    } else if (!job.ProcessText && job.ProcessImage) {
+        watermark();
+        colour();
+        text();
+    } else {
+        text();
+        watermark();
+        colour();
+    }
+}
+
+} // namespace quarn
