@@ -1,0 +1,105 @@
+#include "catalogue/Catalogue.h"
+
+#include "app/IniFile.h"
+#include "catalogue/CategoryTable.h"
+
+#include <QRegularExpression>
+
+namespace quarn {
+
+QString listKeyName(ListKey key) {
+    switch (key) {
+    case ListKey::VideoSize:
+        return QStringLiteral("VideoSize");
+    case ListKey::VideoBitRate:
+        return QStringLiteral("VideoBitRate");
+    case ListKey::FrameRate:
+        return QStringLiteral("FrameRate");
+    case ListKey::VideoEncoder:
+        return QStringLiteral("VideoEncoder");
+    case ListKey::AudioBitRate:
+        return QStringLiteral("AudioBitRate");
+    case ListKey::SampleRate:
+        return QStringLiteral("SampleRate");
+    case ListKey::AudioEncoder:
+        return QStringLiteral("AudioEncoder");
+    case ListKey::Channel:
+        return QStringLiteral("Channel");
+    case ListKey::Volume:
+        return QStringLiteral("Volume");
+    }
+    return {};
+}
+
+QString indexKeyName(ListKey key) {
+    return QStringLiteral("i") + listKeyName(key);
+}
+
+QString paraKeyName(ListKey key) {
+    return QStringLiteral("para") + listKeyName(key);
+}
+
+std::optional<QStringList> splitChoiceList(const QString& value) {
+    if (value == QLatin1String("null")) {
+        return std::nullopt;
+    }
+    if (value.isEmpty()) {
+        return QStringList{};
+    }
+    return value.split(QLatin1Char(','), Qt::KeepEmptyParts);
+}
+
+bool isWholeNumber(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+    if (!re.match(text).hasMatch()) {
+        return false;
+    }
+    bool ok = false;
+    text.toLongLong(&ok, 10);
+    return ok;
+}
+
+bool isNumber(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("\\A[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)\\z"));
+    return re.match(text).hasMatch();
+}
+
+std::optional<QStringList> Catalogue::choiceList(int code, ListKey key) const {
+    const IniFile ini(m_path);
+    const QString section = profileSection(code);
+    const QString name = listKeyName(key);
+    if (!ini.keyExists(section, name)) {
+        return std::nullopt;
+    }
+    return splitChoiceList(ini.readString(section, name, DefaultFormat));
+}
+
+int Catalogue::defaultIndex(int code, ListKey key) const {
+    return IniFile(m_path).readInteger(profileSection(code), indexKeyName(key), 0);
+}
+
+QString Catalogue::format(int code) const {
+    return IniFile(m_path).readString(profileSection(code), FormatKey, DefaultFormat);
+}
+
+QString Catalogue::fileExt(int code) const {
+    return IniFile(m_path).readString(profileSection(code), FileExtKey, DefaultFileExt);
+}
+
+QString UserProfiles::readText(int code, const QString& key, const QString& defaultValue) const {
+    return IniFile(m_path).readString(profileSection(code), key, defaultValue);
+}
+
+int UserProfiles::readInteger(int code, const QString& key, int defaultValue) const {
+    return IniFile(m_path).readInteger(profileSection(code), key, defaultValue);
+}
+
+void UserProfiles::writeText(int code, const QString& key, const QString& value) {
+    IniFile(m_path).writeString(profileSection(code), key, value);
+}
+
+void UserProfiles::writeInteger(int code, const QString& key, int value) {
+    IniFile(m_path).writeInteger(profileSection(code), key, value);
+}
+
+} // namespace quarn

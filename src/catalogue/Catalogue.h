@@ -1,0 +1,94 @@
+// Access to the format catalogue file (read only) and to the user profile sections of the
+// settings file. Nothing is cached: every call opens its file, reads or writes, and closes it,
+// so a write is on disk when the call returns. UI thread (the settings file belongs to it);
+// reading the catalogue is safe from any thread with its own object.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace quarn {
+
+// The nine lists a profile's catalogue section may hold, in the order the editor loads them.
+enum class ListKey {
+    VideoSize,
+    VideoBitRate,
+    FrameRate,
+    VideoEncoder,
+    AudioBitRate,
+    SampleRate,
+    AudioEncoder,
+    Channel,
+    Volume,
+};
+inline constexpr std::array<ListKey, 9> AllListKeys{
+    ListKey::VideoSize,    ListKey::VideoBitRate, ListKey::FrameRate,
+    ListKey::VideoEncoder, ListKey::AudioBitRate, ListKey::SampleRate,
+    ListKey::AudioEncoder, ListKey::Channel,      ListKey::Volume,
+};
+
+// "VideoSize", …
+QString listKeyName(ListKey key);
+// "iVideoSize", …: the default index in the catalogue, the chosen index in the settings file.
+QString indexKeyName(ListKey key);
+// "paraVideoSize", …: the value the user chose, in the settings file.
+QString paraKeyName(ListKey key);
+inline const QString ParaZoomKey = QStringLiteral("paraZoom");
+
+// A choice list value split into its entries: every character up to the next "," belongs to
+// the entry, blanks included; adjacent commas give an empty entry, a trailing comma a last,
+// empty entry; an empty value gives no entries. "null" (exactly) means "no list": nullopt.
+std::optional<QStringList> splitChoiceList(const QString& value);
+
+// The whole text reads as a decimal integer (optional sign, digits, nothing else).
+bool isWholeNumber(const QString& text);
+// The whole text reads as a decimal number with "." as the decimal point.
+bool isNumber(const QString& text);
+// Exactly "as source", letter case included.
+inline const QString AsSource = QStringLiteral("as source");
+
+inline const QString FormatKey = QStringLiteral("Format");
+inline const QString FileExtKey = QStringLiteral("FileExt");
+inline const QString DefaultFormat = QStringLiteral("null");
+inline const QString DefaultFileExt = QStringLiteral("mp4");
+
+// The read-only catalogue file. A missing file, section or key reads as the defaults: no
+// list, index 0, Format "null", FileExt "mp4".
+class Catalogue {
+public:
+    explicit Catalogue(QString path) : m_path(std::move(path)) {}
+    const QString& path() const { return m_path; }
+
+    // The entries in file order; nullopt for "null" or a missing key.
+    std::optional<QStringList> choiceList(int code, ListKey key) const;
+    // The profile's default choice for `key`: a 0-based index, 0 when missing.
+    int defaultIndex(int code, ListKey key) const;
+    // Container or disc target keyword; "null" when missing.
+    QString format(int code) const;
+    // Extension of the output file without the dot; "mp4" when missing.
+    QString fileExt(int code) const;
+
+private:
+    QString m_path;
+};
+
+// The user profile sections of the settings file: what the user chose last for each profile.
+// Writes raise IniWriteError when the file system refuses them.
+class UserProfiles {
+public:
+    explicit UserProfiles(QString settingsPath) : m_path(std::move(settingsPath)) {}
+    const QString& path() const { return m_path; }
+
+    QString readText(int code, const QString& key, const QString& defaultValue) const;
+    int readInteger(int code, const QString& key, int defaultValue) const;
+    void writeText(int code, const QString& key, const QString& value);
+    void writeInteger(int code, const QString& key, int value);
+
+private:
+    QString m_path;
+};
+
+} // namespace quarn
