@@ -59,6 +59,7 @@ struct TranscodeTask::Impl {
     int64_t limit = kUnsetTime;
     int64_t totalTime = 0;
     int64_t currentTime = 0;
+    int64_t readUpTo = 0; // end of the furthest packet read, microseconds from the origin
     bool headerWritten = false;
 
     // Frame hook state.
@@ -376,7 +377,7 @@ struct TranscodeTask::Impl {
     TProgressInfo progressInfo() const {
         TProgressInfo info;
         info.TaskIndex = index;
-        info.CurrentTime = currentTime;
+        info.CurrentTime = totalTime > 0 ? std::min(currentTime, totalTime) : currentTime;
         info.TotalTime = totalTime;
         info.OutputSize = oc && oc->pb ? std::max<int64_t>(0, avio_tell(oc->pb)) : 0;
         return info;
@@ -429,6 +430,38 @@ struct TranscodeTask::Impl {
         return t > limit + 1000000;
     }
 
+    void noteRead(const Stream& s, const AVPacket* pkt) {
+        const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (ts != AV_NOPTS_VALUE) {
+            const int64_t end = relative(s, ts) + std::max<int64_t>(pkt->duration, 0);
+            readUpTo = std::max(readUpTo, av_rescale_q(end, s.in->time_base, AV_TIME_BASE_Q));
+        }
+    }
+
+    // A demuxer reports a file that was cut short as an ordinary end. When the container
+    // itself states its length (not an estimate from the bit rate) and the data ran out well
+    // before it, the source is truncated or damaged: the task fails instead of passing a short
+    // output off as a complete conversion.
+    void checkComplete() const {
+        if (ic->pb && ic->pb->error < 0) {
+            throw FFmpegException(QStringLiteral("Error reading '%1': %2")
+                                      .arg(input.FileName, ff::errorText(ic->pb->error)));
+        }
+        if (limit != kUnsetTime || totalTime <= 0 ||
+            ic->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
+            return;
+        }
+        const int64_t missing = totalTime - readUpTo;
+        if (missing > 1000000 && missing > totalTime / 20) {
+            throw FFmpegException(
+                QStringLiteral("'%1' ends after %2 s although it declares %3 s: the file is "
+                               "truncated or damaged")
+                    .arg(input.FileName)
+                    .arg(double(readUpTo) / 1e6, 0, 'f', 1)
+                    .arg(double(totalTime) / 1e6, 0, 'f', 1));
+        }
+    }
+
     // Returns true when the input was read to its end, false when stopped.
     bool readLoop() {
         bool videoDone = !video.active(), audioDone = !audio.active();
@@ -438,6 +471,7 @@ struct TranscodeTask::Impl {
             }
             const int ret = av_read_frame(ic.get(), packet.get());
             if (ret == AVERROR_EOF) {
+                checkComplete();
                 return true;
             }
             if (ret < 0) {
@@ -452,6 +486,7 @@ struct TranscodeTask::Impl {
                         : packet->stream_index == audio.inIndex ? &audio
                                                                 : nullptr;
             if (s) {
+                noteRead(*s, packet.get());
                 if (pastLimit(*s, packet.get())) {
                     (s == &video ? videoDone : audioDone) = true;
                 } else {
@@ -487,8 +522,8 @@ struct TranscodeTask::Impl {
         flush(finished);
         check(av_write_trailer(oc.get()), QStringLiteral("Cannot finish '%1'").arg(plan.fileName));
         headerWritten = false;
-        if (finished) {
-            currentTime = std::max(currentTime, totalTime);
+        if (finished && totalTime > 0) {
+            currentTime = totalTime;
         }
         if (cb.progress) {
             cb.progress(progressInfo());

@@ -1,0 +1,342 @@
+// Running, pausing, resuming and stopping batches; the order and content of the events; bad
+// inputs. A gate inside the frame hook holds the worker at a known frame, so every check
+// happens while a task is certainly running.
+#include "Fixtures.h"
+#include "MediaCheck.h"
+#include "TempDir.h"
+
+#include "media/FFmpegException.h"
+#include "media/TFFmpegVCL.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace quarn;
+
+namespace {
+
+// Holds the worker at one frame until the test lets it go.
+class Gate {
+public:
+    explicit Gate(int frame) : m_frame(frame) {}
+    void hook(THookInfo* info) {
+        m_frames.fetch_add(1);
+        if (info->TaskIndex != 0 || info->FrameNumber != m_frame) {
+            return;
+        }
+        std::unique_lock lock(m_mutex);
+        m_reached = true;
+        m_cv.notify_all();
+        m_cv.wait(lock, [this] { return m_released; });
+    }
+    bool waitReached() {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(60), [this] { return m_reached; });
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_cv.notify_all();
+    }
+    int frames() const { return m_frames.load(); }
+
+private:
+    const int m_frame;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_reached = false, m_released = false;
+    std::atomic<int> m_frames{0};
+};
+
+// Records every event of an encoder on the UI thread.
+struct Recorder {
+    QList<TTerminateInfo> ends;
+    QList<TProgressInfo> progress;
+    QList<TPreviewInfo> previews;
+    bool batchEnded = false;
+
+    explicit Recorder(TFFmpegVCL& vcl) {
+        QObject::connect(&vcl, &TFFmpegVCL::OnTerminate, [this](const TTerminateInfo& info) {
+            ends << info;
+            batchEnded = batchEnded || info.TaskIndex == -1;
+        });
+        QObject::connect(&vcl, &TFFmpegVCL::OnProgress,
+                         [this](const TProgressInfo& p) { progress << p; });
+        QObject::connect(&vcl, &TFFmpegVCL::OnPreviewBitmap,
+                         [this](const TPreviewInfo& p) { previews << p; });
+    }
+    bool waitForBatchEnd(int seconds = 120) {
+        QElapsedTimer t;
+        t.start();
+        while (!batchEnded && t.elapsed() < seconds * 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return batchEnded;
+    }
+    QList<int> endOrder() const {
+        QList<int> order;
+        for (const TTerminateInfo& e : ends) {
+            order << e.TaskIndex;
+        }
+        return order;
+    }
+};
+
+int addTask(TFFmpegVCL& vcl, const QString& source, const QString& output, bool hook = false) {
+    TInputOptions in;
+    in.FileName = source;
+    const int task = vcl.AddTask(in);
+    if (task < 0) {
+        return task;
+    }
+    TOutputOptions out;
+    out.vcodec = "libx264";
+    out.vpre = "libx264-ultrafast";
+    out.CustomHook = hook;
+    vcl.SetOutputFile(task, output, out);
+    return task;
+}
+
+TEST(EncoderControl, TasksRunInOrderWithGrowingProgress) {
+    test::TempDir dir;
+    TFFmpegVCL vcl;
+    vcl.setProgressInterval(100);
+    vcl.setPreviewBitmap(true);
+    Recorder rec(vcl);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(addTask(vcl, fixtures::h264AacMp4(), dir.file(QString("out%1.mkv").arg(i))), i);
+    }
+    vcl.StartTask(1);
+    EXPECT_TRUE(vcl.IsWorking());
+    ASSERT_TRUE(rec.waitForBatchEnd());
+    EXPECT_FALSE(vcl.IsWorking());
+    EXPECT_EQ(rec.endOrder(), (QList<int>{0, 1, 2, -1}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(rec.ends[i].Finished);
+        EXPECT_FALSE(rec.ends[i].Failed);
+        EXPECT_TRUE(test::ffprobe(dir.file(QString("out%1.mkv").arg(i))).ok);
+    }
+
+    // Progress: per task never backwards, tasks in order, and the last value is the total.
+    ASSERT_FALSE(rec.progress.isEmpty());
+    int task = 0;
+    int64_t last = -1;
+    QMap<int, TProgressInfo> final;
+    for (const TProgressInfo& p : rec.progress) {
+        ASSERT_GE(p.TaskIndex, task);
+        if (p.TaskIndex != task) {
+            task = p.TaskIndex;
+            last = -1;
+        }
+        EXPECT_GE(p.CurrentTime, last);
+        EXPECT_NEAR(p.TotalTime, 3000000, 50000);
+        last = p.CurrentTime;
+        final[p.TaskIndex] = p;
+    }
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(final.contains(i));
+        EXPECT_EQ(final[i].CurrentTime, final[i].TotalTime);
+        EXPECT_GT(final[i].OutputSize, 0);
+    }
+    ASSERT_FALSE(rec.previews.isEmpty());
+    EXPECT_EQ(rec.previews.first().Bitmap.size(), QSize(320, 240));
+}
+
+TEST(EncoderControl, OperationsAreRefusedWhileWorking) {
+    test::TempDir dir;
+    TFFmpegVCL vcl;
+    Gate gate(10);
+    vcl.setOnCustomHook([&](TFFmpegVCL*, THookInfo* info) { gate.hook(info); });
+    Recorder rec(vcl);
+    ASSERT_EQ(addTask(vcl, fixtures::h264AacMp4(), dir.file("a.mkv"), true), 0);
+    vcl.StartTask(1);
+    ASSERT_TRUE(gate.waitReached());
+
+    auto refused = [](auto&& call, const char* text) {
+        try {
+            call();
+        } catch (const FFmpegException& e) {
+            return e.text() == text;
+        }
+        return false;
+    };
+    TInputOptions in;
+    in.FileName = fixtures::h264AacMp4();
+    EXPECT_TRUE(refused([&] { vcl.ClearTasks(); }, "Cannot ClearTasks while working."));
+    EXPECT_TRUE(refused([&] { vcl.AddTask(in); }, "Cannot AddTask while working."));
+    EXPECT_TRUE(refused([&] { vcl.SetOutputFile(0, "x.mkv", TOutputOptions()); },
+                        "Cannot SetOutputFile while working."));
+    EXPECT_TRUE(refused([&] { vcl.RemoveTask(0); }, "Cannot RemoveTask while working."));
+    EXPECT_TRUE(refused([&] { vcl.StartTask(1); }, "Cannot StartTask while working."));
+    gate.release();
+    ASSERT_TRUE(rec.waitForBatchEnd());
+    EXPECT_EQ(vcl.TaskCount(), 1);
+    vcl.ClearTasks(); // allowed again once the batch end was reported
+    EXPECT_EQ(vcl.TaskCount(), 0);
+}
+
+TEST(EncoderControl, ClearTasksIsAllowedInTheBatchEndHandler) {
+    test::TempDir dir;
+    TFFmpegVCL vcl;
+    bool cleared = false;
+    QObject::connect(&vcl, &TFFmpegVCL::OnTerminate, [&](const TTerminateInfo& info) {
+        if (info.TaskIndex == -1) {
+            vcl.ClearTasks();
+            cleared = true;
+        }
+    });
+    Recorder rec(vcl);
+    addTask(vcl, fixtures::h264AacMp4(), dir.file("a.mkv"));
+    vcl.StartTask(1);
+    ASSERT_TRUE(rec.waitForBatchEnd());
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(vcl.TaskCount(), 0);
+}
+
+TEST(EncoderControl, PauseHoldsTheWorkerAndResumeFinishes) {
+    test::TempDir dir;
+    TFFmpegVCL vcl;
+    Gate gate(10);
+    vcl.setOnCustomHook([&](TFFmpegVCL*, THookInfo* info) { gate.hook(info); });
+    Recorder rec(vcl);
+    addTask(vcl, fixtures::h264AacMp4(), dir.file("a.mkv"), true);
+    vcl.StartTask(1);
+    ASSERT_TRUE(gate.waitReached());
+    vcl.PauseAll();
+    EXPECT_TRUE(vcl.IsPaused());
+    gate.release();
+
+    // While paused no further frame is decoded (the worker may finish the packet in hand).
+    QThread::msleep(200);
+    const int atPause = gate.frames();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(gate.frames(), atPause);
+    EXPECT_LT(atPause, 75);
+    EXPECT_FALSE(rec.batchEnded);
+
+    vcl.ResumeAll();
+    ASSERT_TRUE(rec.waitForBatchEnd());
+    ASSERT_EQ(rec.endOrder(), (QList<int>{0, -1}));
+    EXPECT_TRUE(rec.ends[0].Finished);
+    EXPECT_EQ(gate.frames(), 75);
+}
+
+struct StopCase {
+    const char* name;
+    bool pauseFirst;
+};
+
+class StopAllTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopAllTest, StopsRunningAndPendingTasksCleanly) {
+    test::TempDir dir;
+    TFFmpegVCL vcl;
+    Gate gate(10);
+    vcl.setOnCustomHook([&](TFFmpegVCL*, THookInfo* info) { gate.hook(info); });
+    Recorder rec(vcl);
+    addTask(vcl, fixtures::redThenBlue12s(), dir.file("running.mkv"), true);
+    addTask(vcl, fixtures::h264AacMp4(), dir.file("pending.mkv"), true);
+    vcl.StartTask(1);
+    ASSERT_TRUE(gate.waitReached());
+    if (GetParam().pauseFirst) {
+        vcl.PauseAll();
+    }
+    bool timerFired = false;
+    QTimer::singleShot(0, [&] { timerFired = true; });
+    vcl.StopAll(false); // the stop flag is up before the worker leaves the hook
+    gate.release();
+    vcl.StopAll(true);
+
+    // Waiting served the UI thread: the queued timer ran and every end was delivered.
+    EXPECT_TRUE(timerFired);
+    EXPECT_FALSE(vcl.IsWorking());
+    ASSERT_EQ(rec.endOrder(), (QList<int>{0, 1, -1}));
+    EXPECT_FALSE(rec.ends[0].Finished);
+    EXPECT_FALSE(rec.ends[0].Failed);
+    EXPECT_FALSE(rec.ends[1].Finished);
+    EXPECT_FALSE(rec.ends[1].Failed);
+
+    // The stopped output is complete as far as it goes; the pending task wrote nothing.
+    const test::ProbedFile probed = test::ffprobe(dir.file("running.mkv"));
+    ASSERT_TRUE(probed.ok) << probed.error.toStdString();
+    ASSERT_NE(probed.first("video"), nullptr);
+    EXPECT_LT(probed.first("video")->duration, 11.0);
+    EXPECT_FALSE(QFile::exists(dir.file("pending.mkv")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, StopAllTest,
+                         ::testing::Values(StopCase{"running", false}, StopCase{"paused", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EncoderControl, StopAllBeforeAnyTaskStartedEndsThemAtOnce) {
+    test::TempDir dir;
+    TFFmpegVCL vcl;
+    Recorder rec(vcl);
+    addTask(vcl, fixtures::h264AacMp4(), dir.file("a.mkv"));
+    addTask(vcl, fixtures::h264AacMp4(), dir.file("b.mkv"));
+    vcl.StartTask(1);
+    vcl.StopAll(true);
+    EXPECT_EQ(rec.endOrder().last(), -1);
+    EXPECT_EQ(rec.ends.size(), 3);
+    EXPECT_FALSE(rec.ends[1].Finished);
+}
+
+TEST(EncoderControl, StopAllWhenIdleReturnsAtOnce) {
+    TFFmpegVCL vcl;
+    vcl.StopAll(true);
+    vcl.PauseAll();
+    vcl.ResumeAll();
+    EXPECT_FALSE(vcl.IsWorking());
+}
+
+TEST(BadInput, UnopenableFilesAreRefusedByAddTask) {
+    TFFmpegVCL vcl;
+    for (const QString& file : {fixtures::randomBytes(), fixtures::headerOnlyMkv(),
+                                QStringLiteral("/nonexistent/clip.mkv")}) {
+        TInputOptions in;
+        in.FileName = file;
+        EXPECT_EQ(vcl.AddTask(in), -1) << file.toStdString();
+    }
+    EXPECT_EQ(vcl.TaskCount(), 0);
+}
+
+TEST(BadInput, FailedTasksReportWhyAndTheBatchGoesOn) {
+    test::TempDir dir;
+    TFFmpegVCL vcl;
+    Recorder rec(vcl);
+    // 0: a file cut in the middle; 1: options refused by SetOutputFile; 2: no output set;
+    // 3: a good file.
+    ASSERT_EQ(addTask(vcl, fixtures::truncatedMp4(), dir.file("cut.mkv")), 0);
+    TInputOptions in;
+    in.FileName = fixtures::h264AacMp4();
+    ASSERT_EQ(vcl.AddTask(in), 1);
+    TOutputOptions bad;
+    bad.s = "huge";
+    EXPECT_FALSE(vcl.SetOutputFile(1, dir.file("bad.mkv"), bad));
+    ASSERT_EQ(vcl.AddTask(in), 2);
+    ASSERT_EQ(addTask(vcl, fixtures::h264AacMp4(), dir.file("good.mkv")), 3);
+    vcl.StartTask(1);
+    ASSERT_TRUE(rec.waitForBatchEnd());
+    ASSERT_EQ(rec.endOrder(), (QList<int>{0, 1, 2, 3, -1}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(rec.ends[i].Failed) << i;
+        EXPECT_FALSE(rec.ends[i].Finished) << i;
+        EXPECT_FALSE(rec.ends[i].ErrorText.isEmpty()) << i;
+    }
+    EXPECT_EQ(rec.ends[1].ErrorText, "Incorrect frame size");
+    EXPECT_TRUE(rec.ends[3].Finished);
+}
+
+} // namespace

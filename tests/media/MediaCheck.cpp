@@ -1,0 +1,133 @@
+#include "MediaCheck.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace quarn::test {
+
+namespace {
+
+QByteArray run(const QString& program, const QStringList& args, QByteArray* err = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(120000);
+    if (err) {
+        *err = p.readAllStandardError();
+    }
+    return p.readAllStandardOutput();
+}
+
+double number(const QJsonValue& v) {
+    return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
+
+double rational(const QString& text) {
+    const QStringList parts = text.split('/');
+    if (parts.size() == 2 && parts[1].toDouble() != 0) {
+        return parts[0].toDouble() / parts[1].toDouble();
+    }
+    return text.toDouble();
+}
+
+} // namespace
+
+ProbedFile ffprobe(const QString& file) {
+    ProbedFile result;
+    QByteArray err;
+    const QByteArray out =
+        run("ffprobe",
+            {"-v", "error", "-of", "json", "-show_format", "-show_streams", "-show_entries",
+             "packet=stream_index,pts_time,dts_time,duration_time", file},
+            &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(out);
+    if (!doc.isObject() || !doc.object().contains("format")) {
+        result.error = QString::fromUtf8(err);
+        return result;
+    }
+    const QJsonObject root = doc.object();
+    const QJsonObject format = root["format"].toObject();
+    result.ok = true;
+    result.formatName = format["format_name"].toString();
+    result.duration = number(format["duration"]);
+    const QJsonObject tags = format["tags"].toObject();
+    for (auto it = tags.begin(); it != tags.end(); ++it) {
+        result.tags.insert(it.key().toLower(), it.value().toString());
+    }
+    QMap<int, int> indexOf;
+    for (const QJsonValue& v : root["streams"].toArray()) {
+        const QJsonObject s = v.toObject();
+        ProbedStream ps;
+        ps.type = s["codec_type"].toString();
+        ps.codec = s["codec_name"].toString();
+        ps.profile = s["profile"].toString();
+        ps.level = s.contains("level") ? s["level"].toInt() : -1;
+        ps.width = s["width"].toInt();
+        ps.height = s["height"].toInt();
+        ps.sampleAspect = s["sample_aspect_ratio"].toString();
+        ps.displayAspect = s["display_aspect_ratio"].toString();
+        ps.frameRate = rational(s["r_frame_rate"].toString());
+        ps.sampleRate = s["sample_rate"].toString().toInt();
+        ps.channels = s["channels"].toInt();
+        indexOf.insert(s["index"].toInt(), result.streams.size());
+        result.streams << ps;
+    }
+    QVector<double> first(result.streams.size(), std::numeric_limits<double>::infinity());
+    QVector<double> end(result.streams.size(), -std::numeric_limits<double>::infinity());
+    for (const QJsonValue& v : root["packets"].toArray()) {
+        const QJsonObject p = v.toObject();
+        const int i = indexOf.value(p["stream_index"].toInt(), -1);
+        if (i < 0) {
+            continue;
+        }
+        const QJsonValue ptsValue = p.contains("pts_time") ? p["pts_time"] : p["dts_time"];
+        if (ptsValue.isUndefined()) {
+            continue;
+        }
+        const double pts = number(ptsValue);
+        first[i] = std::min(first[i], pts);
+        end[i] = std::max(end[i], pts + number(p["duration_time"]));
+        result.streams[i].packets++;
+    }
+    for (int i = 0; i < result.streams.size(); ++i) {
+        if (result.streams[i].packets > 0) {
+            result.streams[i].start = first[i];
+            result.streams[i].duration = end[i] - first[i];
+        }
+    }
+    return result;
+}
+
+QImage decodeFrame(const QString& file, double seconds) {
+    QStringList args{"-v", "error"};
+    if (seconds > 0) {
+        args << "-ss" << QString::number(seconds);
+    }
+    args << "-i" << file << "-frames:v"
+         << "1"
+         << "-f"
+         << "image2pipe"
+         << "-vcodec"
+         << "ppm"
+         << "-";
+    const QByteArray ppm = run("ffmpeg", args);
+    QImage image = QImage::fromData(ppm, "PPM");
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
+double meanVolumeDb(const QString& file) {
+    QByteArray err;
+    run("ffmpeg",
+        {"-v", "info", "-nostats", "-i", file, "-vn", "-af", "volumedetect", "-f", "null", "-"},
+        &err);
+    const QRegularExpressionMatch m =
+        QRegularExpression("mean_volume: (-?[0-9.]+) dB").match(QString::fromUtf8(err));
+    return m.hasMatch() ? m.captured(1).toDouble() : std::nan("");
+}
+
+} // namespace quarn::test
