@@ -25,7 +25,9 @@ namespace {
 class WatermarkImageCache {
 public:
     // Returns the image as 24-bit RGB; throws std::runtime_error when it cannot be read as BMP.
-    QImage image(const QString& path) {
+    // The picture is shared through shared_ptr rather than QImage's own implicit sharing, so
+    // that its release by another thread is ordered by the standard library's atomics.
+    std::shared_ptr<const QImage> image(const QString& path) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             throw std::runtime_error(QStringLiteral("Cannot open the watermark image \"%1\": %2")
@@ -50,10 +52,12 @@ public:
             }
         }
 
-        const QImage decoded = decode(path, bytes);
+        auto decoded = std::make_shared<const QImage>(decode(path, bytes));
         const std::lock_guard lock(m_mutex);
         m_entries.remove_if([&](const Entry& e) { return e.path == path; });
-        m_entries.push_front(Entry{path, bytes, decoded});
+        // Deep copies: the cache's texts and bytes share no reference count with the caller's.
+        m_entries.push_front(Entry{QString(path.constData(), path.size()),
+                                   QByteArray(bytes.constData(), bytes.size()), decoded});
         if (m_entries.size() > kMaxEntries) {
             m_entries.pop_back();
         }
@@ -63,8 +67,8 @@ public:
 private:
     struct Entry {
         QString path;
-        QByteArray bytes; // the file as read
-        QImage image;     // decoded, Format_RGB888
+        QByteArray bytes;                    // the file as read
+        std::shared_ptr<const QImage> image; // decoded, Format_RGB888
     };
     static constexpr std::size_t kMaxEntries = 4;
 
@@ -141,7 +145,7 @@ void ApplyJobEdits(const FramePicture& picture, const JobEdits& job) {
     }
     // Read the image first: when it fails, nothing has been drawn yet, so a caller that shows
     // the picture anyway (a preview) shows it as decoded, like the encoder does.
-    QImage image;
+    std::shared_ptr<const QImage> image;
     if (!job.WaterImage.isEmpty()) {
         image = imageCache().image(job.WaterImage);
     }
@@ -151,8 +155,8 @@ void ApplyJobEdits(const FramePicture& picture, const JobEdits& job) {
         }
     };
     const auto watermark = [&] {
-        if (!image.isNull()) {
-            blendImage(picture, job, image);
+        if (image) {
+            blendImage(picture, job, *image);
         }
     };
     const auto colour = [&] { adjustColours(picture, job); };

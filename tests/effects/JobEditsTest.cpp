@@ -365,7 +365,7 @@ TEST(JobEdits, ImageFileReplacedOrRemovedBetweenFrames) {
 }
 
 // The encoder's worker and the previews' players apply edits at the same time, with different
-// images.
+// images and texts.
 TEST(JobEdits, ConcurrentCallsWithDifferentImages) {
     test::TempDir dir;
     const QColor colours[] = {QColor(255, 0, 0),   QColor(0, 255, 0),   QColor(0, 0, 255),
@@ -375,6 +375,9 @@ TEST(JobEdits, ConcurrentCallsWithDifferentImages) {
         JobEdits job;
         job.WaterImage = writeBmp(dir.file(QStringLiteral("mark%1.bmp").arg(i)), 5, 5, colours[i]);
         job.WaterImageMode = bmMultiply;
+        job.WaterText = QStringLiteral("Preview %1").arg(i);
+        job.WaterFont = QFont(QStringLiteral("DejaVu Sans"), 10 + i);
+        job.WaterTextTop = 40; // below the image, which the check reads
         jobs.push_back(job);
     }
     std::atomic<int> wrong{0};
@@ -383,7 +386,7 @@ TEST(JobEdits, ConcurrentCallsWithDifferentImages) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 60; ++round) {
                 const int i = (t + round) % 6;
-                Picture picture(8, 8);
+                Picture picture(120, 60);
                 picture.fill(255, 255, 255);
                 ApplyJobEdits(picture.view(), jobs[i]);
                 const QColor& c = colours[i];
