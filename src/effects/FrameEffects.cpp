@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define QUARN_EFFECTS_X86 1
@@ -176,13 +175,14 @@ constexpr bool thirdByMultiplyIsExact() {
 static_assert(thirdByMultiplyIsExact());
 
 // For large frames the portable loop first resolves the grey level and the tone curve into one
-// table per grey level (64 KiB, built once per call), so that a channel costs one lookup.
+// table per grey level (64 KiB on the stack, built once per call), so that a channel costs one
+// lookup. Smaller pictures (previews) would spend more on the table than they save.
 constexpr std::int64_t kGrayRowsMinPixels = 1 << 17;
 
 void adjustRowsByGrayLevel(const FramePicture& frame, const ColorTables& t) {
-    const std::unique_ptr<std::uint8_t[]> byGray(new std::uint8_t[256 * 256]);
+    std::array<std::uint8_t, 256 * 256> byGray;
     for (int g = 0; g < 256; ++g) {
-        std::uint8_t* row = byGray.get() + g * 256;
+        std::uint8_t* row = byGray.data() + g * 256;
         const std::int32_t offset = t.gray[3 * g];
         for (int c = 0; c < 256; ++c) {
             row[c] = t.tone[std::clamp<std::int32_t>(offset + t.sat[c], 0, 255)];
@@ -195,7 +195,7 @@ void adjustRowsByGrayLevel(const FramePicture& frame, const ColorTables& t) {
             const unsigned c1 = p[1];
             const unsigned c2 = p[2];
             // (n * 21846) >> 16 is n / 3 for every n up to 765.
-            const std::uint8_t* row = byGray.get() + (((c0 + c1 + c2) * 21846u) >> 16) * 256;
+            const std::uint8_t* row = byGray.data() + (((c0 + c1 + c2) * 21846u) >> 16) * 256;
             p[0] = row[c0];
             p[1] = row[c1];
             p[2] = row[c2];
