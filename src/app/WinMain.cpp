@@ -4,16 +4,23 @@
 #include "app/Dialogs.h"
 #include "app/IniFile.h"
 #include "appearance/Skins.h"
+#include "conversion/MediaList.h"
+#include "conversion/PowerOff.h"
+#include "conversion/RunControl.h"
+#include "media/TFFmpegVCL.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 
 namespace quarn {
 
@@ -45,8 +52,19 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent) : QMainWindow(parent)
         const IniFile ini(m_context->SettingsFile());
         applySkin(settings::skinIndex(ini));
     }
+    m_encoder = std::make_unique<TFFmpegVCL>();
+    m_encoder->setPreviewBitmap(true);
+    m_encoder->setProgressInterval(500);
+    m_runControl =
+        new RunControl(*m_encoder, m_context->SettingsFile(), m_context->CatalogueFile(), this);
+    openFolder = [](const QString& folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
+    shutDown = [this] { shutDownAfterCountdown(this); };
     buildMenus();
     buildClient();
+    buildPopupMenu();
+    connectEncoderEvents();
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -69,18 +87,24 @@ void TfrmMain::buildClient() {
     for (int i = 0; i < captions.size(); ++i) {
         auto* b = new QPushButton(captions[i], client);
         b->setObjectName(names[i]);
-        b->setEnabled(names[i] == QLatin1String("btnExit"));
         m_toolButtons << b;
     }
-    connect(m_toolButtons.last(), &QPushButton::clicked, this, &QWidget::close);
+    connect(m_toolButtons[0], &QPushButton::clicked, this, &TfrmMain::Add);
+    connect(m_toolButtons[1], &QPushButton::clicked, this, &TfrmMain::Remove);
+    connect(m_toolButtons[2], &QPushButton::clicked, this, &TfrmMain::Clear);
+    connect(m_toolButtons[3], &QPushButton::clicked, this, [this] {
+        m_popup->popup(m_toolButtons[3]->mapToGlobal(QPoint(0, m_toolButtons[3]->height())));
+    });
+    connect(m_toolButtons[4], &QPushButton::clicked, this, &TfrmMain::Start);
+    connect(m_toolButtons[5], &QPushButton::clicked, this, &QWidget::close);
 
     m_pnlFiles = region(client, "pnlFiles", QRect(6, 40, 510, 245));
     m_pnlPreview = region(client, "pnlPreview", QRect(522, 40, 243, 245));
     m_pnlVideoOptions = region(client, "pnlVideoOptions", QRect(6, 290, 380, 136));
     m_pnlAudioOptions = region(client, "pnlAudioOptions", QRect(392, 290, 373, 136));
-    for (QFrame* f : {m_pnlFiles, m_pnlPreview}) {
-        f->setFrameShape(QFrame::StyledPanel);
-    }
+    m_pnlPreview->setFrameShape(QFrame::StyledPanel);
+    m_lvFiles = new TlvFiles(m_pnlFiles);
+    m_lvFiles->setGeometry(0, 0, m_pnlFiles->width(), m_pnlFiles->height());
 
     m_grpbxOutput = new QGroupBox(client);
     m_grpbxOutput->setObjectName(QStringLiteral("grpbxOutput"));
@@ -89,7 +113,7 @@ void TfrmMain::buildClient() {
     lblFormat->setGeometry(10, 16, 100, 22);
     m_pnlFormat = region(m_grpbxOutput, "pnlFormat", QRect(112, 14, 510, 26));
     auto* lblDir = new QLabel(QStringLiteral("Output Directory:"), m_grpbxOutput);
-    lblDir->setGeometry(10, 52, 100, 22);
+    lblDir->setGeometry(6, 52, 106, 22);
     m_edDirectory = new QLineEdit(m_grpbxOutput);
     m_edDirectory->setObjectName(QStringLiteral("edDirectory"));
     m_edDirectory->setReadOnly(true);
@@ -101,11 +125,15 @@ void TfrmMain::buildClient() {
     auto* btnOpen = new QPushButton(QStringLiteral("Open"), m_grpbxOutput);
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
     btnOpen->setGeometry(558, 50, 64, 26);
-    btnOpen->setEnabled(false);
+    connect(btnOpen, &QPushButton::clicked, this, [this] {
+        if (openFolder) {
+            openFolder(m_edDirectory->text());
+        }
+    });
     auto* btnStart2 = new QPushButton(QStringLiteral("&Start"), m_grpbxOutput);
     btnStart2->setObjectName(QStringLiteral("btnStart2"));
     btnStart2->setGeometry(640, 18, 108, 58);
-    btnStart2->setEnabled(false);
+    connect(btnStart2, &QPushButton::clicked, this, &TfrmMain::Start);
 
     // Codec library diagnostics; never shown.
     m_mmoLog = new QPlainTextEdit(client);
@@ -186,9 +214,10 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::saveProfileListState() {}
 
-void TfrmMain::detachEncoderEvents() {}
-
-void TfrmMain::stopEncoder() {}
+void TfrmMain::stopEncoder() {
+    m_encoder->StopAll(true);
+    m_runControl->TaskItems.clear();
+}
 
 void TfrmMain::stopPlayer() {}
 

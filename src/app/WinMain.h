@@ -5,8 +5,10 @@
 
 #include "app/GlobalObject.h"
 
+#include <QImage>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -19,7 +21,13 @@ class QPushButton;
 
 namespace quarn {
 
+class RunControl;
+class TFFmpegVCL;
 class TfrmAbout;
+class TfrmProgress;
+class TlvFiles;
+struct TProgressInfo;
+struct TlvFilesRecord;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -49,6 +57,36 @@ public:
 
     // Menu entries by their object name ("Add1", "Skin21", …).
     QAction* action(const QString& name) const;
+    QMenu* popupMenu() const { return m_popup; }
+
+    // The encoder component, the media list and the run control.
+    TFFmpegVCL* CCAVC() const { return m_encoder.get(); }
+    TlvFiles* lvFiles() const { return m_lvFiles; }
+    RunControl* runControl() const { return m_runControl; }
+    TfrmProgress* progressWindow() const { return m_progress; }
+    // Copy of the latest preview frame of the running task.
+    QImage ConversionPreview;
+
+    // File commands. Add asks for files through the dialogs service; addFiles runs the rest of
+    // Add for given paths (also for files dropped on the list).
+    void Add();
+    void addFiles(const QStringList& paths);
+    void Remove();
+    void Clear();
+    void CheckAll();
+    void UncheckAll();
+    void ReverseCheck();
+    void CheckSelected(bool checked);
+    // Enables the Edit and pop-up menus' row commands (their menus call it when opening).
+    void updateRowCommands();
+    // Converts the checked rows; returns when the progress window has closed.
+    void Start();
+
+    // End-of-batch actions; tests replace them.
+    std::function<void(const QString& folder)> openFolder;
+    std::function<void()> shutDown;
+    // Called by Start before anything else: commits a typed frame size.
+    std::function<void()> commitFrameSize;
 
     // Chooses a skin as the "&Skin" menu does.
     void chooseSkin(int index);
@@ -67,6 +105,11 @@ protected:
 
 private:
     void buildMenus();
+    void buildPopupMenu();
+    void connectEncoderEvents();
+    void onRowProgress(int row, int percent, const TProgressInfo& info);
+    void onTaskEnded(int task, int row, bool finished, const QString& outputFile);
+    void onBatchEnded();
     void buildClient();
     void setSkinCheck(int index);
     QAction* addEntry(QMenu* menu, const QString& name, const QString& caption,
@@ -96,6 +139,12 @@ private:
     QLineEdit* m_edDirectory = nullptr;
     QPlainTextEdit* m_mmoLog = nullptr;
     QList<QPushButton*> m_toolButtons;
+    QMenu* m_popup = nullptr;
+    std::unique_ptr<TFFmpegVCL> m_encoder;
+    RunControl* m_runControl = nullptr;
+    TlvFiles* m_lvFiles = nullptr;
+    TfrmProgress* m_progress = nullptr;
+    int m_batchSize = 0;
     QList<QAction*> m_skinEntries;
     int m_checkedSkin = -1;
     TfrmAbout* m_about = nullptr;

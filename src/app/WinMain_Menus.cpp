@@ -28,11 +28,15 @@ void TfrmMain::buildMenus() {
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    addEntry(file, QStringLiteral("Add1"), QStringLiteral("&Add"), false);
-    addEntry(file, QStringLiteral("Remove1"), QStringLiteral("&Remove"), false);
-    addEntry(file, QStringLiteral("Clear1"), QStringLiteral("&Clear"), false);
+    connect(addEntry(file, QStringLiteral("Add1"), QStringLiteral("&Add")), &QAction::triggered,
+            this, &TfrmMain::Add);
+    connect(addEntry(file, QStringLiteral("Remove1"), QStringLiteral("&Remove")),
+            &QAction::triggered, this, &TfrmMain::Remove);
+    connect(addEntry(file, QStringLiteral("Clear1"), QStringLiteral("&Clear")), &QAction::triggered,
+            this, &TfrmMain::Clear);
     file->addSeparator();
-    addEntry(file, QStringLiteral("Start1"), QStringLiteral("&Start"), false);
+    connect(addEntry(file, QStringLiteral("Start1"), QStringLiteral("&Start")), &QAction::triggered,
+            this, &TfrmMain::Start);
     file->addSeparator();
     connect(addEntry(file, QStringLiteral("Exit1"), QStringLiteral("&Exit")), &QAction::triggered,
             this, &QWidget::close);
@@ -44,11 +48,18 @@ void TfrmMain::buildMenus() {
     addEntry(edit, QStringLiteral("VideoEffect1"), QStringLiteral("&Video Effect && Water Mark"),
              false);
     edit->addSeparator();
-    addEntry(edit, QStringLiteral("CheckAll1"), QStringLiteral("&Check All"), false);
-    addEntry(edit, QStringLiteral("UncheckAll1"), QStringLiteral("&Uncheck All"), false);
-    addEntry(edit, QStringLiteral("ReverseCheck1"), QStringLiteral("&Reverse Check"), false);
-    addEntry(edit, QStringLiteral("Check1"), QStringLiteral("C&heck"), false);
-    addEntry(edit, QStringLiteral("Uncheck1"), QStringLiteral("U&ncheck"), false);
+    connect(addEntry(edit, QStringLiteral("CheckAll1"), QStringLiteral("&Check All"), false),
+            &QAction::triggered, this, &TfrmMain::CheckAll);
+    connect(addEntry(edit, QStringLiteral("UncheckAll1"), QStringLiteral("&Uncheck All"), false),
+            &QAction::triggered, this, &TfrmMain::UncheckAll);
+    connect(
+        addEntry(edit, QStringLiteral("ReverseCheck1"), QStringLiteral("&Reverse Check"), false),
+        &QAction::triggered, this, &TfrmMain::ReverseCheck);
+    connect(addEntry(edit, QStringLiteral("Check1"), QStringLiteral("C&heck"), false),
+            &QAction::triggered, this, [this] { CheckSelected(true); });
+    connect(addEntry(edit, QStringLiteral("Uncheck1"), QStringLiteral("U&ncheck"), false),
+            &QAction::triggered, this, [this] { CheckSelected(false); });
+    connect(edit, &QMenu::aboutToShow, this, &TfrmMain::updateRowCommands);
 
     QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("Tools1"));

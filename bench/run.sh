@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs every benchmark against a release build tree: ./bench/run.sh build/release
+set -euo pipefail
+build=${1:-build/release}
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -x "$build/bin/bench_effects" ]; then
+    echo "== frame effects (Google Benchmark) =="
+    "$build/bin/bench_effects" --benchmark_min_time=0.5
+fi
+if [ -x "$here/effects/run.sh" ]; then
+    echo "== hooked conversion with edits =="
+    "$here/effects/run.sh" "$build"
+fi
+if [ -x "$here/convert/run.sh" ]; then
+    echo "== conversion against the ffmpeg tool =="
+    "$here/convert/run.sh" "$build"
+fi

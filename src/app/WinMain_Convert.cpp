@@ -1,0 +1,135 @@
+// The main window's Start and its reactions to the encoder's events: per-row progress, the
+// progress window's labels and picture, task ends and the end-of-batch actions.
+#include "app/WinMain.h"
+
+#include "app/AppSettings.h"
+#include "app/Dialogs.h"
+#include "app/ErrorReport.h"
+#include "app/IniFile.h"
+#include "conversion/MediaList.h"
+#include "conversion/RunControl.h"
+#include "conversion/Texts.h"
+#include "conversion/WinProgress.h"
+#include "media/TFFmpegVCL.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace quarn {
+
+void TfrmMain::connectEncoderEvents() {
+    connect(m_runControl, &RunControl::rowProgress, this, &TfrmMain::onRowProgress);
+    connect(m_runControl, &RunControl::taskEnded, this,
+            [this](int task, int row, bool finished, bool, const QString&, const QString& out) {
+                onTaskEnded(task, row, finished, out);
+            });
+    connect(m_runControl, &RunControl::batchEnded, this, &TfrmMain::onBatchEnded);
+    connect(m_encoder.get(), &TFFmpegVCL::OnPreviewBitmap, this, [this](const TPreviewInfo& info) {
+        if (info.Bitmap.width() > 0 && info.Bitmap.height() > 0) {
+            ConversionPreview = info.Bitmap;
+        }
+    });
+}
+
+void TfrmMain::detachEncoderEvents() {
+    // The preview picture stays connected; progress and task ends no longer reach the window.
+    m_runControl->disconnect(this);
+}
+
+void TfrmMain::Start() {
+    if (commitFrameSize) {
+        commitFrameSize();
+    }
+    IniFile ini(m_context->SettingsFile());
+    const int priority = settings::priority(ini);
+    if (priority >= 0 && priority <= 3) {
+        m_encoder->setThreadPriority(TThreadPriority(priority));
+    }
+    MediaListModel* model = m_lvFiles->model();
+    const QList<int> rows = model->checkedRows();
+    if (rows.isEmpty()) {
+        dialogs().warning(this, QStringLiteral("Please select a file by clicking the check box!"));
+        return;
+    }
+    stopPlayer();
+    m_encoder->ClearTasks();
+    m_batchSize = int(rows.size());
+
+    QList<PlannedTask> tasks;
+    QSet<QString> taken;
+    const SizeQuestion ask = [this](const QString& text) {
+        return dialogs().question(this, QStringLiteral("Warning"), text);
+    };
+    const RunControl::Warn warn = [this](const QString& t) { dialogs().warning(this, t); };
+    try {
+        for (int row : rows) {
+            tasks << m_runControl->planTask(row, *model->record(row), taken, ask, warn);
+        }
+        m_runControl->start(tasks);
+    } catch (const std::exception& e) {
+        reportError(e);
+        return;
+    }
+    for (int row : rows) {
+        model->setText(row, ColProgress, QString());
+    }
+    ConversionPreview = QImage();
+    if (!m_progress) {
+        m_progress =
+            new TfrmProgress(*m_encoder, ConversionPreview, m_context->SettingsFile(), this);
+    }
+    // The batch may already have ended (every task failed at once); then there is nothing
+    // to show.
+    if (m_encoder->IsWorking()) {
+        m_progress->exec();
+    }
+}
+
+void TfrmMain::onRowProgress(int row, int percent, const TProgressInfo& info) {
+    m_lvFiles->model()->setText(row, ColProgress, QStringLiteral("%1%").arg(percent));
+    if (!m_progress) {
+        return;
+    }
+    m_progress->progbarFile()->setValue(percent);
+    m_progress->lblTime()->setText(QStringLiteral("%1 Second").arg(info.CurrentTime / 1000000));
+    m_progress->lblLength()->setText(QStringLiteral("%1 Second").arg(info.TotalTime / 1000000));
+    m_progress->lblSize()->setText(QStringLiteral("%1 kb").arg(info.OutputSize / 1000));
+    m_progress->lblProgress()->setText(
+        QStringLiteral("[%1/%2]").arg(info.TaskIndex + 1).arg(m_encoder->TaskCount()));
+    m_progress->lblOutput()->setText(shortFileCaption(m_lvFiles->model()->row(row).caption));
+}
+
+void TfrmMain::onTaskEnded(int task, int row, bool finished, const QString& outputFile) {
+    if (!finished) {
+        return;
+    }
+    MediaListModel* model = m_lvFiles->model();
+    model->setText(row, ColProgress, QStringLiteral("100%"));
+    model->setText(row, ColDestination, QFileInfo(outputFile).fileName());
+    if (TlvFilesRecord* record = model->record(row)) {
+        record->OutputFile = outputFile;
+    }
+    if (m_progress) {
+        m_progress->progbarFile()->setValue(100);
+    }
+    if (task + 1 != m_batchSize || !m_progress) {
+        return;
+    }
+    if (m_progress->ckOpen()->isChecked() && openFolder) {
+        openFolder(settings::outputDir(IniFile(m_context->SettingsFile())));
+    }
+    if (m_progress->ckShutDown()->isChecked() && shutDown) {
+        shutDown();
+    }
+}
+
+void TfrmMain::onBatchEnded() {
+    m_encoder->ClearTasks();
+    if (m_progress && m_progress->isVisible()) {
+        m_progress->close();
+    }
+}
+
+} // namespace quarn

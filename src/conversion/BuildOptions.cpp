@@ -1,0 +1,347 @@
+#include "conversion/BuildOptions.h"
+
+#include "catalogue/Catalogue.h"
+#include "conversion/TlvFilesRecord.h"
+#include "media/TAVProbe.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <cmath>
+
+namespace quarn {
+
+namespace {
+
+const QStringList& paraKeys() {
+    static const QStringList keys{
+        QStringLiteral("paraVideoSize"),    QStringLiteral("paraVideoBitRate"),
+        QStringLiteral("paraFrameRate"),    QStringLiteral("paraVideoEncoder"),
+        QStringLiteral("paraSampleRate"),   QStringLiteral("paraAudioBitRate"),
+        QStringLiteral("paraAudioEncoder"), QStringLiteral("paraChannel"),
+        QStringLiteral("paraVolume"),       QStringLiteral("paraZoom"),
+    };
+    return keys;
+}
+
+// Encoders the builder passes on by name; any other label leaves the container's default.
+const QSet<QString>& knownVideoEncoders() {
+    static const QSet<QString> names{
+        "mpeg4",   "libxvid", "mpeg1video", "mpeg2video", "msmpeg4", "msmpeg4v1", "msmpeg4v2",
+        "huffyuv", "dvvideo", "rawvideo",   "h263p",      "h263",    "rv10",      "rv20",
+        "ljpeg",   "mjpeg",   "svq1",       "zlib",       "wmv1",    "wmv2",      "libx264",
+    };
+    return names;
+}
+
+// Containers the builder names explicitly; others follow the file's extension.
+const QSet<QString>& passedContainers() {
+    static const QSet<QString> names{"ipod", "3gp", "3g2", "avi",    "psp",
+                                     "mov",  "vcd", "flv", "mpegts", "vob"};
+    return names;
+}
+
+QString sizeText(int w, int h) {
+    return QStringLiteral("%1x%2").arg(w).arg(h);
+}
+QString ratioText(int w, int h) {
+    return QStringLiteral("%1:%2").arg(w).arg(h);
+}
+
+void appendFilter(QString& chain, const QString& filter) {
+    if (!chain.isEmpty()) {
+        chain += QLatin1Char(',');
+    }
+    chain += filter;
+}
+
+int even(int v) {
+    return 2 * (v / 2);
+}
+
+// The audio options shared by the audio-only path and video profiles (channel, rate, bit
+// rate, volume); `channelMustBePositive` differs between the two.
+void audioValues(const ProfileValues& p, TOutputOptions& out, bool channelMustBePositive) {
+    const QString channel = p.value(QStringLiteral("paraChannel"), QStringLiteral("2"));
+    if (channel != AsSource && isWholeNumber(channel) &&
+        (!channelMustBePositive || channel.toInt() > 0)) {
+        out.ac = channel.toInt();
+    }
+    const QString rate = p.value(QStringLiteral("paraSampleRate"), QStringLiteral("44100"));
+    if (rate != AsSource && isWholeNumber(rate) && rate.toInt() > 0) {
+        out.ar = rate.toInt();
+    }
+    const QString bitRate = p.value(QStringLiteral("paraAudioBitRate"), QStringLiteral("128"));
+    if (bitRate != AsSource && isNumber(bitRate)) {
+        const auto bps = static_cast<int64_t>(bitRate.toDouble() * 1000.0);
+        if (bps > 0) {
+            out.ab = bps;
+        }
+    }
+    // A missing volume leaves the level unchanged (256 stands for 100 %).
+    const QString volume = p.value(QStringLiteral("paraVolume"), QStringLiteral("256"));
+    if (volume != QLatin1String("256")) {
+        if (!isWholeNumber(volume)) {
+            throw BuildOptionsError(
+                QStringLiteral("Invalid volume value \"%1\"").arg(volume).toStdString());
+        }
+        out.vol = volume.toInt();
+    }
+}
+
+void audioOnly(const ProfileValues& p, TOutputOptions& out, TInputOptions& in) {
+    out.acodec = p.value(QStringLiteral("paraAudioEncoder"), QStringLiteral("libfaac"));
+    audioValues(p, out, true);
+    in.ExtOptions = QStringLiteral("vn=1");
+    out.vn = true;
+    out.sn = true;
+}
+
+void discTarget(const ProfileValues& p, TOutputOptions& out) {
+    const QString format = p.format.toLower();
+    const QString size = p.value(QStringLiteral("paraVideoSize"), QStringLiteral("null"));
+    struct Row {
+        const char* keyword;
+        const char* target;
+        TTargetNorm norm;
+        const char* wide; // frame size that means 16:9, or nullptr
+    };
+    static const Row rows[] = {
+        {"ntsc-dvd", "dvd", TTargetNorm::NTSC, "720x480"},
+        {"pal-dvd", "dvd", TTargetNorm::PAL, "720x576"},
+        {"ntsc-vcd", "vcd", TTargetNorm::NTSC, nullptr},
+        {"pal-vcd", "vcd", TTargetNorm::PAL, nullptr},
+        {"ntsc-svcd", "svcd", TTargetNorm::NTSC, nullptr},
+        {"pal-svcd", "svcd", TTargetNorm::PAL, nullptr},
+    };
+    for (const Row& r : rows) {
+        if (format == QLatin1String(r.keyword)) {
+            out.target = QLatin1String(r.target);
+            out.norm = r.norm;
+            out.aspect = r.wide && size == QLatin1String(r.wide) ? QStringLiteral("16:9")
+                                                                 : QStringLiteral("4:3");
+            return;
+        }
+    }
+}
+
+void videoEncoder(const ProfileValues& p, const QString& encoder, TOutputOptions& out) {
+    if (!knownVideoEncoders().contains(encoder)) {
+        return;
+    }
+    out.vcodec = encoder;
+    if (encoder == QLatin1String("mpeg2video")) {
+        out.target = QStringLiteral("dvd");
+    } else if (encoder == QLatin1String("libx264")) {
+        const QString format = p.format.toLower();
+        if (format == QLatin1String("psp")) {
+            out.vpre = QStringLiteral("libx264-psp");
+        } else if (format == QLatin1String("ipod")) {
+            out.vpre = QStringLiteral("libx264-ipod");
+        } else if (format == QLatin1String("ps3")) {
+            out.vpre = QStringLiteral("libx264-ps3");
+        } else {
+            out.vpre = QStringLiteral("libx264-mp4");
+        }
+    }
+}
+
+// The output size from paraVideoSize; may ask the size question.
+void outputSize(const ProfileValues& p, const QString& vcodec, const ProbeFacts& src,
+                const SizeQuestion& ask, int& wo, int& ho) {
+    wo = src.width;
+    ho = src.height;
+    const QString size = p.value(QStringLiteral("paraVideoSize"), QStringLiteral("null"));
+    if (size == AsSource) {
+        return;
+    }
+    const int x = size.indexOf(QLatin1Char('x'));
+    if (x > 0 && x < size.size() - 1) {
+        const QString w = size.left(x);
+        const QString h = size.mid(x + 1);
+        wo = isWholeNumber(w) ? w.toInt() : src.width;
+        ho = isWholeNumber(h) ? h.toInt() : src.height;
+        static const QString h263Sizes = QStringLiteral("704x576,352x288,176x144,160x120,128x96");
+        if (vcodec == QLatin1String("h263") && !h263Sizes.contains(size)) {
+            if (wo > 352) {
+                wo = 704;
+                ho = 576;
+            } else if (wo > 176) {
+                wo = 352;
+                ho = 288;
+            }
+        }
+        return;
+    }
+    if (ask && ask(SizeQuestionText)) {
+        wo = 320;
+        ho = 240;
+    }
+}
+
+void zoom(const TlvFilesRecord& job, const ProbeFacts& src, int wo, int ho, TOutputOptions& out,
+          QString& chain) {
+    const int ws = src.width;
+    const int hs = src.height;
+    const bool cropped =
+        job.CropTop > 0 || job.CropBottom > 0 || job.CropLeft > 0 || job.CropRight > 0;
+    out.croptop = out.cropbottom = out.cropleft = out.cropright = 0;
+    if (job.ZoomMode == QLatin1String("full")) {
+        if (cropped) {
+            out.croptop = job.CropTop;
+            out.cropbottom = job.CropBottom;
+            out.cropleft = job.CropLeft;
+            out.cropright = job.CropRight;
+        }
+        out.s = sizeText(wo, ho);
+        out.aspect = ratioText(wo, ho);
+    } else if (job.ZoomMode == QLatin1String("lbox")) {
+        const LetterBox bars = letterBoxBars(ws, hs, wo, ho);
+        const int wi = wo - bars.left - bars.right;
+        const int hi = ho - bars.top - bars.bottom;
+        out.aspect = ratioText(wi, hi);
+        const QString pad =
+            QStringLiteral("pad=%1:%2:%3:%4").arg(wo).arg(ho).arg(bars.left).arg(bars.top);
+        if (cropped) {
+            // libavfilter's crop takes width:height:x:y.
+            appendFilter(chain, QStringLiteral("crop=%1:%2:%3:%4")
+                                    .arg(ws - job.CropLeft - job.CropRight)
+                                    .arg(hs - job.CropTop - job.CropBottom)
+                                    .arg(job.CropLeft)
+                                    .arg(job.CropTop));
+            appendFilter(chain, QStringLiteral("scale=%1:%2").arg(wi).arg(hi));
+        } else {
+            out.s = sizeText(wi, hi);
+        }
+        appendFilter(chain, pad);
+    } else if (job.ZoomMode == QLatin1String("pan")) {
+        // Cut both edges of the too-long side by the same even amount so that 4:3 remains;
+        // the job's own left (top) margin is part of that amount.
+        const int wc = ws - job.CropLeft - job.CropRight;
+        const int hc = hs - job.CropTop - job.CropBottom;
+        const double ratio = hc > 0 ? double(wc) / double(hc) : 0.0;
+        constexpr double fourThirds = 4.0 / 3.0;
+        if (ratio > fourThirds) {
+            const int cut = even((wc - int(std::lround(hc * fourThirds))) / 2);
+            out.cropleft = out.cropright = even(cut + job.CropLeft);
+        } else if (ratio < fourThirds && hc > 0) {
+            const int cut = even((hc - int(std::lround(wc / fourThirds))) / 2);
+            out.croptop = out.cropbottom = even(cut + job.CropTop);
+        }
+        out.s = sizeText(wo, ho);
+        out.aspect = ratioText(wo, ho);
+    } else if (job.ZoomMode == QLatin1String("center")) {
+        // The picture keeps its size (shrunk only when it does not fit) and sits centred on a
+        // black canvas of the output size.
+        const double k = std::min({1.0, double(wo) / ws, double(ho) / hs});
+        const int wi = std::max(2, even(int(ws * k)));
+        const int hi = std::max(2, even(int(hs * k)));
+        out.s = sizeText(wi, hi);
+        out.aspect = ratioText(wi, hi);
+        appendFilter(chain, QStringLiteral("pad=%1:%2:%3:%4:black")
+                                .arg(wo)
+                                .arg(ho)
+                                .arg(even((wo - wi) / 2))
+                                .arg(even((ho - hi) / 2)));
+    }
+}
+
+} // namespace
+
+LetterBox letterBoxBars(int ws, int hs, int wo, int ho) {
+    LetterBox bars;
+    if (wo <= 0 || ho <= 0 || ws <= 0 || hs <= 0 || (wo == ws && ho == hs)) {
+        return bars;
+    }
+    const double rw = double(ws) / wo;
+    const double rh = double(hs) / ho;
+    if (rw > rh) {
+        const int h = int(hs / rw);
+        bars.top = bars.bottom = 2 * ((ho - 2 * (h / 2)) / 4);
+    } else if (rw < rh) {
+        const int w = int(ws / rh);
+        bars.left = bars.right = 2 * ((wo - 2 * (w / 2)) / 4);
+    }
+    return bars;
+}
+
+ProfileValues loadProfileValues(const Catalogue& catalogue, const UserProfiles& user, int code) {
+    ProfileValues p;
+    p.format = catalogue.format(code);
+    for (const QString& key : paraKeys()) {
+        // A sentinel that no stored value can be tells a missing key from an empty one.
+        static const QString missing = QStringLiteral("\x01missing");
+        const QString v = user.readText(code, key, missing);
+        if (v != missing) {
+            p.para.insert(key, v);
+        }
+    }
+    return p;
+}
+
+ProbeFacts probeFacts(const TAVProbe& probe) {
+    ProbeFacts f;
+    f.videoStreamCount = probe.VideoStreamCount();
+    if (f.videoStreamCount > 0) {
+        const TVideoStreamInfo v = probe.VideoStreamInfo(probe.DefaultVideoStream());
+        f.width = v.Width;
+        f.height = v.Height;
+        f.videoBitRate = v.BitRate;
+    }
+    return f;
+}
+
+void BuildOptions(const ProfileValues& p, const TlvFilesRecord& job, const ProbeFacts& src,
+                  TOutputOptions& out, TInputOptions& in, const SizeQuestion& ask) {
+    // 1. Disc targets.
+    discTarget(p, out);
+    // 2. Video or not.
+    const QString encoder = p.value(QStringLiteral("paraVideoEncoder"), QString());
+    if (encoder.trimmed().isEmpty()) {
+        audioOnly(p, out, in);
+        return;
+    }
+    // 3. Video encoder.
+    videoEncoder(p, encoder, out);
+    // 4. Video values.
+    if (src.videoStreamCount < 1) {
+        out.vn = true;
+    } else {
+        const QString vb = p.value(QStringLiteral("paraVideoBitRate"), QStringLiteral("512"));
+        if (vb != AsSource && isWholeNumber(vb)) {
+            if (vb.toLongLong() > 0) {
+                out.vb = vb.toLongLong() * 1000;
+            }
+        } else {
+            out.vb = src.videoBitRate;
+        }
+        const QString rate = p.value(QStringLiteral("paraFrameRate"), QStringLiteral("29.97"));
+        if (rate != AsSource && isNumber(rate) && rate.toDouble() > 0) {
+            out.r = rate;
+        }
+        if (passedContainers().contains(p.format.toLower())) {
+            out.f = p.format;
+        }
+        int wo = 0;
+        int ho = 0;
+        outputSize(p, out.vcodec, src, ask, wo, ho);
+        // 5. Zoom, 6. filter chain.
+        QString chain;
+        zoom(job, src, wo, ho, out, chain);
+        if (!chain.isEmpty()) {
+            appendFilter(out.vf, chain);
+        }
+    }
+    // 7. Audio of a video profile.
+    QString acodec = p.value(QStringLiteral("paraAudioEncoder"), QString());
+    if (acodec == QLatin1String("libamr_nb")) {
+        acodec = QStringLiteral("libopencore_amrnb");
+    }
+    out.acodec = acodec;
+    if (acodec.trimmed().isEmpty()) {
+        out.an = true;
+    }
+    audioValues(p, out, false);
+}
+
+} // namespace quarn

@@ -1,0 +1,71 @@
+// The output option builder: turns the current profile (its catalogue keyword and the user's
+// para values), what the probe found in the source and the row's job record into the options
+// of one encoder task. A pure function of its inputs plus one question to the user, asked
+// through the callback. UI thread (the question is a dialog); tests call it anywhere.
+#pragma once
+
+#include "media/Options.h"
+
+#include <QMap>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+
+namespace quarn {
+
+class Catalogue;
+class TAVProbe;
+class UserProfiles;
+struct TlvFilesRecord;
+
+// What the builder reads of a profile: `Format` from the catalogue and the para values the
+// user stored. A para key missing from `para` takes the builder's default.
+struct ProfileValues {
+    QString format = QStringLiteral("null");
+    QMap<QString, QString> para; // key spelled as written ("paraVideoSize"), value as stored
+
+    QString value(const QString& key, const QString& defaultValue) const {
+        const auto it = para.constFind(key);
+        return it == para.constEnd() ? defaultValue : *it;
+    }
+};
+
+// Reads the profile's keyword and every para key the builder uses.
+ProfileValues loadProfileValues(const Catalogue& catalogue, const UserProfiles& user, int code);
+
+// What the builder reads of the source.
+struct ProbeFacts {
+    int videoStreamCount = 0;
+    int width = -1;
+    int height = -1;
+    int64_t videoBitRate = -1;
+};
+ProbeFacts probeFacts(const TAVProbe& probe);
+
+// A value the builder cannot turn into an option (a volume that is not a whole number); it ends
+// the Start at this file.
+class BuildOptionsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Asked when the frame size is malformed: "Error output Video Size.Use the default size
+// 320x240?"; true for Yes.
+using SizeQuestion = std::function<bool(const QString& text)>;
+inline const QString SizeQuestionText =
+    QStringLiteral("Error output Video Size.Use the default size 320x240?");
+
+// Fills `out` (and the input's ExtOptions) for one task. `job` gives ZoomMode and the crop
+// margins. Throws BuildOptionsError.
+void BuildOptions(const ProfileValues& profile, const TlvFilesRecord& job, const ProbeFacts& source,
+                  TOutputOptions& out, TInputOptions& in, const SizeQuestion& ask);
+
+// The zoom arithmetic, exposed for tests and for the crop editor's preview.
+struct LetterBox {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+LetterBox letterBoxBars(int ws, int hs, int wo, int ho);
+
+} // namespace quarn

@@ -1,0 +1,103 @@
+// The media list `lvFiles`: one row per source file with a check box, five columns and the
+// row's job record, drawn by the program itself. UI thread only.
+#pragma once
+
+#include "conversion/TlvFilesRecord.h"
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+#include <memory>
+#include <vector>
+
+namespace quarn {
+
+enum MediaColumn { ColSource = 0, ColLength, ColTrimmed, ColDestination, ColProgress, ColCount };
+
+struct MediaRow {
+    QString caption; // full source path
+    QString length;
+    QString trimmedLength;
+    QString destination; // output file name, no folder
+    QString progress;
+    bool checked = true;
+    std::unique_ptr<TlvFilesRecord> record; // owned by the row
+};
+
+class MediaListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void appendRow(MediaRow row);
+    void removeRowAt(int row);
+    void clear();
+    const MediaRow& row(int i) const { return m_rows[size_t(i)]; }
+    TlvFilesRecord* record(int i) const;
+    // A row whose caption equals `path` exactly (letter case counts).
+    bool containsCaption(const QString& path) const;
+
+    void setText(int row, MediaColumn column, const QString& text);
+    void setChecked(int row, bool checked);
+    bool isChecked(int row) const { return m_rows[size_t(row)].checked; }
+    void setAllChecked(bool checked);
+    void reverseChecks();
+    QList<int> checkedRows() const;
+
+private:
+    std::vector<MediaRow> m_rows;
+};
+
+// Paints rows as the list should look: skin-tinted odd rows, selection fill and frame, a drawn
+// check box and single-line texts with an ellipsis.
+class MediaListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+};
+
+// The odd-row tint of a skin (index as in the skin menu).
+QColor rowTint(int skinIndex);
+
+class TlvFiles : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TlvFiles(QWidget* parent = nullptr);
+    MediaListModel* model() const { return m_model; }
+
+    // Rebuilds the five columns (captions and widths).
+    void setupColumns();
+    int selectedRow() const;
+    void selectRow(int row);
+
+signals:
+    void contextMenuAt(QPoint globalPos);
+    void filesDropped(QStringList paths);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    MediaListModel* m_model;
+};
+
+// The open-file dialog's filter list.
+QString addDialogFilter();
+
+} // namespace quarn

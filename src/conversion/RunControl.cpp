@@ -1,0 +1,129 @@
+#include "conversion/RunControl.h"
+
+#include "app/AppSettings.h"
+#include "app/IniFile.h"
+#include "catalogue/Catalogue.h"
+#include "conversion/OutputNaming.h"
+#include "conversion/TlvFilesRecord.h"
+#include "media/TFFmpegVCL.h"
+
+#include <QFile>
+
+#include <stdexcept>
+
+namespace quarn {
+
+int progressPercent(const TProgressInfo& info) {
+    if (info.TotalTime <= 0 || info.CurrentTime <= 0) {
+        return 0;
+    }
+    const int64_t p = info.CurrentTime * 100 / info.TotalTime;
+    return int(std::min<int64_t>(p, 100));
+}
+
+RunControl::RunControl(TFFmpegVCL& encoder, QString settingsFile, QString catalogueFile,
+                       QObject* parent)
+    : QObject(parent), m_encoder(encoder), m_settingsFile(std::move(settingsFile)),
+      m_catalogueFile(std::move(catalogueFile)) {
+    connect(&m_encoder, &TFFmpegVCL::OnProgress, this, &RunControl::onProgress);
+    connect(&m_encoder, &TFFmpegVCL::OnTerminate, this, &RunControl::onTerminate);
+}
+
+PlannedTask RunControl::planTask(int row, TlvFilesRecord& job, QSet<QString>& taken,
+                                 const SizeQuestion& ask, const Warn& warn) {
+    PlannedTask t;
+    t.row = row;
+    t.input.FileName = job.SourceFile;
+    TAVProbe& probe = m_encoder.Probe();
+    if (!probe.LoadFile(job.SourceFile)) {
+        throw std::runtime_error(
+            QStringLiteral("Cannot open the file \"%1\"").arg(job.SourceFile).toStdString());
+    }
+    if (job.TrimStart >= 0) {
+        t.input.StartOffset = job.TrimStart;
+    }
+    if (job.TrimLength > 0) {
+        t.input.DurationLimit = job.TrimLength;
+    }
+    IniFile ini(m_settingsFile);
+    const Catalogue catalogue(m_catalogueFile);
+    const UserProfiles user(m_settingsFile);
+    const int code = settings::formatCode(ini);
+    const QString ext = catalogue.fileExt(code);
+    t.output.FileName =
+        outputFileName(ini, probe.ProbedFileName(), QStringLiteral(".") + ext, &taken, warn);
+    t.temporaryName = temporaryOutputName(t.output.FileName);
+    job.ZoomMode = user.readText(code, QStringLiteral("parazoom"), QStringLiteral("lbox"));
+    try {
+        BuildOptions(loadProfileValues(catalogue, user, code), job, probeFacts(probe), t.output,
+                     t.input, ask);
+    } catch (...) {
+        probe.Close();
+        throw;
+    }
+    t.hook = hasEdits(job);
+    t.output.CustomHook = t.hook;
+    probe.Close();
+    return t;
+}
+
+void RunControl::start(const QList<PlannedTask>& tasks) {
+    m_encoder.ClearTasks();
+    TaskItems.clear();
+    OutputNames.clear();
+    m_temporaryNames.clear();
+    for (const PlannedTask& t : tasks) {
+        const int task = m_encoder.AddTask(t.input.FileName, t.input);
+        if (task < 0) {
+            m_encoder.ClearTasks();
+            TaskItems.clear();
+            throw std::runtime_error(
+                QStringLiteral("Cannot open the file \"%1\"").arg(t.input.FileName).toStdString());
+        }
+        TOutputOptions output = t.output;
+        output.FileName = t.temporaryName;
+        m_encoder.SetOutputFile(task, t.temporaryName, output);
+        TaskItems << t.row;
+        OutputNames << t.output.FileName;
+        m_temporaryNames << t.temporaryName;
+    }
+    m_encoder.StartTask(1);
+}
+
+void RunControl::onProgress(const TProgressInfo& info) {
+    if (info.TaskIndex >= 0 && info.TaskIndex < TaskItems.size()) {
+        emit rowProgress(TaskItems[info.TaskIndex], progressPercent(info), info);
+    }
+}
+
+void RunControl::onTerminate(const TTerminateInfo& info) {
+    if (info.TaskIndex < 0) {
+        emit batchEnded();
+        return;
+    }
+    if (info.TaskIndex >= TaskItems.size()) {
+        return;
+    }
+    const QString temporary = m_temporaryNames[info.TaskIndex];
+    bool finished = info.Finished;
+    bool failed = info.Failed;
+    QString error = info.ErrorText;
+    QString output;
+    if (finished) {
+        output = commitOutputFile(temporary, OutputNames[info.TaskIndex]);
+        if (output.isEmpty()) {
+            finished = false;
+            failed = true;
+            error = QStringLiteral("Cannot move \"%1\" to \"%2\"")
+                        .arg(temporary, OutputNames[info.TaskIndex]);
+        } else {
+            OutputNames[info.TaskIndex] = output;
+        }
+    }
+    if (!finished) {
+        QFile::remove(temporary);
+    }
+    emit taskEnded(info.TaskIndex, TaskItems[info.TaskIndex], finished, failed, error, output);
+}
+
+} // namespace quarn

@@ -1,0 +1,78 @@
+// The conversion run control without windows: plans one encoder task per checked row (probe,
+// output naming, BuildOptions, hook switch), adds them, starts the batch and follows its
+// events. A task writes under a temporary name; when it finishes the file is moved to its
+// final name, when it is stopped or fails the temporary file is removed, so an interrupted
+// conversion never leaves a file that looks finished and no existing file is overwritten.
+// Used by the main window's Start and by quarnconvert, so both take one code path.
+// Lives on the UI thread; its signals are emitted there.
+#pragma once
+
+#include "conversion/BuildOptions.h"
+#include "media/MediaEvents.h"
+#include "media/Options.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+namespace quarn {
+
+class TFFmpegVCL;
+struct TlvFilesRecord;
+
+struct PlannedTask {
+    int row = -1;
+    TInputOptions input;
+    TOutputOptions output; // FileName: the final name; the task writes under temporaryName
+    QString temporaryName;
+    bool hook = false;
+};
+
+// "p%" of a progress event: CurrentTime × 100 div TotalTime, kept within 0..100; 0 when the
+// length to convert is unknown.
+int progressPercent(const TProgressInfo& info);
+
+class RunControl : public QObject {
+    Q_OBJECT
+public:
+    using Warn = std::function<void(const QString&)>;
+
+    RunControl(TFFmpegVCL& encoder, QString settingsFile, QString catalogueFile,
+               QObject* parent = nullptr);
+
+    // Start's per-row set-up for `row` with its job record (whose ZoomMode takes the profile's
+    // zoom). Names already given in this batch are in `taken`. Throws std::runtime_error when
+    // the source cannot be opened, BuildOptionsError for an unusable profile value.
+    PlannedTask planTask(int row, TlvFilesRecord& job, QSet<QString>& taken,
+                         const SizeQuestion& ask, const Warn& warn);
+
+    // Adds the tasks (TaskItems maps task index → row) and starts them one at a time. Throws
+    // std::runtime_error when the encoder refuses a source; nothing starts then.
+    void start(const QList<PlannedTask>& tasks);
+
+    // Entry j: the list row of encoder task j.
+    QList<int> TaskItems;
+    // Final output names by task index (the name really used once the task finished).
+    QList<QString> OutputNames;
+
+signals:
+    void rowProgress(int row, int percent, quarn::TProgressInfo info);
+    // A task ended; finished tasks carry the output file's final name.
+    void taskEnded(int task, int row, bool finished, bool failed, QString errorText,
+                   QString outputFile);
+    void batchEnded();
+
+private:
+    void onProgress(const TProgressInfo& info);
+    void onTerminate(const TTerminateInfo& info);
+
+    TFFmpegVCL& m_encoder;
+    QString m_settingsFile;
+    QString m_catalogueFile;
+    QList<QString> m_temporaryNames;
+};
+
+} // namespace quarn

@@ -1,0 +1,83 @@
+// The progress window: shown modally over the main window while a batch converts. Shows the
+// current file, its progress and a live picture; offers Pause, Resume, Cancel, a snapshot and
+// the two end-of-batch choices. Closing it for any reason stops the batch (waiting for the
+// worker). UI thread only.
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QTimer>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+namespace quarn {
+
+class TFFmpegVCL;
+
+// Where a picture of `size` lands in `box` when fitted with its shape kept: full width and
+// centred vertically when width/box-width ≥ height/box-height, else full height and centred
+// horizontally; margins rounded to the nearest pixel, halves to even.
+QRect fittedRect(const QSize& picture, const QSize& box);
+// The picture fitted into a box of `box` size over sky blue (#A6CAF0).
+QImage fittedPicture(const QImage& picture, const QSize& box);
+
+class TfrmProgress : public QDialog {
+    Q_OBJECT
+public:
+    // `preview` is the main window's copy of the latest preview frame (ConversionPreview).
+    TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString settingsFile,
+                 QWidget* parent = nullptr);
+
+    QLabel* lblTime() const { return m_lblTime; }
+    QLabel* lblLength() const { return m_lblLength; }
+    QLabel* lblSize() const { return m_lblSize; }
+    QLabel* lblProgress() const { return m_lblProgress; }
+    QLabel* lblOutput() const { return m_lblOutput; }
+    QLabel* imgPreview() const { return m_imgPreview; }
+    QProgressBar* progbarFile() const { return m_progbarFile; }
+    QCheckBox* ckShutDown() const { return m_ckShutDown; }
+    QCheckBox* ckOpen() const { return m_ckOpen; }
+    QPushButton* btnPause() const { return m_btnPause; }
+    QPushButton* btnResume() const { return m_btnResume; }
+    QPushButton* btnCancel() const { return m_btnCancel; }
+
+    // Writes the snapshot files of the current picture; throws when a file cannot be written.
+    void saveSnapshot();
+    // Repaints the live picture from the preview copy (the 100 ms timer calls it).
+    void refreshPreview();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    TFFmpegVCL& m_encoder;
+    const QImage& m_preview;
+    QString m_settingsFile;
+    QTimer m_previewTimer;
+    QTimer m_adTimer;
+    int m_adIndex = 0;
+    QLabel* m_lblAd;
+    QLabel* m_imgPreview;
+    QLabel* m_lblTime;
+    QLabel* m_lblLength;
+    QLabel* m_lblSize;
+    QLabel* m_lblProgress;
+    QLabel* m_lblOutput;
+    QProgressBar* m_progbarFile;
+    QCheckBox* m_ckShutDown;
+    QCheckBox* m_ckOpen;
+    QToolButton* m_imgbtnSnap;
+    QPushButton* m_btnPause;
+    QPushButton* m_btnResume;
+    QPushButton* m_btnCancel;
+};
+
+} // namespace quarn

@@ -1,0 +1,239 @@
+// The option builder by tables: profile values + source + job → encoder options.
+#include "conversion/BuildOptions.h"
+#include "conversion/TlvFilesRecord.h"
+
+#include <gtest/gtest.h>
+
+using namespace quarn;
+
+namespace {
+
+struct Built {
+    TOutputOptions out;
+    TInputOptions in;
+    QStringList asked;
+};
+
+Built build(const ProfileValues& p, const TlvFilesRecord& job, const ProbeFacts& src,
+            bool answer = true) {
+    Built b;
+    BuildOptions(p, job, src, b.out, b.in, [&](const QString& text) {
+        b.asked << text;
+        return answer;
+    });
+    return b;
+}
+
+ProfileValues videoProfile(const QString& size, const QString& encoder = "mpeg4") {
+    ProfileValues p;
+    p.format = "null";
+    p.para = {
+        {"paraVideoSize", size},     {"paraVideoEncoder", encoder},   {"paraVideoBitRate", "768"},
+        {"paraFrameRate", "25"},     {"paraAudioEncoder", "libfaac"}, {"paraChannel", "2"},
+        {"paraSampleRate", "44100"}, {"paraAudioBitRate", "128"},     {"paraVolume", "256"}};
+    return p;
+}
+
+ProbeFacts source(int w, int h) {
+    return ProbeFacts{1, w, h, 900000};
+}
+
+TlvFilesRecord job(const char* zoom, int top = 0, int left = 0, int bottom = 0, int right = 0) {
+    TlvFilesRecord j;
+    j.ZoomMode = QLatin1String(zoom);
+    j.CropTop = top;
+    j.CropLeft = left;
+    j.CropBottom = bottom;
+    j.CropRight = right;
+    return j;
+}
+
+} // namespace
+
+TEST(BuildOptions, ZoomTable) {
+    const struct {
+        const char* name;
+        int ws, hs;
+        const char* size;
+        TlvFilesRecord job;
+        const char* s;
+        const char* aspect;
+        const char* vf;
+        int croptop, cropbottom, cropleft, cropright;
+    } cases[] = {
+        {"letterbox wide into 4:3", 1280, 720, "320x240", job("lbox"), "320x180", "320:180",
+         "pad=320:240:0:30", 0, 0, 0, 0},
+        {"letterbox 4:3 into wide", 640, 480, "1280x720", job("lbox"), "960x720", "960:720",
+         "pad=1280:720:160:0", 0, 0, 0, 0},
+        {"letterbox same shape", 640, 480, "320x240", job("lbox"), "320x240", "320:240",
+         "pad=320:240:0:0", 0, 0, 0, 0},
+        // libavfilter's crop is width:height:x:y.
+        {"letterbox with crop", 1280, 720, "320x240", job("lbox", 10, 20, 10, 20), "", "320:180",
+         "crop=1240:700:20:10,scale=320:180,pad=320:240:0:30", 0, 0, 0, 0},
+        {"pan and scan wide", 1280, 720, "640x480", job("pan"), "640x480", "640:480", "", 0, 0, 160,
+         160},
+        {"pan and scan counts the left margin in", 1280, 720, "640x480", job("pan", 0, 20, 0, 0),
+         "640x480", "640:480", "", 0, 0, 170, 170},
+        {"pan and scan tall", 480, 720, "640x480", job("pan"), "640x480", "640:480", "", 180, 180,
+         0, 0},
+        {"pan and scan 4:3", 640, 480, "640x480", job("pan"), "640x480", "640:480", "", 0, 0, 0, 0},
+        {"full without crop", 1280, 720, "640x480", job("full"), "640x480", "640:480", "", 0, 0, 0,
+         0},
+        {"full with crop", 1280, 720, "640x480", job("full", 4, 8, 6, 10), "640x480", "640:480", "",
+         4, 6, 8, 10},
+        {"center, small picture stays unscaled", 320, 240, "640x480", job("center"), "320x240",
+         "320:240", "pad=640:480:160:120:black", 0, 0, 0, 0},
+        {"center, large picture shrinks to fit", 1280, 720, "640x480", job("center"), "640x360",
+         "640:360", "pad=640:480:0:60:black", 0, 0, 0, 0},
+        {"unknown zoom keyword sets nothing", 1280, 720, "640x480", job("zoomy"), "", "", "", 0, 0,
+         0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Built b = build(videoProfile(c.size), c.job, source(c.ws, c.hs));
+        EXPECT_EQ(b.out.s, QString(c.s));
+        EXPECT_EQ(b.out.aspect, QString(c.aspect));
+        EXPECT_EQ(b.out.vf, QString(c.vf));
+        EXPECT_EQ(b.out.croptop, c.croptop);
+        EXPECT_EQ(b.out.cropbottom, c.cropbottom);
+        EXPECT_EQ(b.out.cropleft, c.cropleft);
+        EXPECT_EQ(b.out.cropright, c.cropright);
+        // Whatever pan and scan cuts, 4:3 remains (within the rounding to even pixels).
+        if (QString(c.name).startsWith("pan")) {
+            const int w = c.ws - b.out.cropleft - b.out.cropright;
+            const int h = c.hs - b.out.croptop - b.out.cropbottom;
+            EXPECT_NEAR(double(w) / h, 4.0 / 3.0, 0.03);
+        }
+    }
+}
+
+TEST(BuildOptions, FrameSizeRules) {
+    const struct {
+        const char* size;
+        const char* encoder;
+        bool answer;
+        const char* s; // letterbox of a 4:3 source: s is the output size itself
+        bool asks;
+    } cases[] = {
+        {"320x240", "h263", true, "352x288", false},
+        {"176x144", "h263", true, "176x144", false},
+        {"160x120", "h263", true, "160x120", false},
+        {"640x480", "h263", true, "704x576", false},
+        {"320x240", "mpeg4", true, "320x240", false},
+        {"320x", "mpeg4", true, "320x240", true},
+        {"320", "mpeg4", true, "320x240", true},
+        {"x240", "mpeg4", true, "320x240", true},
+        {"320x", "mpeg4", false, "640x480", true}, // No: as source
+        {"as source", "mpeg4", true, "640x480", false},
+        {"abcx200", "mpeg4", true, "640x200", false}, // a part that is no number: source's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.size) + " " + c.encoder);
+        const Built b =
+            build(videoProfile(c.size, c.encoder), job("full"), source(640, 480), c.answer);
+        EXPECT_EQ(b.out.s, QString(c.s));
+        EXPECT_EQ(b.asked.size(), c.asks ? 1 : 0);
+        if (c.asks) {
+            EXPECT_EQ(b.asked.first(), "Error output Video Size.Use the default size 320x240?");
+        }
+    }
+}
+
+TEST(BuildOptions, VideoAndAudioValues) {
+    ProfileValues p = videoProfile("320x240", "libx264");
+    p.para["paraAudioBitRate"] = "96.5";
+    p.para["paraVolume"] = "512";
+    p.para["paraFrameRate"] = "29.97";
+    Built b = build(p, job("lbox"), source(640, 480));
+    EXPECT_EQ(b.out.vcodec, "libx264");
+    EXPECT_EQ(b.out.vpre, "libx264-mp4");
+    EXPECT_EQ(b.out.vb, 768000);
+    EXPECT_EQ(b.out.r, "29.97");
+    EXPECT_EQ(b.out.ab, 96500);
+    EXPECT_EQ(b.out.vol, 512);
+    EXPECT_EQ(b.out.ac, 2);
+    EXPECT_EQ(b.out.ar, 44100);
+    EXPECT_EQ(b.out.acodec, "libfaac");
+    EXPECT_FALSE(b.out.an);
+    EXPECT_TRUE(b.in.ExtOptions.isEmpty());
+
+    p.para["paraAudioBitRate"] = "as source";
+    p.para["paraVolume"] = "256";
+    p.para["paraVideoBitRate"] = "as source";
+    p.para["paraAudioEncoder"] = " ";
+    p.para["paraVideoEncoder"] = "flv"; // a label the builder does not name: container default
+    b = build(p, job("lbox"), source(640, 480));
+    EXPECT_EQ(b.out.ab, -1);
+    EXPECT_EQ(b.out.vol, -1);
+    EXPECT_EQ(b.out.vb, 900000); // the source's bit rate
+    EXPECT_TRUE(b.out.vcodec.isEmpty());
+    EXPECT_TRUE(b.out.an);
+
+    // Preset by container keyword; mpeg2video asks for the DVD target.
+    const struct {
+        const char* format;
+        const char* encoder;
+        const char* vpre;
+        const char* target;
+        const char* f;
+    } presets[] = {
+        {"psp", "libx264", "libx264-psp", "", "psp"},
+        {"IPOD", "libx264", "libx264-ipod", "", "IPOD"},
+        {"ps3", "libx264", "libx264-ps3", "", ""},
+        {"avi", "mpeg2video", "", "dvd", "avi"},
+        {"matroska", "libx264", "libx264-mp4", "", ""},
+    };
+    for (const auto& c : presets) {
+        ProfileValues q = videoProfile("320x240", c.encoder);
+        q.format = c.format;
+        b = build(q, job("lbox"), source(640, 480));
+        EXPECT_EQ(b.out.vpre, QString(c.vpre)) << c.format;
+        EXPECT_EQ(b.out.target, QString(c.target)) << c.format;
+        EXPECT_EQ(b.out.f, QString(c.f)) << c.format;
+    }
+}
+
+TEST(BuildOptions, AudioOnlyProfile) {
+    ProfileValues p;
+    p.para = {{"paraVideoEncoder", "  "}, {"paraChannel", "as source"}, {"paraSampleRate", "0"}};
+    const Built b = build(p, job("lbox"), source(640, 480));
+    EXPECT_EQ(b.in.ExtOptions, "vn=1");
+    EXPECT_TRUE(b.out.vn);
+    EXPECT_TRUE(b.out.sn);
+    EXPECT_EQ(b.out.acodec, "libfaac"); // missing encoder
+    EXPECT_EQ(b.out.ac, -1);
+    EXPECT_EQ(b.out.ar, -1);
+    EXPECT_EQ(b.out.ab, 128000);
+    EXPECT_TRUE(b.out.s.isEmpty());
+    // A missing volume leaves the level as it is.
+    EXPECT_EQ(b.out.vol, -1);
+}
+
+TEST(BuildOptions, DiscTargetsAndSourcesWithoutVideo) {
+    ProfileValues p = videoProfile("720x576", "mpeg2video");
+    p.format = "PAL-DVD";
+    Built b = build(p, job("unknown"), source(720, 576));
+    EXPECT_EQ(b.out.target, "dvd");
+    EXPECT_EQ(b.out.norm, TTargetNorm::PAL);
+    EXPECT_EQ(b.out.aspect, "16:9");
+    p.format = "ntsc-vcd";
+    p.para["paraVideoEncoder"] = "mpeg1video";
+    b = build(p, job("unknown"), source(720, 576));
+    EXPECT_EQ(b.out.target, "vcd");
+    EXPECT_EQ(b.out.norm, TTargetNorm::NTSC);
+    EXPECT_EQ(b.out.aspect, "4:3");
+
+    // A video profile on an audio-only source: no video, audio as the profile says.
+    b = build(videoProfile("320x240"), job("lbox"), ProbeFacts{0, -1, -1, -1});
+    EXPECT_TRUE(b.out.vn);
+    EXPECT_TRUE(b.out.s.isEmpty());
+    EXPECT_EQ(b.out.acodec, "libfaac");
+}
+
+TEST(BuildOptions, VolumeThatIsNoNumberEndsTheStart) {
+    ProfileValues p = videoProfile("320x240");
+    p.para["paraVolume"] = "loud";
+    TOutputOptions out;
+    TInputOptions in;
+    EXPECT_THROW(BuildOptions(p, job("lbox"), source(640, 480), out, in, {}), BuildOptionsError);
+}

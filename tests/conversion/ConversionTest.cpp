@@ -1,0 +1,216 @@
+// The media list and Start on the real main window, with real conversions of the fixtures.
+#include "app/AppSettings.h"
+#include "app/IniFile.h"
+#include "app/WinMain.h"
+#include "conversion/MediaList.h"
+#include "conversion/RunControl.h"
+#include "conversion/WinProgress.h"
+#include "media/TFFmpegVCL.h"
+
+#include "Fixtures.h"
+#include "MediaCheck.h"
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace quarn;
+
+namespace {
+
+constexpr int H264Profile = 103; // "H.264/MPEG-4 AVC Video (*.mp4)"
+
+class ConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"quarnmkvformat.ini", "quarnmkvconverter.ini"}) {
+            QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/") + name, dir.file(name));
+            QFile::setPermissions(dir.file(name), QFile::ReadOwner | QFile::WriteOwner);
+        }
+        IniFile ini(settingsPath());
+        ini.writeString(settings::Section, settings::OutPutDir, outDir());
+        ini.writeInteger(settings::Section, settings::FormatCode, H264Profile);
+        // Small pictures keep the suite quick.
+        ini.writeString("formatInfo103", "paraVideoSize", "320x240");
+        window = std::make_unique<TfrmMain>(dir.path());
+        window->openFolder = [this](const QString& f) { openedFolders << f; };
+        window->shutDown = [this] { ++shutdowns; };
+        window->CCAVC()->setProgressInterval(100);
+    }
+
+    void TearDown() override {
+        dialogs.answers.enqueue(true);
+        window->close();
+    }
+
+    QString settingsPath() const { return dir.file("quarnmkvconverter.ini"); }
+    QString outDir() const { return dir.file("out"); }
+    MediaListModel* model() const { return window->lvFiles()->model(); }
+    QStringList outputs() const {
+        return QDir(outDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    void add(const QStringList& files) {
+        dialogs.fileAnswers.enqueue(files);
+        window->Add();
+    }
+
+    test::TempDir dir;
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<TfrmMain> window;
+    QStringList openedFolders;
+    int shutdowns = 0;
+};
+
+TEST_F(ConversionTest, MediaListCommands) {
+    // A second spelling of a listed path is another file here.
+    const QString otherCase = dir.file("H264_AAC.mp4");
+    QFile::copy(fixtures::h264AacMp4(), otherCase);
+    add({fixtures::h264AacMp4(), fixtures::mpeg4Mp3Avi(), fixtures::randomBytes(), dir.path(),
+         fixtures::h264VorbisMkv()});
+    ASSERT_EQ(model()->rowCount(), 3); // unreadable file and folder left out
+    EXPECT_EQ(model()->row(0).destination, "h264_aac_(new).mp4");
+    EXPECT_EQ(model()->row(1).destination, "mpeg4_mp3_(new).mp4");
+    EXPECT_EQ(model()->row(0).length, "3");
+    EXPECT_EQ(model()->row(0).trimmedLength, "3");
+    EXPECT_TRUE(model()->row(2).progress.isEmpty());
+    EXPECT_EQ(model()->record(1)->SelectionIndex, 1);
+    EXPECT_EQ(model()->record(0)->ZoomMode, "full");
+    EXPECT_EQ(window->lvFiles()->selectedRow(), 0);
+    EXPECT_TRUE(dialogs.lastFilter.startsWith("All Supported Video Formats ("));
+
+    add({fixtures::h264AacMp4(), otherCase});
+    ASSERT_EQ(model()->rowCount(), 4);
+    EXPECT_EQ(model()->row(3).caption, otherCase);
+
+    // Reverse check on checked, unchecked, checked, checked.
+    model()->setChecked(1, false);
+    window->ReverseCheck();
+    EXPECT_FALSE(model()->isChecked(0));
+    EXPECT_TRUE(model()->isChecked(1));
+    EXPECT_FALSE(model()->isChecked(2));
+
+    // Remove the last row: the new last row is selected.
+    window->lvFiles()->selectRow(3);
+    window->Remove();
+    EXPECT_EQ(model()->rowCount(), 3);
+    EXPECT_EQ(window->lvFiles()->selectedRow(), 2);
+
+    // "Check" without a selection changes nothing; the row commands are disabled then.
+    window->lvFiles()->clearSelection();
+    window->CheckSelected(true);
+    EXPECT_FALSE(model()->isChecked(0));
+    window->updateRowCommands();
+    EXPECT_FALSE(window->action("Check1")->isEnabled());
+    window->lvFiles()->selectRow(0);
+    window->updateRowCommands();
+    EXPECT_TRUE(window->action("Check1")->isEnabled());
+
+    window->Clear();
+    EXPECT_EQ(model()->rowCount(), 0);
+    EXPECT_EQ(window->CCAVC()->TaskCount(), 0);
+}
+
+TEST_F(ConversionTest, StartWithoutCheckedRowsWarns) {
+    add({fixtures::h264AacMp4()});
+    window->UncheckAll();
+    window->Start();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].caption, "Warning");
+    EXPECT_EQ(dialogs.shown[0].text, "Please select a file by clicking the check box!");
+    EXPECT_EQ(window->CCAVC()->TaskCount(), 0);
+}
+
+TEST_F(ConversionTest, CheckedRowsConvertOneAfterAnother) {
+    add({fixtures::h264AacMp4(), fixtures::mpeg4Mp3Avi(), fixtures::h264VorbisMkv(),
+         fixtures::mpeg2Mp2Ps()});
+    model()->setChecked(1, false);
+    // A row trimmed to start 1 s and last 2 s.
+    model()->record(3)->TrimStart = 1000000;
+    model()->record(3)->TrimLength = 2000000;
+
+    QStringList progressTexts;
+    QList<int> endedTasks;
+    QObject::connect(window->runControl(), &RunControl::rowProgress,
+                     [&] { progressTexts << window->progressWindow()->lblProgress()->text(); });
+    QObject::connect(window->runControl(), &RunControl::taskEnded,
+                     [&](int task) { endedTasks << task; });
+    window->Start();
+
+    EXPECT_EQ(window->runControl()->TaskItems, QList<int>({0, 2, 3}));
+    EXPECT_EQ(endedTasks, QList<int>({0, 1, 2}));
+    progressTexts.removeDuplicates();
+    EXPECT_EQ(progressTexts, QStringList({"[1/3]", "[2/3]", "[3/3]"}));
+    for (int row : {0, 2, 3}) {
+        EXPECT_EQ(model()->row(row).progress, "100%") << row;
+    }
+    EXPECT_TRUE(model()->row(1).progress.isEmpty());
+    EXPECT_EQ(outputs(),
+              QStringList({"h264_aac_(new).mp4", "h264_vorbis_(new).mp4", "mpeg2_mp2_(new).mp4"}));
+    EXPECT_EQ(model()->row(3).destination, "mpeg2_mp2_(new).mp4");
+    EXPECT_EQ(openedFolders, QStringList({outDir()}));
+    EXPECT_EQ(shutdowns, 0);
+    EXPECT_EQ(window->CCAVC()->TaskCount(), 0);
+    EXPECT_FALSE(window->progressWindow()->isVisible());
+
+    const test::ProbedFile trimmed = test::ffprobe(outDir() + "/mpeg2_mp2_(new).mp4");
+    ASSERT_TRUE(trimmed.ok) << trimmed.error.toStdString();
+    EXPECT_NEAR(trimmed.duration, 2.0, 0.15);
+    const test::ProbedFile full = test::ffprobe(outDir() + "/h264_aac_(new).mp4");
+    ASSERT_TRUE(full.ok);
+    EXPECT_EQ(full.first("video")->codec, "h264");
+    EXPECT_EQ(full.first("audio")->codec, "aac");
+    EXPECT_EQ(full.first("video")->width, 320);
+    EXPECT_NEAR(full.duration, 3.0, 0.15);
+
+    // Same sources again: new names, nothing overwritten.
+    window->Start();
+    EXPECT_EQ(outputs().size(), 6);
+    EXPECT_TRUE(outputs().contains("h264_aac_(new_1).mp4"));
+}
+
+TEST_F(ConversionTest, CancelDuringTheSecondTaskLeavesOnlyTheFirstOutput) {
+    add({fixtures::h264AacMp4(), fixtures::redThenBlue12s(), fixtures::mpeg4Mp3Avi()});
+    // Make the second file slow enough to be caught running.
+    IniFile(settingsPath()).writeString("formatInfo103", "paraVideoSize", "1280x720");
+    QObject::connect(window->runControl(), &RunControl::rowProgress, [&](int row) {
+        if (row == 1 && window->progressWindow()->isVisible()) {
+            window->progressWindow()->ckShutDown()->setChecked(true);
+            QTimer::singleShot(0, window->progressWindow(),
+                               [this] { window->progressWindow()->btnCancel()->click(); });
+        }
+    });
+    window->Start();
+    EXPECT_EQ(model()->row(0).progress, "100%");
+    EXPECT_NE(model()->row(1).progress, "100%");
+    EXPECT_NE(model()->row(2).progress, "100%");
+    EXPECT_EQ(outputs(), QStringList({"h264_aac_(new).mp4"}));
+    EXPECT_TRUE(openedFolders.isEmpty());
+    EXPECT_EQ(shutdowns, 0);
+    // The shut-down choice is kept for the next batch.
+    EXPECT_TRUE(window->progressWindow()->ckShutDown()->isChecked());
+}
+
+TEST_F(ConversionTest, FailingLastTaskGetsNoEndActions) {
+    // The cut file opens (its header is whole) and fails part-way through its conversion.
+    add({fixtures::mpeg4Mp3Avi(), fixtures::truncatedMp4()});
+    ASSERT_EQ(model()->rowCount(), 2);
+    QList<bool> failed;
+    QObject::connect(window->runControl(), &RunControl::taskEnded,
+                     [&](int, int, bool, bool f) { failed << f; });
+    window->Start();
+    EXPECT_EQ(failed, QList<bool>({false, true}));
+    EXPECT_EQ(model()->row(0).progress, "100%");
+    EXPECT_NE(model()->row(1).progress, "100%");
+    EXPECT_TRUE(openedFolders.isEmpty());
+    // No half-written file under any name.
+    EXPECT_EQ(outputs(), QStringList({"mpeg4_mp3_(new).mp4"}));
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// Output naming on real folders: free names, the folder rule, names given earlier in a batch,
+// and the temporary name a task writes under.
+#include "conversion/OutputNaming.h"
+#include "app/AppSettings.h"
+#include "app/IniFile.h"
+#include "conversion/Texts.h"
+
+#include "TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace quarn;
+
+namespace {
+
+void touch(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+} // namespace
+
+TEST(OutputNaming, FirstFreeName) {
+    test::TempDir dir;
+    IniFile ini(dir.file("s.ini"));
+    const QString out = dir.file("out");
+    ini.writeString(settings::Section, settings::OutPutDir, out);
+    QDir().mkpath(out);
+    touch(out + "/clip_(new).mp4");
+    touch(out + "/clip_(new_1).mp4");
+    EXPECT_EQ(outputFileName(ini, "/v/clip.avi", ".mp4", nullptr, {}), out + "/clip_(new_2).mp4");
+    EXPECT_EQ(outputFileName(ini, "/v/other.tar.avi", ".mp4", nullptr, {}),
+              out + "/other.tar_(new).mp4");
+}
+
+TEST(OutputNaming, NamesGivenInTheSameBatchAreTaken) {
+    test::TempDir dir;
+    IniFile ini(dir.file("s.ini"));
+    ini.writeString(settings::Section, settings::OutPutDir, dir.path());
+    QSet<QString> taken;
+    const QString first = outputFileName(ini, "/a/clip.avi", ".mp4", &taken, {});
+    const QString second = outputFileName(ini, "/b/clip.avi", ".mp4", &taken, {});
+    EXPECT_EQ(first, dir.file("clip_(new).mp4"));
+    EXPECT_EQ(second, dir.file("clip_(new_1).mp4"));
+}
+
+TEST(OutputNaming, MissingFolderIsCreatedAndAnImpossibleOneWarnsOnce) {
+    test::TempDir dir;
+    qputenv("HOME", dir.path().toUtf8());
+    IniFile ini(dir.file("s.ini"));
+    ini.writeString(settings::Section, settings::OutPutDir, dir.file("new/deeper"));
+    EXPECT_EQ(outputFileName(ini, "/v/a.avi", ".mp4", nullptr, {}),
+              dir.file("new/deeper/a_(new).mp4"));
+    EXPECT_TRUE(QDir(dir.file("new/deeper")).exists());
+
+    touch(dir.file("blocker"));
+    ini.writeString(settings::Section, settings::OutPutDir, dir.file("blocker/out"));
+    QStringList warnings;
+    auto warn = [&](const QString& t) { warnings << t; };
+    // The name still points into the folder read first; the next file goes to the default.
+    EXPECT_EQ(outputFileName(ini, "/v/a.avi", ".mp4", nullptr, warn),
+              dir.file("blocker/out/a_(new).mp4"));
+    EXPECT_EQ(outputFileName(ini, "/v/b.avi", ".mp4", nullptr, warn),
+              QDir(settings::defaultFolder()).filePath("b_(new).mp4"));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("Cannot create output directory:" + dir.file("blocker/out") +
+                                       ".It will create default directory "));
+}
+
+TEST(OutputNaming, TemporaryFileIsCommittedWithoutOverwriting) {
+    test::TempDir dir;
+    const QString final = dir.file("clip_(new).mp4");
+    const QString temp = temporaryOutputName(final);
+    EXPECT_TRUE(temp.endsWith(".mp4"));
+    EXPECT_NE(temp, final);
+    EXPECT_EQ(QFileInfo(temp).dir(), QFileInfo(final).dir());
+    touch(temp);
+    EXPECT_EQ(commitOutputFile(temp, final), final);
+    EXPECT_FALSE(QFile::exists(temp));
+
+    // Somebody wrote the final name meanwhile: the next free name, the other file untouched.
+    const QString temp2 = temporaryOutputName(final);
+    touch(temp2);
+    EXPECT_EQ(commitOutputFile(temp2, final), dir.file("clip_(new_1).mp4"));
+    EXPECT_TRUE(QFile::exists(final));
+}
+
+TEST(Texts, ShortFileCaption) {
+    const QString fifty = QString(46, 'a') + ".avi";
+    EXPECT_EQ(shortFileCaption(fifty), fifty);
+    const QString fiftyOne = QString(47, 'b') + ".avi";
+    EXPECT_EQ(shortFileCaption(fiftyOne), QString(44, 'b') + "...avi");
+}
