@@ -464,8 +464,9 @@ bool ParameterEditor::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::FocusOut && watched == cmbVideoSize->lineEdit()) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Opening the drop-down or switching to another application is not leaving the box.
+        // Nor is the window closing or hiding: no box may pop up while it goes away.
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
-            cmbVideoSize->isEnabled()) {
+            cmbVideoSize->isEnabled() && isVisible()) {
             commitFrameSize();
         }
     }
