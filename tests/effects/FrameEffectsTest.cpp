@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,31 @@ TEST_P(FrameEffects, ExposureMatchesFormulaForEveryExposure) {
         }
         ASSERT_TRUE(picture.paddingIntact());
     }
+}
+
+// Values no editor produces must still give a defined table (no undefined conversion of an
+// infinite or NaN real to an integer), keep levels 0 and 255 and never brighten when negative.
+TEST_P(FrameEffects, ExposureOutsideItsRangeStaysDefined) {
+    const float values[] = {1e30f,
+                            -1e30f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            100000.0f,
+                            -100000.0f};
+    for (const float exposure : values) {
+        Picture picture = greyRamp(1);
+        ApplyExposure(picture.view(), exposure);
+        EXPECT_EQ(picture.pixel(0, 0)[0], 0) << exposure;
+        EXPECT_EQ(picture.pixel(255, 0)[0], 255) << exposure;
+        for (int level = 0; level < 256 && exposure < 0; ++level) {
+            EXPECT_LE(picture.pixel(level, 0)[0], level) << exposure;
+        }
+    }
+    Picture unchanged = greyRamp(1);
+    const Picture ramp = unchanged;
+    ApplyExposure(unchanged.view(), std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(unchanged.bytes, ramp.bytes);
 }
 
 TEST_P(FrameEffects, ExposureTouchesOnlyPixelBytes) {
