@@ -6,7 +6,12 @@
 
 #include "media/ffwrap.h"
 
+extern "C" {
+#include <libavutil/buffer.h>
+}
+
 #include <QImage>
+#include <vector>
 
 namespace quarn {
 
@@ -24,7 +29,17 @@ public:
     QImage snapshot(const AVFrame* frame, int maxWidth = 0, int maxHeight = 0);
 
 private:
+    bool makeWritableWithoutCopy(AVFrame* frame);
+
+    struct PoolDeleter {
+        void operator()(AVBufferPool* p) const;
+    };
     ff::SwsPtr m_to, m_from, m_snapshot;
+    // Picture buffers for written-back frames; a buffer returns here when the last user (the
+    // filters, the encoder) lets go of it, also after this converter is gone.
+    std::unique_ptr<AVBufferPool, PoolDeleter> m_pool;
+    int m_poolSize = 0;
+    std::vector<int16_t> m_scratch;
 };
 
 } // namespace quarn
