@@ -4,6 +4,8 @@
 #include "app/Dialogs.h"
 #include "app/IniFile.h"
 #include "appearance/Skins.h"
+#include "catalogue/FormatPicker.h"
+#include "catalogue/ParameterEditor.h"
 #include "conversion/MediaList.h"
 #include "conversion/PowerOff.h"
 #include "conversion/RunControl.h"
@@ -100,8 +102,14 @@ void TfrmMain::buildClient() {
 
     m_pnlFiles = region(client, "pnlFiles", QRect(6, 40, 510, 245));
     m_pnlPreview = region(client, "pnlPreview", QRect(522, 40, 243, 245));
-    m_pnlVideoOptions = region(client, "pnlVideoOptions", QRect(6, 290, 380, 136));
-    m_pnlAudioOptions = region(client, "pnlAudioOptions", QRect(392, 290, 373, 136));
+    m_editor = new ParameterEditor(client, m_context->SettingsFile(), m_context->CatalogueFile());
+    m_editor->setGeometry(0, 286, ClientWidth, 142);
+    commitFrameSize = [this] {
+        // A profile without video has nothing to commit.
+        if (m_editor->cmbVideoSize->isEnabled()) {
+            m_editor->commitFrameSize();
+        }
+    };
     m_pnlPreview->setFrameShape(QFrame::StyledPanel);
     m_lvFiles = new TlvFiles(m_pnlFiles);
     m_lvFiles->setGeometry(0, 0, m_pnlFiles->width(), m_pnlFiles->height());
@@ -112,6 +120,19 @@ void TfrmMain::buildClient() {
     auto* lblFormat = new QLabel(QStringLiteral("Output Format:"), m_grpbxOutput);
     lblFormat->setGeometry(10, 16, 100, 22);
     m_pnlFormat = region(m_grpbxOutput, "pnlFormat", QRect(112, 14, 510, 26));
+    m_picker = new FormatPicker(m_pnlFormat, m_context->SettingsFile(), m_context->CatalogueFile(),
+                                m_context->edition());
+    m_picker->setGeometry(0, 2, 440, 22);
+    auto* btnDefault = new QPushButton(QStringLiteral("Default"), m_pnlFormat);
+    btnDefault->setObjectName(QStringLiteral("btnDefault"));
+    btnDefault->setGeometry(446, 0, 64, 26);
+    connect(btnDefault, &QPushButton::clicked, m_editor, &ParameterEditor::restoreDefaults);
+    connect(m_picker, &FormatPicker::memoTextChanged, this,
+            [this] { m_editor->loadProfile(m_picker->currentFormatCode()); });
+    connect(m_picker, &FormatPicker::profileChosen, this, [this](int code, const QString& name) {
+        CurrentFormatCode = code;
+        CurrentFormatName = name;
+    });
     auto* lblDir = new QLabel(QStringLiteral("Output Directory:"), m_grpbxOutput);
     lblDir->setGeometry(6, 52, 106, 22);
     m_edDirectory = new QLineEdit(m_grpbxOutput);
@@ -195,7 +216,7 @@ void TfrmMain::resetPreviewPanel() {}
 
 void TfrmMain::setupListColumns() {}
 
-void TfrmMain::buildProfileList() {}
+void TfrmMain::buildProfileList() { m_picker->rebuild(); }
 
 void TfrmMain::runUpdateCheck() {}
 
@@ -212,7 +233,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TfrmMain::saveProfileListState() {}
+void TfrmMain::saveProfileListState() { m_picker->saveState(); }
 
 void TfrmMain::stopEncoder() {
     m_encoder->StopAll(true);

@@ -21,6 +21,8 @@ class QPushButton;
 
 namespace quarn {
 
+class FormatPicker;
+class ParameterEditor;
 class RunControl;
 class TFFmpegVCL;
 class TfrmAbout;
@@ -49,9 +51,9 @@ public:
     // Regions that the list, preview, profile and option controls are placed in.
     QFrame* pnlFiles() const { return m_pnlFiles; }
     QFrame* pnlPreview() const { return m_pnlPreview; }
-    QFrame* pnlVideoOptions() const { return m_pnlVideoOptions; }
-    QFrame* pnlAudioOptions() const { return m_pnlAudioOptions; }
     QFrame* pnlFormat() const { return m_pnlFormat; }
+    FormatPicker* formatPicker() const { return m_picker; }
+    ParameterEditor* parameterEditor() const { return m_editor; }
     QLineEdit* edDirectory() const { return m_edDirectory; }
     QPlainTextEdit* mmoLog() const { return m_mmoLog; }
 
@@ -132,8 +134,8 @@ private:
     std::unique_ptr<TGlobalObject> m_context;
     QFrame* m_pnlFiles = nullptr;
     QFrame* m_pnlPreview = nullptr;
-    QFrame* m_pnlVideoOptions = nullptr;
-    QFrame* m_pnlAudioOptions = nullptr;
+    FormatPicker* m_picker = nullptr;
+    ParameterEditor* m_editor = nullptr;
     QFrame* m_pnlFormat = nullptr;
     QGroupBox* m_grpbxOutput = nullptr;
     QLineEdit* m_edDirectory = nullptr;

@@ -131,7 +131,11 @@ void videoEncoder(const ProfileValues& p, const QString& encoder, TOutputOptions
     }
     out.vcodec = encoder;
     if (encoder == QLatin1String("mpeg2video")) {
-        out.target = QStringLiteral("dvd");
+        // MPEG-2 means the DVD target unless the profile named a disc already (an SVCD
+        // profile must stay SVCD).
+        if (out.target.isEmpty()) {
+            out.target = QStringLiteral("dvd");
+        }
     } else if (encoder == QLatin1String("libx264")) {
         const QString format = p.format.toLower();
         if (format == QLatin1String("psp")) {

@@ -223,6 +223,13 @@ TEST(BuildOptions, DiscTargetsAndSourcesWithoutVideo) {
     EXPECT_EQ(b.out.norm, TTargetNorm::NTSC);
     EXPECT_EQ(b.out.aspect, "4:3");
 
+    // MPEG-2 on an SVCD profile stays SVCD.
+    p.format = "pal-svcd";
+    p.para["paraVideoEncoder"] = "mpeg2video";
+    b = build(p, job("unknown"), source(480, 576));
+    EXPECT_EQ(b.out.target, "svcd");
+    EXPECT_EQ(b.out.norm, TTargetNorm::PAL);
+
     // A video profile on an audio-only source: no video, audio as the profile says.
     b = build(videoProfile("320x240"), job("lbox"), ProbeFacts{0, -1, -1, -1});
     EXPECT_TRUE(b.out.vn);

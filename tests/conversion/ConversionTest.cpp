@@ -43,6 +43,7 @@ protected:
         window->openFolder = [this](const QString& f) { openedFolders << f; };
         window->shutDown = [this] { ++shutdowns; };
         window->CCAVC()->setProgressInterval(100);
+        window->show();
     }
 
     void TearDown() override {
