@@ -216,7 +216,9 @@ void TfrmMain::resetPreviewPanel() {}
 
 void TfrmMain::setupListColumns() {}
 
-void TfrmMain::buildProfileList() { m_picker->rebuild(); }
+void TfrmMain::buildProfileList() {
+    m_picker->rebuild();
+}
 
 void TfrmMain::runUpdateCheck() {}
 
@@ -233,7 +235,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TfrmMain::saveProfileListState() { m_picker->saveState(); }
+void TfrmMain::saveProfileListState() {
+    m_picker->saveState();
+}
 
 void TfrmMain::stopEncoder() {
     m_encoder->StopAll(true);

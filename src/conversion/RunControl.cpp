@@ -21,6 +21,70 @@ int progressPercent(const TProgressInfo& info) {
     return int(std::min<int64_t>(p, 100));
 }
 
+QJsonObject plannedTaskJson(const PlannedTask& t) {
+    const TInputOptions& i = t.input;
+    const TOutputOptions& o = t.output;
+    QJsonObject in;
+    in["FileName"] = i.FileName;
+    if (!i.ForcedFormat.isEmpty()) {
+        in["ForcedFormat"] = i.ForcedFormat;
+    }
+    if (i.StartOffset != kUnsetTime) {
+        in["StartOffset"] = qint64(i.StartOffset);
+    }
+    if (i.DurationLimit != kUnsetTime) {
+        in["DurationLimit"] = qint64(i.DurationLimit);
+    }
+    if (!i.ExtOptions.isEmpty()) {
+        in["ExtOptions"] = i.ExtOptions;
+    }
+    QJsonObject out;
+    auto text = [&](const char* name, const QString& v) {
+        if (!v.isEmpty()) {
+            out[QLatin1String(name)] = v;
+        }
+    };
+    auto number = [&](const char* name, qint64 v) {
+        if (v != -1) {
+            out[QLatin1String(name)] = v;
+        }
+    };
+    auto flag = [&](const char* name, bool v) {
+        if (v) {
+            out[QLatin1String(name)] = true;
+        }
+    };
+    text("FileName", o.FileName);
+    text("f", o.f);
+    text("acodec", o.acodec);
+    flag("an", o.an);
+    number("vol", o.vol);
+    number("ac", o.ac);
+    number("ar", o.ar);
+    number("ab", o.ab);
+    text("vcodec", o.vcodec);
+    text("vpre", o.vpre);
+    flag("vn", o.vn);
+    flag("sn", o.sn);
+    text("r", o.r);
+    number("vb", o.vb);
+    text("s", o.s);
+    text("aspect", o.aspect);
+    number("croptop", o.croptop);
+    number("cropbottom", o.cropbottom);
+    number("cropleft", o.cropleft);
+    number("cropright", o.cropright);
+    text("vf", o.vf);
+    text("target", o.target);
+    if (!o.target.isEmpty()) {
+        out["norm"] = o.norm == TTargetNorm::PAL    ? QStringLiteral("pal")
+                      : o.norm == TTargetNorm::NTSC ? QStringLiteral("ntsc")
+                                                    : QStringLiteral("auto");
+    }
+    flag("CustomHook", o.CustomHook);
+    return QJsonObject{{"input", in}, {"output", out}};
+}
+
 RunControl::RunControl(TFFmpegVCL& encoder, QString settingsFile, QString catalogueFile,
                        QObject* parent)
     : QObject(parent), m_encoder(encoder), m_settingsFile(std::move(settingsFile)),
@@ -72,6 +136,7 @@ void RunControl::start(const QList<PlannedTask>& tasks) {
     TaskItems.clear();
     OutputNames.clear();
     m_temporaryNames.clear();
+    LastPlan = tasks;
     for (const PlannedTask& t : tasks) {
         const int task = m_encoder.AddTask(t.input.FileName, t.input);
         if (task < 0) {

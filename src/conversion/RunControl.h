@@ -11,6 +11,7 @@
 #include "media/MediaEvents.h"
 #include "media/Options.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -30,6 +31,10 @@ struct PlannedTask {
     QString temporaryName;
     bool hook = false;
 };
+
+// The option sets of a planned task as one JSON object: "input" and "output" hold the fields
+// under the names of the option sets, unset fields left out.
+QJsonObject plannedTaskJson(const PlannedTask& task);
 
 // "p%" of a progress event: CurrentTime × 100 div TotalTime, kept within 0..100; 0 when the
 // length to convert is unknown.
@@ -57,6 +62,8 @@ public:
     QList<int> TaskItems;
     // Final output names by task index (the name really used once the task finished).
     QList<QString> OutputNames;
+    // The tasks of the last start, as planned.
+    QList<PlannedTask> LastPlan;
 
 signals:
     void rowProgress(int row, int percent, quarn::TProgressInfo info);

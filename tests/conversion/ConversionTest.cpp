@@ -16,7 +16,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -212,6 +214,42 @@ TEST_F(ConversionTest, FailingLastTaskGetsNoEndActions) {
     EXPECT_TRUE(openedFolders.isEmpty());
     // No half-written file under any name.
     EXPECT_EQ(outputs(), QStringList({"mpeg4_mp3_(new).mp4"}));
+}
+
+TEST_F(ConversionTest, CommandLineProfileModePlansWhatStartPasses) {
+    const QStringList files{fixtures::h264AacMp4(), fixtures::audioOnlyMp3()};
+    add(files);
+    model()->record(0)->TrimStart = 500000;
+    model()->record(0)->TrimLength = 1000000;
+    model()->record(1)->CropLeft = 8; // no effect on audio, but part of the job
+
+    QProcess cli;
+    cli.start(QStringLiteral(QUARN_BIN_DIR "/quarnconvert"),
+              QStringList{"--profile", QString::number(H264Profile), "--settings", settingsPath(),
+                          "--trim-start", "0.5", "--trim-length", "1", "--print-options",
+                          files[0]});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QList<QByteArray> printed = cli.readAllStandardOutput().trimmed().split('\n');
+
+    QProcess cli2;
+    cli2.start(QStringLiteral(QUARN_BIN_DIR "/quarnconvert"),
+               QStringList{"--profile", QString::number(H264Profile), "--settings", settingsPath(),
+                           "--crop", "0,8,0,0", "--print-options", files[1]});
+    ASSERT_TRUE(cli2.waitForFinished(60000));
+    ASSERT_EQ(cli2.exitCode(), 0) << cli2.readAllStandardError().toStdString();
+
+    window->Start();
+    const QList<PlannedTask>& plan = window->runControl()->LastPlan;
+    ASSERT_EQ(plan.size(), 2);
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(QJsonDocument(plannedTaskJson(plan[0])).toJson(QJsonDocument::Compact), printed[0]);
+    EXPECT_EQ(QJsonDocument(plannedTaskJson(plan[1])).toJson(QJsonDocument::Compact),
+              cli2.readAllStandardOutput().trimmed());
+    // The trim reached the encoder: start and length.
+    EXPECT_EQ(plan[0].input.StartOffset, 500000);
+    EXPECT_EQ(plan[0].input.DurationLimit, 1000000);
+    EXPECT_EQ(model()->row(0).progress, "100%");
 }
 
 } // namespace

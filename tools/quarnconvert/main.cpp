@@ -1,10 +1,11 @@
 // quarnconvert: the converter's headless front door. Raw mode converts one file with options
 // given by name; progress goes to stderr.
 #include "CommandLine.h"
+#include "ProfileMode.h"
 
 #include "media/SingleConversion.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
 
@@ -23,13 +24,25 @@ void onSignal(int) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Job records carry a font, which needs a GUI application; no display is needed.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
     QTextStream err(stderr);
     QStringList args = app.arguments();
     args.removeFirst();
+    if (quarn::cli::isProfileMode(args)) {
+        const quarn::cli::ProfileCommandLine pcl = quarn::cli::parseProfileCommandLine(args);
+        if (!pcl.error.isEmpty()) {
+            err << "quarnconvert: " << pcl.error << "\n" << quarn::cli::profileUsageText();
+            return 2;
+        }
+        return quarn::cli::runProfileMode(pcl);
+    }
     const quarn::cli::CommandLine cl = quarn::cli::parseCommandLine(args);
     if (cl.help) {
-        QTextStream(stdout) << quarn::cli::usageText();
+        QTextStream(stdout) << quarn::cli::usageText() << quarn::cli::profileUsageText();
         return 0;
     }
     if (!cl.error.isEmpty()) {

@@ -1,0 +1,227 @@
+#include "ProfileMode.h"
+
+#include "app/AppSettings.h"
+#include "app/GlobalObject.h"
+#include "app/IniFile.h"
+#include "catalogue/CategoryTable.h"
+#include "conversion/RunControl.h"
+#include "conversion/TlvFilesRecord.h"
+#include "media/SingleConversion.h"
+#include "media/TFFmpegVCL.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <memory>
+
+namespace quarn::cli {
+
+bool isProfileMode(const QStringList& args) {
+    return args.contains(QStringLiteral("--profile"));
+}
+
+QString profileUsageText() {
+    return QStringLiteral(
+        "\n"
+        "usage: quarnconvert --profile CODE [--settings FILE] [--output-dir DIR]\n"
+        "                    [--trim-start S] [--trim-length S] [--crop T,L,B,R]\n"
+        "                    [--zoom full|lbox|pan|center] [--set paraName=value ...]\n"
+        "                    [--print-options] [-q] FILES...\n"
+        "\n"
+        "Converts FILES with the catalogue profile CODE and the choices stored for it in the\n"
+        "settings file (default: the program's own), exactly as the window's Start does.\n"
+        "--set overrides a stored choice for this run only; --print-options prints the option\n"
+        "sets of each file as one JSON object per line and converts nothing. The names of the\n"
+        "converted files are printed on stdout.\n");
+}
+
+ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
+    ProfileCommandLine cl;
+    auto fail = [&](const QString& e) {
+        cl.error = e;
+        return cl;
+    };
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        auto value = [&] { return args[++i]; };
+        bool ok = true;
+        if (a == QLatin1String("--profile") && hasValue) {
+            cl.code = value().toInt(&ok);
+            if (!ok) {
+                return fail(QStringLiteral("--profile needs a profile code"));
+            }
+        } else if (a == QLatin1String("--settings") && hasValue) {
+            cl.settingsFile = value();
+        } else if (a == QLatin1String("--output-dir") && hasValue) {
+            cl.outputDir = value();
+        } else if (a == QLatin1String("--trim-start") && hasValue) {
+            cl.trimStart = value().toDouble(&ok);
+            if (!ok || cl.trimStart < 0) {
+                return fail(QStringLiteral("--trim-start needs seconds"));
+            }
+        } else if (a == QLatin1String("--trim-length") && hasValue) {
+            cl.trimLength = value().toDouble(&ok);
+            if (!ok || cl.trimLength <= 0) {
+                return fail(QStringLiteral("--trim-length needs seconds above 0"));
+            }
+        } else if (a == QLatin1String("--crop") && hasValue) {
+            const QStringList parts = value().split(QLatin1Char(','));
+            bool good = parts.size() == 4;
+            int v[4] = {0, 0, 0, 0};
+            for (int k = 0; good && k < 4; ++k) {
+                v[k] = parts[k].toInt(&good);
+                good = good && v[k] >= 0;
+            }
+            if (!good) {
+                return fail(QStringLiteral("--crop needs T,L,B,R in pixels"));
+            }
+            cl.hasCrop = true;
+            cl.cropTop = v[0];
+            cl.cropLeft = v[1];
+            cl.cropBottom = v[2];
+            cl.cropRight = v[3];
+        } else if (a == QLatin1String("--zoom") && hasValue) {
+            cl.zoom = value();
+            static const QStringList modes{"full", "lbox", "pan", "center"};
+            if (!modes.contains(cl.zoom)) {
+                return fail(QStringLiteral("--zoom is one of full, lbox, pan, center"));
+            }
+        } else if (a == QLatin1String("--set") && hasValue) {
+            const QString pair = value();
+            const int eq = pair.indexOf(QLatin1Char('='));
+            if (eq <= 0 || !pair.startsWith(QLatin1String("para"), Qt::CaseInsensitive)) {
+                return fail(QStringLiteral("--set needs paraName=value"));
+            }
+            cl.overrides.append({pair.left(eq), pair.mid(eq + 1)});
+        } else if (a == QLatin1String("--print-options")) {
+            cl.printOptions = true;
+        } else if (a == QLatin1String("-q")) {
+            cl.quiet = true;
+        } else if (a.startsWith(QLatin1String("-"))) {
+            return fail(QStringLiteral("unknown option %1").arg(a));
+        } else {
+            cl.files << a;
+        }
+    }
+    if (cl.code < 0) {
+        return fail(QStringLiteral("--profile needs a profile code"));
+    }
+    if (cl.files.isEmpty()) {
+        return fail(QStringLiteral("no files to convert"));
+    }
+    return cl;
+}
+
+int runProfileMode(const ProfileCommandLine& cl) {
+    QTextStream err(stderr);
+    QTextStream out(stdout);
+    const QString folder = dataFolder();
+    TGlobalObject context(builtEdition(), folder);
+    if (profileName(context.edition(), cl.code).isEmpty()) {
+        err << "quarnconvert: no profile with code " << cl.code << "\n";
+        return 2;
+    }
+    // This run's changes go to a private copy, so the user's settings stay as they are.
+    QTemporaryDir scratch;
+    const QString settingsPath = scratch.filePath(QStringLiteral("settings.ini"));
+    const QString source = cl.settingsFile.isEmpty() ? context.SettingsFile() : cl.settingsFile;
+    if (QFileInfo::exists(source) && !QFile::copy(source, settingsPath)) {
+        err << "quarnconvert: cannot read " << source << "\n";
+        return 2;
+    }
+    QFile::setPermissions(settingsPath, QFile::ReadOwner | QFile::WriteOwner);
+    IniFile ini(settingsPath);
+    const QString section = profileSection(cl.code);
+    ini.writeInteger(settings::Section, settings::FormatCode, cl.code);
+    if (!cl.outputDir.isEmpty()) {
+        ini.writeString(settings::Section, settings::OutPutDir,
+                        QFileInfo(cl.outputDir).absoluteFilePath());
+    }
+    for (const auto& [key, value] : cl.overrides) {
+        ini.writeString(section, key, value);
+    }
+
+    TFFmpegVCL encoder;
+    RunControl control(encoder, settingsPath, context.CatalogueFile());
+    std::vector<std::unique_ptr<TlvFilesRecord>> jobs;
+    QList<PlannedTask> tasks;
+    QSet<QString> taken;
+    try {
+        for (int row = 0; row < cl.files.size(); ++row) {
+            auto job = std::make_unique<TlvFilesRecord>();
+            job->SourceFile = QFileInfo(cl.files[row]).absoluteFilePath();
+            if (cl.trimStart >= 0) {
+                job->TrimStart = qint64(cl.trimStart * 1e6);
+            }
+            if (cl.trimLength > 0) {
+                job->TrimLength = qint64(cl.trimLength * 1e6);
+            }
+            if (cl.hasCrop) {
+                job->CropTop = cl.cropTop;
+                job->CropLeft = cl.cropLeft;
+                job->CropBottom = cl.cropBottom;
+                job->CropRight = cl.cropRight;
+            }
+            if (!cl.zoom.isEmpty()) {
+                ini.writeString(section, QStringLiteral("paraZoom"), cl.zoom);
+            }
+            tasks << control.planTask(
+                row, *job, taken, [](const QString&) { return false; },
+                [&](const QString& warning) { err << "quarnconvert: " << warning << "\n"; });
+            jobs.push_back(std::move(job));
+        }
+    } catch (const std::exception& e) {
+        err << "quarnconvert: " << e.what() << "\n";
+        return 1;
+    }
+    if (cl.printOptions) {
+        for (const PlannedTask& t : tasks) {
+            out << QJsonDocument(plannedTaskJson(t)).toJson(QJsonDocument::Compact) << "\n";
+        }
+        return 0;
+    }
+
+    int failures = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QObject::connect(&control, &RunControl::rowProgress, [&](int, int, const TProgressInfo& p) {
+        if (!cl.quiet) {
+            err << "\r[" << p.TaskIndex + 1 << "/" << tasks.size() << "] "
+                << progressLine(p, clock.elapsed() / 1000.0) << "   ";
+            err.flush();
+        }
+    });
+    QObject::connect(
+        &control, &RunControl::taskEnded,
+        [&](int, int row, bool finished, bool, const QString& error, const QString& output) {
+            if (!cl.quiet) {
+                err << "\n";
+            }
+            if (finished) {
+                out << output << "\n";
+            } else {
+                ++failures;
+                err << "quarnconvert: " << cl.files[row] << ": "
+                    << (error.isEmpty() ? QStringLiteral("stopped") : error) << "\n";
+            }
+        });
+    QObject::connect(&control, &RunControl::batchEnded, &loop, &QEventLoop::quit);
+    try {
+        control.start(tasks);
+    } catch (const std::exception& e) {
+        err << "quarnconvert: " << e.what() << "\n";
+        return 1;
+    }
+    loop.exec();
+    return failures ? 1 : 0;
+}
+
+} // namespace quarn::cli

@@ -1,0 +1,38 @@
+// quarnconvert's profile mode: converts files with a profile of the catalogue and the user's
+// choices from a settings file, through the same run control as the window's Start.
+//   quarnconvert --profile CODE [--settings FILE] [--output-dir DIR] [--trim-start S]
+//                [--trim-length S] [--crop T,L,B,R] [--zoom full|lbox|pan|center]
+//                [--set paraName=value ...] [--print-options] [-q] FILES...
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace quarn::cli {
+
+struct ProfileCommandLine {
+    QString error; // non-empty: usage error
+    int code = -1;
+    QString settingsFile;   // empty: the program's own
+    QString outputDir;      // empty: OutPutDir of the settings
+    double trimStart = -1;  // seconds; -1 = none
+    double trimLength = -1; // seconds; -1 = to the end
+    bool hasCrop = false;
+    int cropTop = 0, cropLeft = 0, cropBottom = 0, cropRight = 0;
+    QString zoom; // empty: the profile's
+    QList<QPair<QString, QString>> overrides;
+    bool printOptions = false;
+    bool quiet = false;
+    QStringList files;
+};
+
+bool isProfileMode(const QStringList& args);
+QString profileUsageText();
+ProfileCommandLine parseProfileCommandLine(const QStringList& args);
+
+// Runs the mode; returns the exit code (0 all converted, 1 a file failed, 2 usage).
+int runProfileMode(const ProfileCommandLine& cl);
+
+} // namespace quarn::cli
