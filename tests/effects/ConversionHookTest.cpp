@@ -1,0 +1,289 @@
+// The conversion's frame hook end to end: real conversions through TFFmpegVCL with the handler
+// bound the way the main window binds it (a lookup from task index through the task table to
+// the row's job), checked by decoding the outputs with the ffmpeg tool.
+#include "Fixtures.h"
+#include "MediaCheck.h"
+#include "TempDir.h"
+
+#include "effects/ConversionHook.h"
+#include "effects/FrameEffects.h"
+#include "effects/JobEdits.h"
+#include "media/TFFmpegVCL.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace quarn {
+namespace {
+
+// One row of the media list: its job and what its task converts.
+struct Row {
+    JobEdits job;
+    QString output;
+};
+
+struct BatchEnd {
+    std::vector<TTerminateInfo> tasks; // by task index
+    QStringList log;
+};
+
+// Near-lossless MPEG-4 at the source size, no sound unless asked for.
+TOutputOptions outputOptions(const QString& file, bool withSound = false) {
+    TOutputOptions out;
+    out.FileName = file;
+    out.vcodec = "mpeg4";
+    out.vb = 20000000;
+    out.an = !withSound;
+    return out;
+}
+
+TInputOptions sourceOptions(const QString& file) {
+    TInputOptions in;
+    in.FileName = file;
+    return in;
+}
+
+// Adds one task per entry of taskItems (the row it converts), switches each task's hook on
+// exactly when its job has an edit, runs the batch and returns the task ends and the log.
+// `beforeStart` runs after the tasks are set up, before the batch starts.
+BatchEnd runBatch(TFFmpegVCL& vcl, const QString& source, const std::vector<Row>& rows,
+                  const QList<int>& taskItems, bool withSound = false,
+                  const std::function<void()>& beforeStart = {}) {
+    BatchEnd end;
+    end.tasks.resize(size_t(taskItems.size()));
+    for (int row : taskItems) {
+        const int task = vcl.AddTask(sourceOptions(source));
+        EXPECT_GE(task, 0);
+        TOutputOptions out = outputOptions(rows[size_t(row)].output, withSound);
+        out.CustomHook = hasEdits(rows[size_t(row)].job);
+        EXPECT_TRUE(vcl.SetOutputFile(task, out)) << vcl.TaskError(task).toStdString();
+    }
+    if (beforeStart) {
+        beforeStart();
+    }
+    QEventLoop loop;
+    QObject::connect(&vcl, &TFFmpegVCL::OnLog, &loop,
+                     [&](const QString& line) { end.log << line; });
+    QObject::connect(&vcl, &TFFmpegVCL::OnTerminate, &loop, [&](const TTerminateInfo& info) {
+        if (info.TaskIndex < 0) {
+            loop.quit();
+        } else if (size_t(info.TaskIndex) < end.tasks.size()) {
+            end.tasks[size_t(info.TaskIndex)] = info;
+        }
+    });
+    QTimer::singleShot(120000, &loop, [&] {
+        ADD_FAILURE() << "the batch did not end";
+        vcl.StopAll(false);
+    });
+    vcl.StartTask(1);
+    loop.exec();
+    vcl.ClearTasks();
+    return end;
+}
+
+// The converted file the same way, by an encoder that has no hook handler at all.
+void convertWithoutHook(const QString& source, const QString& output, bool withSound) {
+    TFFmpegVCL vcl;
+    const std::vector<Row> rows{{JobEdits{}, output}};
+    const BatchEnd end = runBatch(vcl, source, rows, {0}, withSound);
+    ASSERT_TRUE(end.tasks[0].Finished) << end.tasks[0].ErrorText.toStdString();
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int videoFrames(const QString& file) {
+    const test::ProbedFile probed = test::ffprobe(file);
+    const test::ProbedStream* v = probed.first("video");
+    return v ? v->packets : -1;
+}
+
+// How a converted picture relates to the edited and the unedited source picture, all RGB888 of
+// one size. Over every channel: the mean distance to the edited one. Over the channels the edit
+// moves by at least kMoved levels: the mean distance to each, which tells an edited output
+// (near the edited picture, far from the unedited one) from an unedited one at a glance.
+struct Agreement {
+    double error = 0;      // mean |got - edited|, all channels
+    double toEdited = 0;   // mean |got - edited| where the edit moved the level
+    double toUnedited = 0; // mean |got - unedited| there
+    double movedShare = 0; // share of channels the edit moved
+};
+
+constexpr int kMoved = 24;
+
+Agreement compare(const QImage& got, const QImage& edited, const QImage& unedited) {
+    Agreement a;
+    double all = 0, toEdited = 0, toUnedited = 0;
+    int64_t moved = 0;
+    for (int y = 0; y < got.height(); ++y) {
+        const uchar* g = got.constScanLine(y);
+        const uchar* e = edited.constScanLine(y);
+        const uchar* u = unedited.constScanLine(y);
+        for (int x = 0; x < 3 * got.width(); ++x) {
+            all += std::abs(int(g[x]) - int(e[x]));
+            if (std::abs(int(e[x]) - int(u[x])) >= kMoved) {
+                ++moved;
+                toEdited += std::abs(int(g[x]) - int(e[x]));
+                toUnedited += std::abs(int(g[x]) - int(u[x]));
+            }
+        }
+    }
+    const double channels = 3.0 * got.width() * got.height();
+    a.error = all / channels;
+    a.movedShare = double(moved) / channels;
+    if (moved > 0) {
+        a.toEdited = toEdited / double(moved);
+        a.toUnedited = toUnedited / double(moved);
+    }
+    return a;
+}
+
+QImage withExposure(QImage picture, int exposure) {
+    picture = picture.convertToFormat(QImage::Format_RGB888);
+    const FramePicture view{picture.bits(), picture.width(), picture.height(),
+                            int(picture.bytesPerLine())};
+    ApplyExposure(view, float(exposure));
+    return picture;
+}
+
+// The lookup the main window binds: task index → row through the task table → the row's job.
+// It also counts the calls per task (on the worker thread).
+struct Binding {
+    const std::vector<Row>& rows;
+    const QList<int>& taskItems;
+    std::array<std::atomic<int>, 4> calls{};
+
+    TCustomHookEvent handler() {
+        return CCAVCCustomHook([this](int task) -> const JobEdits* {
+            if (task < 0 || task >= taskItems.size()) {
+                return nullptr;
+            }
+            calls[size_t(task) % calls.size()]++;
+            return &rows[size_t(taskItems[task])].job;
+        });
+    }
+};
+
+TEST(ConversionHook, ExposureOnlyJobsChangeEveryFrameAsApplyExposureSays) {
+    test::TempDir dir;
+    const QString source = fixtures::h264AacMp4();
+    std::vector<Row> rows(2);
+    rows[0].job.Exposure = 100;
+    rows[0].output = dir.file("row0.mp4");
+    rows[1].job.Exposure = -100;
+    rows[1].output = dir.file("row1.mp4");
+    // The task order differs from the row order, so a handler that mixed up task and row
+    // would give the rows each other's edits.
+    const QList<int> taskItems = {1, 0};
+
+    TFFmpegVCL vcl;
+    Binding binding{rows, taskItems};
+    vcl.setOnCustomHook(binding.handler());
+    const BatchEnd end = runBatch(vcl, source, rows, taskItems);
+    vcl.setOnCustomHook({});
+
+    for (int task = 0; task < 2; ++task) {
+        const Row& row = rows[size_t(taskItems[task])];
+        SCOPED_TRACE("exposure " + std::to_string(row.job.Exposure));
+        ASSERT_TRUE(end.tasks[size_t(task)].Finished)
+            << end.tasks[size_t(task)].ErrorText.toStdString();
+        EXPECT_EQ(binding.calls[size_t(task)], videoFrames(row.output)); // every frame, once
+
+        for (double seconds : {0.0, 1.0, 2.9}) {
+            const QImage got = test::decodeFrame(row.output, seconds);
+            const QImage decoded = test::decodeFrame(source, seconds);
+            ASSERT_EQ(got.size(), decoded.size());
+            const Agreement a = compare(got, withExposure(decoded, row.job.Exposure), decoded);
+            // The RGB round trip (4:2:0 chroma) and the encoder leave a small error, which the
+            // curve's steep parts magnify a little (about 5 levels where the edit moves levels,
+            // which it does by 55 to 95 levels on average here).
+            EXPECT_GT(a.movedShare, 0.05) << "at " << seconds << " s";
+            EXPECT_LT(a.error, 2.5) << "at " << seconds << " s";
+            EXPECT_LT(a.toEdited, 10.0) << "at " << seconds << " s";
+            EXPECT_GT(a.toUnedited, 3 * a.toEdited + kMoved) << "at " << seconds << " s";
+        }
+    }
+    for (const QString& line : end.log) {
+        EXPECT_FALSE(line.startsWith("Error occurs OnCustomHook")) << line.toStdString();
+    }
+}
+
+TEST(ConversionHook, JobWithDefaultsIsConvertedWithoutTheHookAndUnchanged) {
+    test::TempDir dir;
+    const QString source = fixtures::h264AacMp4();
+    const std::vector<Row> rows{{JobEdits{}, dir.file("defaults.mp4")}};
+    ASSERT_FALSE(hasEdits(rows[0].job));
+
+    TFFmpegVCL vcl;
+    const QList<int> taskItems = {0};
+    Binding bound{rows, taskItems};
+    vcl.setOnCustomHook(bound.handler());
+    const BatchEnd end = runBatch(vcl, source, rows, taskItems, /*withSound=*/true);
+    vcl.setOnCustomHook({});
+    ASSERT_TRUE(end.tasks[0].Finished) << end.tasks[0].ErrorText.toStdString();
+    EXPECT_EQ(bound.calls[0], 0);
+
+    const QString plain = dir.file("plain.mp4");
+    convertWithoutHook(source, plain, /*withSound=*/true);
+    const QByteArray a = fileBytes(rows[0].output);
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_TRUE(a == fileBytes(plain)) << "the outputs differ";
+}
+
+TEST(ConversionHook, MissingWatermarkImageLeavesEveryFrameAsDecodedAndLogsEachFrame) {
+    test::TempDir dir;
+    const QString source = fixtures::h264AacMp4();
+    const QString bmp = dir.file("mark.bmp");
+    QImage mark(16, 16, QImage::Format_RGB888);
+    mark.fill(Qt::white);
+    ASSERT_TRUE(mark.save(bmp, "BMP"));
+
+    std::vector<Row> rows(1);
+    rows[0].output = dir.file("marked.mp4");
+    rows[0].job.WaterImage = bmp;
+    rows[0].job.WaterText = QStringLiteral("QUARN");
+    rows[0].job.WaterFontColor = Qt::red;
+    rows[0].job.Brightness = 400;
+    const QList<int> taskItems = {0};
+
+    TFFmpegVCL vcl;
+    Binding binding{rows, taskItems};
+    vcl.setOnCustomHook(binding.handler());
+    const BatchEnd end =
+        runBatch(vcl, source, rows, taskItems, false, [&] { ASSERT_TRUE(QFile::remove(bmp)); });
+    vcl.setOnCustomHook({});
+    ASSERT_TRUE(end.tasks[0].Finished) << end.tasks[0].ErrorText.toStdString();
+
+    const int frames = videoFrames(rows[0].output);
+    ASSERT_GT(frames, 0);
+    int errorLines = 0;
+    for (const QString& line : end.log) {
+        if (line.startsWith("Error occurs OnCustomHook: ")) {
+            ++errorLines;
+            EXPECT_TRUE(line.contains(bmp)) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(errorLines, frames);
+    EXPECT_EQ(binding.calls[0], frames);
+
+    // Text and colour edits of those frames are dropped too: the frames were encoded exactly as
+    // decoded, so the file equals a conversion without any hook.
+    const QString plain = dir.file("plain.mp4");
+    convertWithoutHook(source, plain, false);
+    EXPECT_TRUE(fileBytes(rows[0].output) == fileBytes(plain)) << "the outputs differ";
+}
+
+} // namespace
+} // namespace quarn
