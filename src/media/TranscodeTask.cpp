@@ -62,6 +62,13 @@ struct TranscodeTask::Impl {
     int64_t readUpTo = 0; // end of the furthest packet read, microseconds from the origin
     bool headerWritten = false;
 
+    // What the video filters were set up for; frames that arrive otherwise (a stream that
+    // changes size or format midway) are scaled to it, so the filters and the encoder keep
+    // working on one format.
+    VideoSourceParams videoSource;
+    ff::SwsPtr conformScaler;
+    ff::FramePtr conformed = ff::makeFrame();
+
     // Frame hook state.
     RgbConverter hookConverter;
     QImage hookPicture;
@@ -153,10 +160,15 @@ struct TranscodeTask::Impl {
     void setUpVideo() {
         openDecoder(video);
         VideoEncoderSetup setup = planVideo(plan, ic.get(), video.in, video.dec.get(), limit);
-        VideoSourceParams src;
+        VideoSourceParams& src = videoSource;
         src.width = video.dec->width;
         src.height = video.dec->height;
-        src.format = video.dec->pix_fmt;
+        src.format =
+            video.dec->pix_fmt != AV_PIX_FMT_NONE ? video.dec->pix_fmt : AV_PIX_FMT_YUV420P;
+        if (src.width <= 0 || src.height <= 0) {
+            throw FFmpegException(
+                QStringLiteral("%1: the video stream has no frame size").arg(input.FileName));
+        }
         src.timeBase = video.in->time_base;
         src.sampleAspect = av_guess_sample_aspect_ratio(ic.get(), video.in, nullptr);
         src.frameRate = video.dec->framerate;
@@ -261,9 +273,38 @@ struct TranscodeTask::Impl {
         }
     }
 
+    // Returns the frame to use: f itself, or f scaled to the filters' source format.
+    AVFrame* conform(AVFrame* f) {
+        if (f->width == videoSource.width && f->height == videoSource.height &&
+            f->format == videoSource.format) {
+            return f;
+        }
+        conformScaler.reset(sws_getCachedContext(conformScaler.release(), f->width, f->height,
+                                                 AVPixelFormat(f->format), videoSource.width,
+                                                 videoSource.height, videoSource.format,
+                                                 SWS_BICUBIC, nullptr, nullptr, nullptr));
+        av_frame_unref(conformed.get());
+        conformed->format = videoSource.format;
+        conformed->width = videoSource.width;
+        conformed->height = videoSource.height;
+        if (!conformScaler || av_frame_get_buffer(conformed.get(), 0) < 0 ||
+            av_frame_copy_props(conformed.get(), f) < 0) {
+            return nullptr;
+        }
+        sws_scale(conformScaler.get(), f->data, f->linesize, 0, f->height, conformed->data,
+                  conformed->linesize);
+        av_frame_unref(f);
+        return conformed.get();
+    }
+
     void decoded(Stream& s, AVFrame* f) {
         int64_t pts = f->best_effort_timestamp;
         if (&s == &video) {
+            f = conform(f);
+            if (!f) {
+                log(QStringLiteral("Cannot convert a frame of changed size or format"));
+                return;
+            }
             pts = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : relative(s, pts);
             f->pts = pts;
             if (pts != AV_NOPTS_VALUE) {

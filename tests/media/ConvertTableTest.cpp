@@ -586,6 +586,7 @@ const Source kSources[] = {
     {"audio_only_mp3", fixtures::audioOnlyMp3, 0, 0, true, false},
     {"video_only", fixtures::videoOnly, 320, 240, false, true},
     {"surround_51", fixtures::surround51, 320, 240, true, true},
+    {"size_change_midway", fixtures::sizeChange, 320, 240, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Media, EverySource, ::testing::ValuesIn(kSources),
