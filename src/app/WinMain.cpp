@@ -100,8 +100,8 @@ void TfrmMain::buildClient() {
     connect(m_toolButtons[4], &QPushButton::clicked, this, &TfrmMain::Start);
     connect(m_toolButtons[5], &QPushButton::clicked, this, &QWidget::close);
 
-    m_pnlFiles = region(client, "pnlFiles", QRect(6, 40, 510, 245));
-    m_pnlPreview = region(client, "pnlPreview", QRect(522, 40, 243, 245));
+    m_pnlFiles = region(client, "pnlFiles", QRect(6, 40, 510, 238));
+    m_pnlPreview = region(client, "pnlPreview", QRect(522, 40, 243, 238));
     m_editor = new ParameterEditor(client, m_context->SettingsFile(), m_context->CatalogueFile());
     m_editor->setGeometry(0, 286, ClientWidth, 142);
     commitFrameSize = [this] {

@@ -227,6 +227,14 @@ bool MediaListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     return false;
 }
 
+QSize MediaListDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    // Room for the 12-pixel check box with its 2-pixel margins.
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), 18));
+    return size;
+}
+
 // ---- view ----
 
 TlvFiles::TlvFiles(QWidget* parent) : QTreeView(parent), m_model(new MediaListModel(this)) {
