@@ -1,6 +1,7 @@
 // quarnconvert: the converter's headless front door. Raw mode converts one file with options
 // given by name; progress goes to stderr.
 #include "CommandLine.h"
+#include "EditsMode.h"
 #include "ProfileMode.h"
 
 #include "media/SingleConversion.h"
@@ -40,9 +41,11 @@ int main(int argc, char** argv) {
         }
         return quarn::cli::runProfileMode(pcl);
     }
-    const quarn::cli::CommandLine cl = quarn::cli::parseCommandLine(args);
+    const quarn::cli::EditSettings edits = quarn::cli::takeEditSettings(args);
+    quarn::cli::CommandLine cl = quarn::cli::parseCommandLine(args);
     if (cl.help) {
-        QTextStream(stdout) << quarn::cli::usageText() << quarn::cli::profileUsageText();
+        QTextStream(stdout) << quarn::cli::usageText() << quarn::cli::editsUsageText()
+                            << quarn::cli::profileUsageText();
         return 0;
     }
     if (!cl.error.isEmpty()) {
@@ -54,8 +57,10 @@ int main(int argc, char** argv) {
     g_conversion = &conversion;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    if (cl.output.CustomHook) {
-        conversion.hook = quarn::identityHook();
+    const QString hookError = quarn::cli::bindHook(edits, cl, conversion);
+    if (!hookError.isEmpty()) {
+        err << "quarnconvert: " << hookError << "\n\n" << quarn::cli::editsUsageText();
+        return 2;
     }
     QElapsedTimer clock;
     clock.start();
