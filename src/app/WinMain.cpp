@@ -9,6 +9,7 @@
 #include "conversion/MediaList.h"
 #include "conversion/PowerOff.h"
 #include "conversion/RunControl.h"
+#include "effects/ConversionHook.h"
 #include "media/TFFmpegVCL.h"
 
 #include <QApplication>
@@ -59,6 +60,12 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent) : QMainWindow(parent)
     m_encoder->setProgressInterval(500);
     m_runControl =
         new RunControl(*m_encoder, m_context->SettingsFile(), m_context->CatalogueFile(), this);
+    // Runs on the encoder's worker: reads the task table and the job records, which nothing
+    // changes while a batch runs (the progress window is modal).
+    m_encoder->setOnCustomHook(CCAVCCustomHook([this](int task) -> const JobEdits* {
+        const QList<int>& items = m_runControl->TaskItems;
+        return task >= 0 && task < items.size() ? m_lvFiles->model()->record(items[task]) : nullptr;
+    }));
     openFolder = [](const QString& folder) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     };

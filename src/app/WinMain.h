@@ -26,6 +26,7 @@ class ParameterEditor;
 class RunControl;
 class TFFmpegVCL;
 class TfrmAbout;
+class TfrmFileInfo;
 class TfrmProgress;
 class TlvFiles;
 struct TProgressInfo;
@@ -66,6 +67,7 @@ public:
     TlvFiles* lvFiles() const { return m_lvFiles; }
     RunControl* runControl() const { return m_runControl; }
     TfrmProgress* progressWindow() const { return m_progress; }
+    TfrmFileInfo* fileInfoWindow() const { return m_fileInfo; }
     // Copy of the latest preview frame of the running task.
     QImage ConversionPreview;
 
@@ -146,6 +148,7 @@ private:
     RunControl* m_runControl = nullptr;
     TlvFiles* m_lvFiles = nullptr;
     TfrmProgress* m_progress = nullptr;
+    TfrmFileInfo* m_fileInfo = nullptr;
     int m_batchSize = 0;
     QList<QAction*> m_skinEntries;
     int m_checkedSkin = -1;

@@ -34,7 +34,9 @@ void TfrmMain::connectEncoderEvents() {
 }
 
 void TfrmMain::detachEncoderEvents() {
-    // The preview picture stays connected; progress and task ends no longer reach the window.
+    // The preview picture stays connected; progress, task ends and frames no longer reach the
+    // window.
+    m_encoder->setOnCustomHook({});
     m_runControl->disconnect(this);
 }
 

@@ -8,6 +8,7 @@
 #include "catalogue/Catalogue.h"
 #include "conversion/MediaList.h"
 #include "conversion/OutputNaming.h"
+#include "effects/WinFileInfo.h"
 #include "media/TFFmpegVCL.h"
 
 #include <QAction>
@@ -33,7 +34,16 @@ void TfrmMain::buildPopupMenu() {
     entry("pmCrop", "&Crop", [] {});
     entry("pmTrim", "&Trim", [] {});
     entry("pmVideoEffect", "&Video Effect && Water Mark", [] {});
-    entry("Infomation1", "Video Infomation", [] {});
+    entry("Infomation1", "Video Infomation", [this] {
+        const TlvFilesRecord* record = m_lvFiles->model()->record(m_lvFiles->selectedRow());
+        if (!record) {
+            return;
+        }
+        if (!m_fileInfo) {
+            m_fileInfo = new TfrmFileInfo(this);
+        }
+        m_fileInfo->showFor(record->SourceFile);
+    });
     m_popup->addSeparator();
     entry("pmStart", "Start", [this] { Start(); });
     connect(m_popup, &QMenu::aboutToShow, this, &TfrmMain::updateRowCommands);
@@ -44,7 +54,7 @@ void TfrmMain::buildPopupMenu() {
 void TfrmMain::updateRowCommands() {
     const bool rowCommands = m_lvFiles->model()->rowCount() > 0 && m_lvFiles->selectedRow() >= 0;
     for (const char* name : {"CheckAll1", "UncheckAll1", "ReverseCheck1", "Check1", "Uncheck1",
-                             "pmRemove", "pmClear", "pmStart"}) {
+                             "pmRemove", "pmClear", "pmStart", "Infomation1"}) {
         if (QAction* a = action(QLatin1String(name))) {
             a->setEnabled(rowCommands);
         }
