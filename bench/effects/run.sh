@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The cost of a job's picture edits during a conversion: quarnconvert converts a 1080p clip
+# with a text watermark and brightness 300 (applied to every frame through the conversion's
+# frame hook) against the same conversion without edits (hook off), and, to split the cost,
+# with the identity hook (the RGB round trip alone). hyperfine, median of at least 5 runs each.
+#   bench/effects/run.sh [BUILD_DIR]     (default: build/release)
+# Target: the edited conversion at most 15 % slower than the one without edits.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../../build/release}" && pwd)
+quarn=$build/bin/quarnconvert
+runs=${BENCH_RUNS:-5}
+[ -x "$quarn" ] || { echo "no $quarn: build the release preset first" >&2; exit 1; }
+for tool in ffmpeg hyperfine python3; do
+    command -v $tool >/dev/null || { echo "$tool is missing" >&2; exit 1; }
+done
+[ "$runs" -ge 5 ] || { echo "BENCH_RUNS must be at least 5" >&2; exit 1; }
+
+# The same clip as the conversion benchmark (bench/convert/run.sh), made once per build tree.
+media=$build/bench-media
+mkdir -p "$media"
+clip=$media/clip1080p_10s.mp4
+if [ ! -s "$clip" ]; then
+    echo "making $clip (10 s of 1080p H.264 + AAC)"
+    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=s=1920x1080:r=25:d=10" \
+        -f lavfi -i "sine=f=440:d=10" -ac 2 -c:v libx264 -preset veryfast -b:v 8M \
+        -pix_fmt yuv420p -c:a aac -b:a 128k "$clip.tmp.mp4"
+    mv "$clip.tmp.mp4" "$clip"
+fi
+out=$media/out-effects
+mkdir -p "$out"
+
+# The conversion benchmark's first job: 1080p -> 1280x720 H.264 + AAC in Matroska.
+job="$quarn -q -i $clip --set vcodec=libx264 --set acodec=aac --set s=1280x720"
+plain="$job -o $out/plain.mkv"
+identity="$job -o $out/identity.mkv --set hook=identity"
+edited="$job -o $out/edited.mkv --set hook=edits --set brightness=300 \
+--set watertext=Quarn_Converter_Sample --set watertextsize=36 --set watertextcolor=#ffff00 \
+--set watertextleft=40 --set watertexttop=40"
+
+# The edits must really be in the output: a frame of the edited file differs from the plain one.
+$plain
+$edited
+if ffmpeg -nostdin -v error -i "$out/plain.mkv" -i "$out/edited.mkv" \
+    -filter_complex "[0:v][1:v]psnr" -f null - 2>&1 | grep -q "average:inf"; then
+    echo "the edited output equals the plain one: the edits were not applied" >&2
+    exit 1
+fi
+
+hyperfine --warmup 1 --runs "$runs" --export-json "$out/effects.json" \
+    -n "no edits (hook off)" "$plain" \
+    -n "identity hook" "$identity" \
+    -n "text + brightness 300" "$edited"
+
+python3 - "$out/effects.json" <<'PY'
+import json, sys
+r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
+plain, identity, edited = r["no edits (hook off)"], r["identity hook"], r["text + brightness 300"]
+print()
+print("median seconds, 10 s 1080p clip -> 720p H.264 + AAC MKV (target: edits <= 15 % slower)")
+print(f"  no edits {plain:.2f} s, identity hook {identity:.2f} s, text + brightness 300 {edited:.2f} s")
+print(f"  slowdown with edits: {100 * (edited / plain - 1):.1f} %"
+      f" (round trip alone {100 * (identity / plain - 1):.1f} %,"
+      f" edits on top {100 * (edited / identity - 1):.1f} %)")
+PY
