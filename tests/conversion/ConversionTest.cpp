@@ -115,6 +115,12 @@ TEST_F(ConversionTest, MediaListCommands) {
     window->updateRowCommands();
     EXPECT_TRUE(window->action("Check1")->isEnabled());
 
+    // Files dropped from the file manager follow Add's rules.
+    emit window->lvFiles()->filesDropped(
+        {dir.path(), fixtures::h264AacMp4(), fixtures::randomBytes(), fixtures::audioOnlyMp3()});
+    ASSERT_EQ(model()->rowCount(), 4);
+    EXPECT_EQ(model()->row(3).caption, fixtures::audioOnlyMp3());
+
     window->Clear();
     EXPECT_EQ(model()->rowCount(), 0);
     EXPECT_EQ(window->CCAVC()->TaskCount(), 0);

@@ -1,0 +1,139 @@
+// The progress window's picture fitting, snapshot files and states; the percentage rule; the
+// shut-down countdown; the error report's icons.
+#include "app/AppSettings.h"
+#include "app/ErrorReport.h"
+#include "app/IniFile.h"
+#include "conversion/PowerOff.h"
+#include "conversion/RunControl.h"
+#include "conversion/WinProgress.h"
+#include "media/FFmpegException.h"
+#include "media/TFFmpegVCL.h"
+
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace quarn;
+
+TEST(ProgressWindow, PictureFitting) {
+    // 1280 × 720 into 389 × 210: full height, 373 pixels wide, 8-pixel margins each side.
+    EXPECT_EQ(fittedRect(QSize(1280, 720), QSize(389, 210)), QRect(8, 0, 373, 210));
+    // A 4:3 picture is wider than the box's height allows: full width, bars above and below.
+    const QRect r = fittedRect(QSize(320, 100), QSize(389, 210));
+    EXPECT_EQ(r.width(), 389);
+    EXPECT_EQ(r.top(), 44); // (210 - 100 / (320 / 389)) / 2 = 44.2
+    EXPECT_TRUE(fittedRect(QSize(), QSize(389, 210)).isNull());
+    const QImage sky = fittedPicture(QImage(), QSize(389, 210));
+    EXPECT_EQ(sky.pixelColor(0, 0), QColor(0xA6, 0xCA, 0xF0));
+}
+
+TEST(ProgressWindow, SnapshotWritesTheChosenFilesOnly) {
+    test::TempDir dir;
+    test::ScriptedDialogs dialogs;
+    const QString settingsFile = dir.file("s.ini");
+    IniFile ini(settingsFile);
+    ini.writeString(settings::Section, settings::SnapOutPutDir, dir.file("snaps"));
+    ini.writeBool(settings::Section, settings::SnapFullSize, false);
+    ini.writeBool(settings::Section, settings::SnapBmp, false);
+    ini.writeInteger(settings::Section, settings::JpgCmp, 90);
+    TFFmpegVCL encoder;
+    QImage preview(1280, 720, QImage::Format_RGB888);
+    preview.fill(Qt::red);
+    TfrmProgress window(encoder, preview, settingsFile);
+    window.saveSnapshot();
+    EXPECT_EQ(QDir(dir.file("snaps")).entryList(QDir::Files), QStringList({"Snapshot_small.jpg"}));
+    QImage small(dir.file("snaps/Snapshot_small.jpg"));
+    EXPECT_EQ(small.size(), QSize(389, 210));
+
+    ini.writeBool(settings::Section, settings::SnapFullSize, true);
+    ini.writeBool(settings::Section, settings::SnapBmp, true);
+    window.saveSnapshot();
+    EXPECT_EQ(QDir(dir.file("snaps")).entryList(QDir::Files, QDir::Name),
+              QStringList({"Snapshot_full.bmp", "Snapshot_full.jpg", "Snapshot_small.bmp",
+                           "Snapshot_small.jpg"}));
+    EXPECT_EQ(QImage(dir.file("snaps/Snapshot_full.bmp")).size(), QSize(1280, 720));
+}
+
+TEST(ProgressWindow, ShowStatesAndTheKeptShutDownChoice) {
+    test::TempDir dir;
+    TFFmpegVCL encoder;
+    QImage preview;
+    TfrmProgress window(encoder, preview, dir.file("s.ini"));
+    window.show();
+    EXPECT_EQ(window.size(), QSize(444, 485));
+    EXPECT_TRUE(window.ckOpen()->isChecked());
+    EXPECT_FALSE(window.ckShutDown()->isChecked());
+    EXPECT_TRUE(window.btnPause()->isEnabled());
+    EXPECT_FALSE(window.btnResume()->isEnabled());
+    window.ckShutDown()->setChecked(true);
+    window.ckOpen()->setChecked(false);
+    window.btnPause()->click();
+    EXPECT_FALSE(window.btnPause()->isEnabled());
+    EXPECT_TRUE(window.btnResume()->isEnabled());
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+    EXPECT_TRUE(window.ckShutDown()->isChecked());
+    EXPECT_TRUE(window.ckOpen()->isChecked());
+    EXPECT_TRUE(window.btnPause()->isEnabled());
+    window.close();
+}
+
+TEST(RunControl, PercentStaysWithin0And100) {
+    const struct {
+        qint64 current, total;
+        int percent;
+    } cases[] = {
+        {0, 100, 0},
+        {50, 100, 50},
+        {999, 1000, 99},
+        {100, 100, 100},
+        {130, 100, 100},
+        {10, 0, 0},
+        {10, -5, 0},
+        {-3, 100, 0},
+        {4000000000LL * 1000, 8000000000LL * 1000, 50}, // no overflow in 64 bits
+    };
+    for (const auto& c : cases) {
+        TProgressInfo info;
+        info.CurrentTime = c.current;
+        info.TotalTime = c.total;
+        EXPECT_EQ(progressPercent(info), c.percent) << c.current << "/" << c.total;
+    }
+}
+
+TEST(PowerOff, CountdownTextAndCancel) {
+    EXPECT_EQ(shutdownCountdownText(30), "The computer will shut down in 30 seconds.");
+    ShutdownCountdown countdown(2);
+    QSignalSpy expired(&countdown, &ShutdownCountdown::expired);
+    QTimer::singleShot(0, &countdown,
+                       [&] { countdown.findChild<QPushButton*>("btnCancel")->click(); });
+    EXPECT_EQ(countdown.exec(), QDialog::Rejected);
+    EXPECT_EQ(expired.count(), 0);
+
+    ShutdownCountdown runsOut(1);
+    QSignalSpy ran(&runsOut, &ShutdownCountdown::expired);
+    EXPECT_EQ(runsOut.exec(), QDialog::Accepted);
+    EXPECT_EQ(ran.count(), 1);
+}
+
+TEST(ErrorReport, EngineErrorsWarnAndOthersAreErrors) {
+    test::ScriptedDialogs dialogs;
+    reportError(FFmpegException("Cannot StartTask while working"));
+    reportError(std::runtime_error("Unable to write to /x.ini"));
+    reportError(std::runtime_error("Done!"));
+    ASSERT_EQ(dialogs.shown.size(), 3);
+    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(dialogs.shown[0].text, "Cannot StartTask while working.");
+    EXPECT_EQ(dialogs.shown[1].icon, MessageIcon::Error);
+    EXPECT_EQ(dialogs.shown[1].text, "Unable to write to /x.ini.");
+    EXPECT_EQ(dialogs.shown[2].text, "Done!");
+    EXPECT_EQ(dialogs.shown[0].caption, QApplication::applicationName());
+}
