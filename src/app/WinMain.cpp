@@ -10,6 +10,7 @@
 #include "conversion/PowerOff.h"
 #include "conversion/RunControl.h"
 #include "effects/ConversionHook.h"
+#include "media/Libraries.h"
 #include "media/TFFmpegVCL.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ QFrame* region(QWidget* parent, const char* name, const QRect& geometry) {
 TfrmMain::TfrmMain(const QString& folder, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TfrmMain"));
     // Creation steps: context, title, skin; the error report is installed by the application
-    // object, the codec libraries are linked into the program.
+    // object; the codec libraries are linked in and only checked below.
     m_context = std::make_unique<TGlobalObject>(builtEdition(), folder);
     QApplication::setApplicationName(m_context->ProductName());
     setWindowIcon(QIcon(QStringLiteral(":/app/quarn.png")));
@@ -74,6 +75,11 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent) : QMainWindow(parent)
     buildClient();
     buildPopupMenu();
     connectEncoderEvents();
+    // The codec libraries: a mismatch is noted in the hidden log only.
+    const QString problems = codecLibraryProblems();
+    if (!problems.isEmpty()) {
+        m_mmoLog->appendPlainText(problems);
+    }
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
