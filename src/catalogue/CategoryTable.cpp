@@ -191,32 +191,12 @@ constexpr std::array<CategoryEntry, 28> kVideoTable{{
     {27, "General Audio formates", kVideo27},
 }};
 
-constexpr std::array<const char*, 1> kMkv0{
-    "MKV - Matroska Video (*.mkv)",
-};
-constexpr std::array<const char*, 10> kMkv1{
-    "MPEG-1 Video (*.mpg)",
-    "MPEG-2 Video (*.mpg)",
-    "MPEG-4 Video (*.mp4)",
-    "H.264/MPEG-4 AVC Video (*.mp4)",
-    "AVI Video (*.avi)",
-    "WMV Video (*.wmv)",
-    "Divx Video (*.avi)",
-    "Xvid Video (*.avi)",
-    "DV - NTSC -Digital Video Format (*.dv)",
-    "DV - PAL -Digital Video Format (*.dv)",
-};
-constexpr std::array<const char*, 7> kMkv2{
-    "MP3 MPEG Layer-3 Audio (*.mp3)", "AAC Advenced Audio Codec (*.aac)",
-    "M4A MPEG-4 Audio (*.m4a)",       "WMA - Windows Meida Audio (*.wma)",
-    "WAV - Waveform Audio (*.wav)",   "OGG Vorbis Audio Codec (*.ogg)",
-    "AC-3 Audio Codec (*.ac3)",
-};
-
+// The MKV edition's categories are the video edition's MKV, general video and general audio
+// categories under new numbers.
 constexpr std::array<CategoryEntry, 3> kMkvTable{{
-    {0, "Matroska Video - MKV", kMkv0},
-    {1, "General Video formates", kMkv1},
-    {2, "General Audio formates", kMkv2},
+    {0, "Matroska Video - MKV", kVideo25},
+    {1, "General Video formates", kVideo26},
+    {2, "General Audio formates", kVideo27},
 }};
 
 } // namespace
