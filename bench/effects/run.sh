@@ -54,12 +54,16 @@ hyperfine --warmup 1 --runs "$runs" --export-json "$out/effects.json" \
 
 python3 - "$out/effects.json" <<'PY'
 import json, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-plain, identity, edited = r["no edits (hook off)"], r["identity hook"], r["text + brightness 300"]
+res = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+names = ("no edits (hook off)", "identity hook", "text + brightness 300")
+wall = [res[n]["median"] for n in names]
+cpu = [res[n]["user"] + res[n]["system"] for n in names]
 print()
-print("median seconds, 10 s 1080p clip -> 720p H.264 + AAC MKV (target: edits <= 15 % slower)")
-print(f"  no edits {plain:.2f} s, identity hook {identity:.2f} s, text + brightness 300 {edited:.2f} s")
-print(f"  slowdown with edits: {100 * (edited / plain - 1):.1f} %"
-      f" (round trip alone {100 * (identity / plain - 1):.1f} %,"
-      f" edits on top {100 * (edited / identity - 1):.1f} %)")
+print("10 s 1080p clip -> 720p H.264 + AAC MKV (target: edits <= 15 % slower)")
+for label, (plain, identity, edited) in (("median wall", wall), ("mean CPU (user+sys)", cpu)):
+    print(f"  {label}: no edits {plain:.2f} s, identity hook {identity:.2f} s,"
+          f" text + brightness 300 {edited:.2f} s")
+    print(f"    slowdown with edits {100 * (edited / plain - 1):.1f} %"
+          f" (RGB round trip alone {100 * (identity / plain - 1):.1f} %,"
+          f" the edits on top {100 * (edited / identity - 1):.1f} %)")
 PY

@@ -242,7 +242,32 @@ TEST(ConversionHook, JobWithDefaultsIsConvertedWithoutTheHookAndUnchanged) {
     EXPECT_TRUE(a == fileBytes(plain)) << "the outputs differ";
 }
 
-TEST(ConversionHook, MissingWatermarkImageLeavesEveryFrameAsDecodedAndLogsEachFrame) {
+// A hooked task whose handler fails on every frame: the conversion completes, the log holds one
+// "Error occurs OnCustomHook: " line per frame naming the reason, and every frame is encoded
+// exactly as decoded (edits drawn before the failure included), so the file equals a
+// conversion without any hook.
+void expectEveryFrameUneditedAndLogged(const BatchEnd& end, const QString& output,
+                                       const QString& source, int hookCalls, const QString& reason,
+                                       const test::TempDir& dir) {
+    ASSERT_TRUE(end.tasks[0].Finished) << end.tasks[0].ErrorText.toStdString();
+    const int frames = videoFrames(output);
+    ASSERT_GT(frames, 0);
+    int errorLines = 0;
+    for (const QString& line : end.log) {
+        if (line.startsWith("Error occurs OnCustomHook: ")) {
+            ++errorLines;
+            EXPECT_TRUE(line.contains(reason)) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(errorLines, frames);
+    EXPECT_EQ(hookCalls, frames);
+
+    const QString plain = dir.file("plain.mp4");
+    convertWithoutHook(source, plain, false);
+    EXPECT_TRUE(fileBytes(output) == fileBytes(plain)) << "the outputs differ";
+}
+
+TEST(ConversionHook, WatermarkImageRemovedBeforeTheTaskLeavesEveryFrameAsDecoded) {
     test::TempDir dir;
     const QString source = fixtures::h264AacMp4();
     const QString bmp = dir.file("mark.bmp");
@@ -264,25 +289,26 @@ TEST(ConversionHook, MissingWatermarkImageLeavesEveryFrameAsDecodedAndLogsEachFr
     const BatchEnd end =
         runBatch(vcl, source, rows, taskItems, false, [&] { ASSERT_TRUE(QFile::remove(bmp)); });
     vcl.setOnCustomHook({});
-    ASSERT_TRUE(end.tasks[0].Finished) << end.tasks[0].ErrorText.toStdString();
+    expectEveryFrameUneditedAndLogged(end, rows[0].output, source, binding.calls[0], bmp, dir);
+}
 
-    const int frames = videoFrames(rows[0].output);
-    ASSERT_GT(frames, 0);
-    int errorLines = 0;
-    for (const QString& line : end.log) {
-        if (line.startsWith("Error occurs OnCustomHook: ")) {
-            ++errorLines;
-            EXPECT_TRUE(line.contains(bmp)) << line.toStdString();
-        }
-    }
-    EXPECT_EQ(errorLines, frames);
-    EXPECT_EQ(binding.calls[0], frames);
+TEST(ConversionHook, HookedTaskMissingFromTheTaskTableIsLoggedNotGuessed) {
+    test::TempDir dir;
+    const QString source = fixtures::h264AacMp4();
+    std::vector<Row> rows(1);
+    rows[0].output = dir.file("orphan.mp4");
+    rows[0].job.Exposure = 100;
 
-    // Text and colour edits of those frames are dropped too: the frames were encoded exactly as
-    // decoded, so the file equals a conversion without any hook.
-    const QString plain = dir.file("plain.mp4");
-    convertWithoutHook(source, plain, false);
-    EXPECT_TRUE(fileBytes(rows[0].output) == fileBytes(plain)) << "the outputs differ";
+    TFFmpegVCL vcl;
+    std::atomic<int> lookups = 0;
+    vcl.setOnCustomHook(CCAVCCustomHook([&](int) -> const JobEdits* {
+        ++lookups; // as if the task table had no entry for the task
+        return nullptr;
+    }));
+    const BatchEnd end = runBatch(vcl, source, rows, {0});
+    vcl.setOnCustomHook({});
+    expectEveryFrameUneditedAndLogged(end, rows[0].output, source, lookups, "no job for task 0",
+                                      dir);
 }
 
 } // namespace

@@ -127,6 +127,17 @@ TEST(FileInfoDialog, ShowsVideoAndAudioOfAFile) {
     }
 }
 
+TEST(FileInfoDialog, BitRatesTheContainerDoesNotRecordAreEmptyNotMinusOne) {
+    // Matroska keeps no stream bit rates: the probe answers -1 for both.
+    TfrmFileInfo dialog;
+    dialog.fill(fixtures::h264VorbisMkv());
+    EXPECT_EQ(dialog.edtResloution()->text(), "320x240");
+    EXPECT_EQ(dialog.edtBitRate()->text(), "");
+    EXPECT_EQ(dialog.edtAudioForamt()->text(), "vorbis");
+    EXPECT_EQ(dialog.edtAudioBitRate()->text(), "");
+    EXPECT_EQ(dialog.edtSampleRate()->text(), "44100");
+}
+
 TEST(FileInfoDialog, NtscFrameRateWithTwoDecimalsAndTotalFramesFromTheDuration) {
     test::TempDir dir;
     const QString file = dir.file("ntsc.mkv");
