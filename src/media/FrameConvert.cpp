@@ -48,7 +48,10 @@ namespace {
 // generic scaler path swscale takes for this pair, which matters at one call per hooked frame.
 // The row loops are compiled twice, for AVX2 and for any x86-64, and picked at run time: only
 // with AVX2's shuffles does the compiler vectorise the three-byte pixel loads.
-#if defined(__x86_64__) && defined(__GNUC__)
+// Sanitizer builds leave this out: the run-time pick (an ifunc resolver) runs before the
+// sanitizer's own start-up and would crash in instrumented code.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__) &&                   \
+    !defined(__SANITIZE_ADDRESS__)
 #define QUARN_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define QUARN_PIXEL_LOOP

@@ -4,7 +4,7 @@
 #include "media/TFFmpegVCL.h"
 
 #include <QEventLoop>
-#include <QMetaObject>
+#include <QTimer>
 
 namespace quarn {
 
@@ -44,6 +44,14 @@ TTerminateInfo SingleConversion::run(const TInputOptions& in, const TOutputOptio
                 loop.quit();
             }
         });
+    // A stop asked for from a signal handler only sets a flag; this timer acts on it.
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, [this] {
+        if (m_stopRequested.load()) {
+            m_vcl->StopAll(false);
+        }
+    });
+    stopWatch.start(50);
     m_vcl->StartTask(1);
     loop.exec();
     QObject::disconnect(progressConn);
@@ -54,8 +62,7 @@ TTerminateInfo SingleConversion::run(const TInputOptions& in, const TOutputOptio
 }
 
 void SingleConversion::requestStop() {
-    QMetaObject::invokeMethod(
-        m_vcl.get(), [vcl = m_vcl.get()] { vcl->StopAll(false); }, Qt::QueuedConnection);
+    m_stopRequested.store(true);
 }
 
 TCustomHookEvent identityHook() {

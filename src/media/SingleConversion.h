@@ -7,7 +7,9 @@
 #include "media/Options.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace quarn {
 
@@ -26,13 +28,15 @@ public:
     // Converts and returns the task's end. An input that cannot be opened or options the
     // encoder rejects give Failed with the reason in ErrorText.
     TTerminateInfo run(const TInputOptions& in, const TOutputOptions& out);
-    // Asks a running conversion to stop (it ends cleanly, not finished). Any thread.
+    // Asks a running conversion to stop (it ends cleanly, not finished). Any thread, also a
+    // signal handler.
     void requestStop();
 
     TFFmpegVCL& encoder() { return *m_vcl; }
 
 private:
     std::unique_ptr<TFFmpegVCL> m_vcl;
+    std::atomic<bool> m_stopRequested{false};
 };
 
 // The hook that leaves every picture as it is (it still costs the two conversions).

@@ -48,9 +48,12 @@ void registerTypesOnce() {
 
 TFFmpegVCL::TFFmpegVCL(QObject* parent) : QObject(parent) {
     registerTypesOnce();
+    m_pump.setInterval(kPumpIntervalMs);
+    connect(&m_pump, &QTimer::timeout, this, &TFFmpegVCL::deliverEvents);
 }
 
 TFFmpegVCL::~TFFmpegVCL() {
+    m_pump.stop();
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -151,6 +154,7 @@ void TFFmpegVCL::StartTask(int count) {
         m_next = 0;
         m_activeWorkers = workers;
     }
+    m_pump.start();
     for (int i = 0; i < workers; ++i) {
         m_workers.emplace_back([this] { workerMain(); });
     }
@@ -183,10 +187,18 @@ void TFFmpegVCL::StopAll(bool wait) {
     if (!wait) {
         return;
     }
-    // The workers post their task ends and the batch end to this thread; serve them (and
-    // everything else queued) until the batch end has been delivered.
+    // The workers queue their task ends and the batch end for this thread; deliver them, and
+    // serve everything else queued here, until the batch end has been delivered. The workers
+    // never wait for this thread, so this always comes to an end.
     while (m_working) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        deliverEvents();
+        if (!m_working) {
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // A plain nap rather than a timed wait on a condition variable: StopAll is rare, and
+        // ThreadSanitizer cannot follow libstdc++'s timed waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
@@ -198,8 +210,52 @@ bool TFFmpegVCL::waitWhilePausedOrStopped() {
 
 void TFFmpegVCL::postLog(const QString& line) {
     qCInfo(lcMedia).noquote() << line;
-    QMetaObject::invokeMethod(
-        this, [this, line] { emit OnLog(line); }, Qt::QueuedConnection);
+    if (QThread::currentThread() == thread()) {
+        emit OnLog(line);
+        return;
+    }
+    PendingEvent e;
+    e.kind = PendingEvent::Log;
+    e.text = line;
+    post(std::move(e));
+}
+
+void TFFmpegVCL::post(PendingEvent&& event) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(std::move(event));
+    }
+}
+
+void TFFmpegVCL::deliverEvents() {
+    for (;;) {
+        PendingEvent e;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_events.empty()) {
+                return;
+            }
+            e = std::move(m_events.front());
+            m_events.pop_front();
+        }
+        switch (e.kind) {
+        case PendingEvent::Progress:
+            emit OnProgress(e.progress);
+            break;
+        case PendingEvent::Preview:
+            emit OnPreviewBitmap(e.preview);
+            break;
+        case PendingEvent::Terminate:
+            emit OnTerminate(e.end);
+            break;
+        case PendingEvent::Log:
+            emit OnLog(e.text);
+            break;
+        case PendingEvent::BatchEnd:
+            batchEnded();
+            break;
+        }
+    }
 }
 
 void TFFmpegVCL::workerMain() {
@@ -220,8 +276,10 @@ void TFFmpegVCL::workerMain() {
         if (!stopped) {
             info = runTask(index);
         }
-        QMetaObject::invokeMethod(
-            this, [this, info] { emit OnTerminate(info); }, Qt::QueuedConnection);
+        PendingEvent e;
+        e.kind = PendingEvent::Terminate;
+        e.end = info;
+        post(std::move(e));
     }
     bool last;
     {
@@ -229,8 +287,9 @@ void TFFmpegVCL::workerMain() {
         last = --m_activeWorkers == 0;
     }
     if (last) {
-        QMetaObject::invokeMethod(
-            this, [this] { batchEnded(); }, Qt::QueuedConnection);
+        PendingEvent e;
+        e.kind = PendingEvent::BatchEnd;
+        post(std::move(e));
     }
 }
 
@@ -254,8 +313,10 @@ TTerminateInfo TFFmpegVCL::runTask(int index) {
     cb.progressIntervalMs = m_progressInterval;
     cb.progress = [this](const TProgressInfo& p) {
         if (m_triggerInMain) {
-            QMetaObject::invokeMethod(
-                this, [this, p] { emit OnProgress(p); }, Qt::QueuedConnection);
+            PendingEvent e;
+            e.kind = PendingEvent::Progress;
+            e.progress = p;
+            post(std::move(e));
         } else {
             emit OnProgress(p);
         }
@@ -264,8 +325,10 @@ TTerminateInfo TFFmpegVCL::runTask(int index) {
         cb.previewIntervalMs = 100;
         cb.preview = [this](const TPreviewInfo& p) {
             if (m_triggerInMain) {
-                QMetaObject::invokeMethod(
-                    this, [this, p] { emit OnPreviewBitmap(p); }, Qt::QueuedConnection);
+                PendingEvent e;
+                e.kind = PendingEvent::Preview;
+                e.preview = p;
+                post(std::move(e));
             } else {
                 emit OnPreviewBitmap(p);
             }
@@ -297,6 +360,7 @@ TTerminateInfo TFFmpegVCL::runTask(int index) {
 
 void TFFmpegVCL::batchEnded() {
     joinWorkers();
+    m_pump.stop();
     {
         std::lock_guard lock(m_mutex);
         m_stop = false;

@@ -6,7 +6,10 @@
 //   handler excepted, see below).
 // - Each running task converts on a worker thread of its own (std::thread). Workers never
 //   wait for the UI thread.
-// - OnProgress and OnPreviewBitmap are emitted on the UI thread (queued, carrying copies) when
+// - Workers hand their events to the UI thread through a queue of values that a timer on the
+//   UI thread (every 10 ms while a batch runs) and StopAll(true) empty; no worker ever calls
+//   into Qt's cross-thread machinery or waits for the UI thread.
+// - OnProgress and OnPreviewBitmap are emitted on the UI thread (carrying copies) when
 //   TriggerEventInMainThread is on (the default), otherwise directly on the worker.
 // - OnTerminate is always emitted on the UI thread: once per task when it ends (finished,
 //   stopped or failed), in the order the tasks end, then once with TaskIndex -1 after the last
@@ -26,8 +29,10 @@
 
 #include <QLoggingCategory>
 #include <QObject>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -119,6 +124,18 @@ private:
         QString error; // why SetOutputFile refused the options
     };
 
+    // An event on its way from a worker to the UI thread.
+    struct PendingEvent {
+        enum Kind { Progress, Preview, Terminate, Log, BatchEnd } kind = Log;
+        TProgressInfo progress;
+        TPreviewInfo preview;
+        TTerminateInfo end;
+        QString text;
+    };
+    static constexpr int kPumpIntervalMs = 10;
+
+    void post(PendingEvent&& event); // any thread
+    void deliverEvents();            // UI thread
     void refuseWhileWorking(const char* operation) const;
     void workerMain();
     TTerminateInfo runTask(int index);
@@ -139,6 +156,8 @@ private:
     size_t m_next = 0;
     int m_activeWorkers = 0;
     std::vector<std::thread> m_workers;
+    std::deque<PendingEvent> m_events;
+    QTimer m_pump; // UI thread: delivers m_events while a batch runs
 
     std::mutex m_hookMutex;
     TCustomHookEvent m_onCustomHook;

@@ -17,11 +17,16 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 using namespace quarn;
 
 namespace {
+
+// kHeapNote: encoders and gates are made on the heap in these tests. Their mutexes would
+// otherwise reuse the stack addresses of the previous test's, and ThreadSanitizer (which
+// forgets a mutex only when its memory is freed) would mix the two up.
 
 // Holds the worker at one frame until the test lets it go.
 class Gate {
@@ -39,7 +44,10 @@ public:
     }
     bool waitReached() {
         std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::seconds(60), [this] { return m_reached; });
+        // An untimed wait: ThreadSanitizer cannot follow libstdc++'s timed ones. A worker that
+        // never arrives shows as the test's time-out.
+        m_cv.wait(lock, [this] { return m_reached; });
+        return m_reached;
     }
     void release() {
         std::lock_guard lock(m_mutex);
@@ -107,7 +115,8 @@ int addTask(TFFmpegVCL& vcl, const QString& source, const QString& output, bool 
 
 TEST(EncoderControl, TasksRunInOrderWithGrowingProgress) {
     test::TempDir dir;
-    TFFmpegVCL vcl;
+    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    TFFmpegVCL& vcl = *owner;
     vcl.setProgressInterval(100);
     vcl.setPreviewBitmap(true);
     Recorder rec(vcl);
@@ -152,8 +161,10 @@ TEST(EncoderControl, TasksRunInOrderWithGrowingProgress) {
 
 TEST(EncoderControl, OperationsAreRefusedWhileWorking) {
     test::TempDir dir;
-    TFFmpegVCL vcl;
-    Gate gate(10);
+    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    TFFmpegVCL& vcl = *owner;
+    auto gateOwner = std::make_unique<Gate>(10);
+    Gate& gate = *gateOwner;
     vcl.setOnCustomHook([&](TFFmpegVCL*, THookInfo* info) { gate.hook(info); });
     Recorder rec(vcl);
     ASSERT_EQ(addTask(vcl, fixtures::h264AacMp4(), dir.file("a.mkv"), true), 0);
@@ -185,7 +196,8 @@ TEST(EncoderControl, OperationsAreRefusedWhileWorking) {
 
 TEST(EncoderControl, ClearTasksIsAllowedInTheBatchEndHandler) {
     test::TempDir dir;
-    TFFmpegVCL vcl;
+    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    TFFmpegVCL& vcl = *owner;
     bool cleared = false;
     QObject::connect(&vcl, &TFFmpegVCL::OnTerminate, [&](const TTerminateInfo& info) {
         if (info.TaskIndex == -1) {
@@ -203,8 +215,10 @@ TEST(EncoderControl, ClearTasksIsAllowedInTheBatchEndHandler) {
 
 TEST(EncoderControl, PauseHoldsTheWorkerAndResumeFinishes) {
     test::TempDir dir;
-    TFFmpegVCL vcl;
-    Gate gate(10);
+    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    TFFmpegVCL& vcl = *owner;
+    auto gateOwner = std::make_unique<Gate>(10);
+    Gate& gate = *gateOwner;
     vcl.setOnCustomHook([&](TFFmpegVCL*, THookInfo* info) { gate.hook(info); });
     Recorder rec(vcl);
     addTask(vcl, fixtures::h264AacMp4(), dir.file("a.mkv"), true);
@@ -242,8 +256,10 @@ class StopAllTest : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(StopAllTest, StopsRunningAndPendingTasksCleanly) {
     test::TempDir dir;
-    TFFmpegVCL vcl;
-    Gate gate(10);
+    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    TFFmpegVCL& vcl = *owner;
+    auto gateOwner = std::make_unique<Gate>(10);
+    Gate& gate = *gateOwner;
     vcl.setOnCustomHook([&](TFFmpegVCL*, THookInfo* info) { gate.hook(info); });
     Recorder rec(vcl);
     addTask(vcl, fixtures::redThenBlue12s(), dir.file("running.mkv"), true);
@@ -282,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(Media, StopAllTest,
 
 TEST(EncoderControl, StopAllBeforeAnyTaskStartedEndsThemAtOnce) {
     test::TempDir dir;
-    TFFmpegVCL vcl;
+    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    TFFmpegVCL& vcl = *owner;
     Recorder rec(vcl);
     addTask(vcl, fixtures::h264AacMp4(), dir.file("a.mkv"));
     addTask(vcl, fixtures::h264AacMp4(), dir.file("b.mkv"));
@@ -294,7 +311,8 @@ TEST(EncoderControl, StopAllBeforeAnyTaskStartedEndsThemAtOnce) {
 }
 
 TEST(EncoderControl, StopAllWhenIdleReturnsAtOnce) {
-    TFFmpegVCL vcl;
+    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    TFFmpegVCL& vcl = *owner;
     vcl.StopAll(true);
     vcl.PauseAll();
     vcl.ResumeAll();
@@ -302,7 +320,8 @@ TEST(EncoderControl, StopAllWhenIdleReturnsAtOnce) {
 }
 
 TEST(BadInput, UnopenableFilesAreRefusedByAddTask) {
-    TFFmpegVCL vcl;
+    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    TFFmpegVCL& vcl = *owner;
     for (const QString& file : {fixtures::randomBytes(), fixtures::headerOnlyMkv(),
                                 QStringLiteral("/nonexistent/clip.mkv")}) {
         TInputOptions in;
@@ -314,7 +333,8 @@ TEST(BadInput, UnopenableFilesAreRefusedByAddTask) {
 
 TEST(BadInput, FailedTasksReportWhyAndTheBatchGoesOn) {
     test::TempDir dir;
-    TFFmpegVCL vcl;
+    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    TFFmpegVCL& vcl = *owner;
     Recorder rec(vcl);
     // 0: a file cut in the middle; 1: options refused by SetOutputFile; 2: no output set;
     // 3: a good file.
