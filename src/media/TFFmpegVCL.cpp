@@ -16,7 +16,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-Q_LOGGING_CATEGORY(lcMedia, "quarn.media")
+Q_LOGGING_CATEGORY(lcMedia, "quarn.media", QtWarningMsg)
 
 namespace quarn {
 
