@@ -2,8 +2,10 @@
 # The cost of a job's picture edits during a conversion: quarnconvert converts a 1080p clip
 # with a text watermark and brightness 300 (applied to every frame through the conversion's
 # frame hook) against the same conversion without edits (hook off), and, to split the cost,
-# with the identity hook (the RGB round trip alone). hyperfine, median of at least 5 runs each.
-#   bench/effects/run.sh [BUILD_DIR]     (default: build/release)
+# with the identity hook (the RGB round trip alone). hyperfine, median of at least 5 runs each;
+# then the same three commands in interleaved rounds (the order rotating), whose per-round
+# ratios cancel a load that drifts while the benchmark runs (shared build machines).
+#   bench/effects/run.sh [BUILD_DIR]     (default: build/release; BENCH_RUNS=5 runs/rounds)
 # Target: the edited conversion at most 15 % slower than the one without edits.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -66,4 +68,31 @@ for label, (plain, identity, edited) in (("median wall", wall), ("mean CPU (user
     print(f"    slowdown with edits {100 * (edited / plain - 1):.1f} %"
           f" (RGB round trip alone {100 * (identity / plain - 1):.1f} %,"
           f" the edits on top {100 * (edited / identity - 1):.1f} %)")
+PY
+
+python3 - "$runs" "$plain" "$identity" "$edited" <<'PY'
+import os, shlex, statistics, subprocess, sys, time
+rounds = int(sys.argv[1])
+names = ("no edits", "identity hook", "text + brightness 300")
+commands = dict(zip(names, sys.argv[2:5]))
+wall = {n: [] for n in names}
+cpu = {n: [] for n in names}
+for r in range(rounds):
+    for n in names[r % 3:] + names[:r % 3]:
+        start = time.monotonic()
+        child = subprocess.Popen(shlex.split(commands[n]))
+        _, status, usage = os.wait4(child.pid, 0)
+        if status != 0:
+            sys.exit(f"{n} failed")
+        wall[n].append(time.monotonic() - start)
+        cpu[n].append(usage.ru_utime + usage.ru_stime)
+print()
+print(f"interleaved, {rounds} rounds: median of the per-round ratios to 'no edits'")
+for label, series in (("wall", wall), ("CPU", cpu)):
+    base = series["no edits"]
+    parts = []
+    for n in names[1:]:
+        ratios = [a / b for a, b in zip(series[n], base)]
+        parts.append(f"{n} {100 * (statistics.median(ratios) - 1):+.1f} %")
+    print(f"  {label}: no edits median {statistics.median(base):.2f} s; " + ", ".join(parts))
 PY
