@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace quarn::test {
@@ -116,8 +117,23 @@ QImage decodeFrame(const QString& file, double seconds) {
          << "ppm"
          << "-";
     const QByteArray ppm = run("ffmpeg", args);
-    QImage image = QImage::fromData(ppm, "PPM");
-    return image.convertToFormat(QImage::Format_RGB888);
+    // The binary PPM is read here rather than by QImage, whose converters run on Qt's thread
+    // pool (which the thread sanitizer cannot see into).
+    const QList<QByteArray> header = ppm.left(64).split('\n');
+    if (header.size() < 4 || header[0] != "P6" || header[2] != "255") {
+        return {};
+    }
+    const QList<QByteArray> size = header[1].split(' ');
+    const int w = size.value(0).toInt(), h = size.value(1).toInt();
+    const qsizetype offset = header[0].size() + header[1].size() + header[2].size() + 3;
+    if (w <= 0 || h <= 0 || ppm.size() < offset + qsizetype(3) * w * h) {
+        return {};
+    }
+    QImage image(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y) {
+        memcpy(image.scanLine(y), ppm.constData() + offset + qsizetype(3) * w * y, size_t(3) * w);
+    }
+    return image;
 }
 
 double meanVolumeDb(const QString& file) {
