@@ -18,11 +18,7 @@ TTerminateInfo SingleConversion::run(const TInputOptions& in, const TOutputOptio
     const int task = m_vcl->AddTask(in);
     if (task < 0) {
         result.Failed = true;
-        TAVProbe probe;
-        probe.LoadFile(in.FileName, in.ForcedFormat);
-        result.ErrorText = probe.LastError().isEmpty()
-                               ? QStringLiteral("Cannot open '%1'").arg(in.FileName)
-                               : probe.LastError();
+        result.ErrorText = m_vcl->LastAddTaskError();
         m_vcl->ClearTasks();
         return result;
     }

@@ -76,7 +76,8 @@ int TFFmpegVCL::AddTask(const QString& fileName, const TInputOptions& options) {
     task->input.FileName = fileName;
     task->probe = std::make_unique<TAVProbe>();
     if (!task->probe->LoadFile(fileName, options.ForcedFormat)) {
-        postLog(task->probe->LastError());
+        m_lastAddTaskError = task->probe->LastError();
+        postLog(m_lastAddTaskError);
         return -1;
     }
     m_tasks.push_back(std::move(task));

@@ -57,6 +57,8 @@ public:
     // working." during a batch.
     int AddTask(const QString& fileName, const TInputOptions& options);
     int AddTask(const TInputOptions& options) { return AddTask(options.FileName, options); }
+    // Why the last AddTask that returned -1 could not open its input.
+    QString LastAddTaskError() const { return m_lastAddTaskError; }
 
     // Applies the output options to the task. False when they are rejected: the reason is
     // TaskError(task), and the task then fails with that text when its turn comes. Throws
@@ -147,6 +149,7 @@ private:
     TAVProbe m_probe;
     std::vector<std::unique_ptr<Task>> m_tasks;
     bool m_working = false; // UI thread: from StartTask until the batch end is emitted
+    QString m_lastAddTaskError;
 
     // Shared with the workers.
     mutable std::mutex m_mutex;
