@@ -15,7 +15,7 @@ PACKAGES=(
     libavcodec-extra
     libsdl2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    ffmpeg hyperfine xvfb
+    ffmpeg hyperfine xvfb python3
 )
 
 install_missing() {
