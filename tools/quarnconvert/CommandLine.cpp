@@ -63,8 +63,7 @@ CommandLine parseCommandLine(const QStringList& args) {
     if (cl.output.FileName.isEmpty()) {
         return fail(QStringLiteral("no output file (-o)"));
     }
-    if (!cl.hook.isEmpty() && cl.hook != "identity" && cl.hook != "edits" &&
-        cl.output.CustomHook) {
+    if (!cl.hook.isEmpty() && cl.hook != "identity" && cl.hook != "edits" && cl.output.CustomHook) {
         return fail(QStringLiteral("unknown hook '%1' (known: identity, edits)").arg(cl.hook));
     }
     return cl;

@@ -6,8 +6,8 @@
 
 #include "media/SingleConversion.h"
 
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <csignal>
