@@ -59,9 +59,9 @@ void TfrmMain::updateRowCommands() {
             a->setEnabled(rowCommands);
         }
     }
-    // The editors and the information dialog arrive with their own windows.
+    // The editors arrive with their own windows.
     for (const char* name :
-         {"Crop1", "Trim1", "VideoEffect1", "pmCrop", "pmTrim", "pmVideoEffect", "Infomation1"}) {
+         {"Crop1", "Trim1", "VideoEffect1", "pmCrop", "pmTrim", "pmVideoEffect"}) {
         if (QAction* a = action(QLatin1String(name))) {
             a->setVisible(true);
             a->setEnabled(false);

@@ -297,6 +297,22 @@ struct TranscodeTask::Impl {
         return conformed.get();
     }
 
+    // Whether the filters keep this video frame: frames that end before the start offset
+    // (decoded from the key frame before it) and frames at or past the duration limit are
+    // dropped, so they need no hook.
+    bool reachesOutput(const Stream& s, const AVFrame* f) const {
+        if (f->pts == AV_NOPTS_VALUE) {
+            return true;
+        }
+        const int64_t start = av_rescale_q(f->pts, s.in->time_base, AV_TIME_BASE_Q);
+        const int64_t length =
+            av_rescale_q(std::max<int64_t>(f->pkt_duration, 0), s.in->time_base, AV_TIME_BASE_Q);
+        if (start + length <= 0 && start < 0) {
+            return false;
+        }
+        return limit == kUnsetTime || start < limit;
+    }
+
     void decoded(Stream& s, AVFrame* f) {
         int64_t pts = f->best_effort_timestamp;
         if (&s == &video) {
@@ -315,7 +331,7 @@ struct TranscodeTask::Impl {
                 s.endPts = std::max(s.endPts == AV_NOPTS_VALUE ? pts : s.endPts,
                                     pts + std::max<int64_t>(duration, 0));
             }
-            if (hookActive) {
+            if (hookActive && reachesOutput(s, f)) {
                 runHook(f, pts);
             }
         } else {

@@ -114,6 +114,7 @@ TEST_F(ConversionTest, MediaListCommands) {
     window->lvFiles()->selectRow(0);
     window->updateRowCommands();
     EXPECT_TRUE(window->action("Check1")->isEnabled());
+    EXPECT_TRUE(window->action("Infomation1")->isEnabled());
 
     // Files dropped from the file manager follow Add's rules.
     emit window->lvFiles()->filesDropped(

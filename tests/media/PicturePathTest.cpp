@@ -156,6 +156,15 @@ TEST(Timeline, DurationLimitStopsReading) {
     const test::ProbedFile probed = test::ffprobe(out.FileName);
     EXPECT_NEAR(probed.first("video")->duration, 1.5, 0.041);
     EXPECT_NEAR(probed.first("audio")->duration, 1.5, 0.05);
+
+    // Frames read past the limit are not handed to the hook.
+    int hooked = 0;
+    out.FileName = dir.file("hooked.mp4");
+    out.CustomHook = true;
+    ASSERT_TRUE(convert(in, out, [&](TFFmpegVCL*, THookInfo*) { ++hooked; }).Finished);
+    const int frames = test::ffprobe(out.FileName).first("video")->packets;
+    EXPECT_GE(hooked, frames);
+    EXPECT_LE(hooked, frames + 3);
 }
 
 double meanBrightness(const QImage& img) {
