@@ -20,7 +20,8 @@ QPixmap coverPicture(const QString& dataFolder) {
 }
 
 TfrmCover::TfrmCover(const QString& dataFolder, QWidget* mainWindow)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), m_mainWindow(mainWindow) {
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_mainWindow(mainWindow) {
     setObjectName(QStringLiteral("TfrmCover"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_imgCover = new QLabel(this);

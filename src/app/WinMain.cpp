@@ -155,7 +155,15 @@ void TfrmMain::buildClient() {
     auto* btnBrows = new QPushButton(QStringLiteral("Brows"), m_grpbxOutput);
     btnBrows->setObjectName(QStringLiteral("btnBrows"));
     btnBrows->setGeometry(488, 50, 64, 26);
-    btnBrows->setEnabled(false);
+    connect(btnBrows, &QPushButton::clicked, this, [this] {
+        const QString folder = dialogs().chooseFolder(
+            this, QStringLiteral("Please select an output directory:"), m_edDirectory->text());
+        if (!folder.isEmpty()) {
+            IniFile(m_context->SettingsFile())
+                .writeString(settings::Section, settings::OutPutDir, folder);
+            m_edDirectory->setText(folder);
+        }
+    });
     auto* btnOpen = new QPushButton(QStringLiteral("Open"), m_grpbxOutput);
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
     btnOpen->setGeometry(558, 50, 64, 26);

@@ -141,6 +141,12 @@ TEST_F(MainWindowTest, NoToTheExitQuestionKeepsTheWindowOpen) {
     f.open(QIODevice::ReadOnly);
     EXPECT_EQ(f.readAll(), before);
 
+    // "Brows" stores the chosen folder at once and shows it.
+    dialogs.folderAnswers.enqueue(dir.file("chosen"));
+    w.findChild<QPushButton*>("btnBrows")->click();
+    EXPECT_EQ(w.edDirectory()->text(), dir.file("chosen"));
+    EXPECT_EQ(settings::outputDir(IniFile(settingsPath())), dir.file("chosen"));
+
     // After an accepted upgrade the window closes without asking.
     w.ClosingForUpgrade = true;
     EXPECT_TRUE(w.close());
