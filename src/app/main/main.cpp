@@ -21,5 +21,7 @@ int main(int argc, char** argv) {
     // The splash watches the main window through a guarded pointer set after its creation.
     cover->setMainWindow(&mainWindow);
     mainWindow.show();
+    // The splash stays in front until its timer closes it.
+    cover->raise();
     return QApplication::exec();
 }
