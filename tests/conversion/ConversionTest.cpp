@@ -253,6 +253,30 @@ TEST_F(ConversionTest, EachHookedTaskGetsTheEditsOfItsOwnRow) {
     EXPECT_GT(colourfulness(colour), 40.0);
 }
 
+TEST(CommandLineProfileMode, UsageErrors) {
+    const QString file = fixtures::h264AacMp4();
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"--profile", "103"}, "no files to convert"},
+        {{"--profile", "abc", file}, "--profile needs a profile code"},
+        {{"--profile", "999", file}, "no profile with code 999"},
+        {{"--profile", "103", "--crop", "1,2", file}, "--crop needs T,L,B,R"},
+        {{"--profile", "103", "--zoom", "wide", file}, "--zoom is one of"},
+        {{"--profile", "103", "--set", "vcodec=mpeg4", file}, "--set needs paraName=value"},
+        {{"--profile", "103", "--trim-length", "0", file}, "--trim-length needs seconds"},
+        {{"--profile", "103", "--bogus", file}, "unknown option --bogus"},
+    };
+    for (const auto& c : cases) {
+        QProcess cli;
+        cli.start(QStringLiteral(QUARN_BIN_DIR "/quarnconvert"), c.args);
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        EXPECT_EQ(cli.exitCode(), 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(cli.readAllStandardError().contains(c.message)) << c.message;
+    }
+}
+
 TEST_F(ConversionTest, CommandLineProfileModePlansWhatStartPasses) {
     const QStringList files{fixtures::h264AacMp4(), fixtures::audioOnlyMp3()};
     add(files);
