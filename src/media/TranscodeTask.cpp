@@ -508,14 +508,31 @@ struct TranscodeTask::Impl {
             ic->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
             return;
         }
-        const int64_t missing = totalTime - readUpTo;
-        if (missing > 1000000 && missing > totalTime / 20) {
+        // Only the converted streams count: another track of the file may well run longer.
+        int64_t declared = -1;
+        for (const Stream* st : {&video, &audio}) {
+            if (!st->active() || !st->in || st->in->duration <= 0) {
+                continue;
+            }
+            const int64_t start =
+                st->in->start_time != AV_NOPTS_VALUE
+                    ? av_rescale_q(st->in->start_time, st->in->time_base, AV_TIME_BASE_Q)
+                    : 0;
+            const int64_t end =
+                start + av_rescale_q(st->in->duration, st->in->time_base, AV_TIME_BASE_Q);
+            declared = std::max(declared, end - origin);
+        }
+        if (declared <= 0) {
+            return;
+        }
+        const int64_t missing = declared - readUpTo;
+        if (missing > 1000000 && missing > declared / 20) {
             throw FFmpegException(
                 QStringLiteral("'%1' ends after %2 s although it declares %3 s: the file is "
                                "truncated or damaged")
                     .arg(input.FileName)
                     .arg(double(readUpTo) / 1e6, 0, 'f', 1)
-                    .arg(double(totalTime) / 1e6, 0, 'f', 1));
+                    .arg(double(declared) / 1e6, 0, 'f', 1));
         }
     }
 
@@ -532,7 +549,11 @@ struct TranscodeTask::Impl {
                 return true;
             }
             if (ret < 0) {
-                if (ic->pb && ic->pb->eof_reached && ret != AVERROR_INVALIDDATA) {
+                // An end of file that is no read error; checkComplete() still refuses a short
+                // or broken source.
+                if (ic->pb && ic->pb->eof_reached && ic->pb->error >= 0 &&
+                    ret != AVERROR_INVALIDDATA) {
+                    checkComplete();
                     return true;
                 }
                 throw FFmpegException(QStringLiteral("Error reading '%1': %2")
@@ -577,8 +598,9 @@ struct TranscodeTask::Impl {
         openOutput();
         const bool finished = readLoop();
         flush(finished);
-        check(av_write_trailer(oc.get()), QStringLiteral("Cannot finish '%1'").arg(plan.fileName));
+        // The muxer's state is freed by av_write_trailer even when it fails: never call it twice.
         headerWritten = false;
+        check(av_write_trailer(oc.get()), QStringLiteral("Cannot finish '%1'").arg(plan.fileName));
         if (finished && totalTime > 0) {
             currentTime = totalTime;
         }

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -357,6 +358,32 @@ TEST(BadInput, FailedTasksReportWhyAndTheBatchGoesOn) {
     }
     EXPECT_EQ(rec.ends[1].ErrorText, "Incorrect frame size");
     EXPECT_TRUE(rec.ends[3].Finished);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BadInput, ALongerTrackThatIsNotConvertedIsNoTruncation) {
+    test::TempDir dir;
+    // 3 s of picture and sound, plus a second sound track of 8 s that is not converted.
+    const QString source = dir.file("two_tracks.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-v",    "error", "-y",
+                            "-f",       "lavfi", "-i",    "testsrc=s=160x120:r=25:d=3",
+                            "-f",       "lavfi", "-i",    "sine=d=3",
+                            "-f",       "lavfi", "-i",    "sine=f=880:d=8",
+                            "-map",     "0",     "-map",  "1",
+                            "-map",     "2",     "-c:v",  "mpeg4",
+                            "-c:a",     "aac",   source});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    TFFmpegVCL vcl;
+    Recorder rec(vcl);
+    ASSERT_EQ(addTask(vcl, source, dir.file("out.mkv")), 0);
+    vcl.StartTask(1);
+    ASSERT_TRUE(rec.waitForBatchEnd());
+    EXPECT_TRUE(rec.ends[0].Finished) << rec.ends[0].ErrorText.toStdString();
 }
 
 } // namespace
