@@ -15,12 +15,14 @@ struct IniText {
     QStringList lines;
     QString eol = QStringLiteral("\n");
     bool existed = false;
+    bool unreadable = false; // the file is there but cannot be read
 };
 
 IniText load(const QString& path) {
     IniText text;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
+        text.unreadable = file.exists();
         return text;
     }
     text.existed = true;
@@ -133,6 +135,10 @@ std::optional<QString> lookup(const QString& path, const QString& section, const
 }
 
 void save(const QString& path, const IniText& text) {
+    // Rewriting a file that could not be read would keep only the new key.
+    if (text.unreadable) {
+        throw IniWriteError(path);
+    }
     const QFileInfo info(path);
     // Renaming over a read-only file would succeed; the file's own protection must hold, also
     // for a user the system lets write anything.

@@ -116,7 +116,9 @@ void TfrmMain::onTaskEnded(int task, int row, bool finished, const QString& outp
     if (m_progress) {
         m_progress->progbarFile()->setValue(100);
     }
-    if (task + 1 != m_batchSize || !m_progress) {
+    // A last task whose end arrives while the user is closing the window (Cancel) gets no end
+    // actions: closing stops the batch.
+    if (task + 1 != m_batchSize || !m_progress || m_progress->isClosing()) {
         return;
     }
     if (m_progress->ckOpen()->isChecked() && openFolder) {

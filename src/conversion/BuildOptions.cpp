@@ -219,18 +219,19 @@ void zoom(const TlvFilesRecord& job, const ProbeFacts& src, int wo, int ho, TOut
         }
         appendFilter(chain, pad);
     } else if (job.ZoomMode == QLatin1String("pan")) {
-        // Cut both edges of the too-long side by the same even amount so that 4:3 remains;
-        // the job's own left (top) margin is part of that amount.
+        // The cropped picture's shape chooses the pair of edges; both edges of the pair are cut
+        // by the same even amount, measured on the whole frame so that exactly 4:3 remains
+        // (the other pair is not cut), and never less than the job's own left (top) margin.
         const int wc = ws - job.CropLeft - job.CropRight;
         const int hc = hs - job.CropTop - job.CropBottom;
         const double ratio = hc > 0 ? double(wc) / double(hc) : 0.0;
         constexpr double fourThirds = 4.0 / 3.0;
         if (ratio > fourThirds) {
-            const int cut = even((wc - int(std::lround(hc * fourThirds))) / 2);
-            out.cropleft = out.cropright = even(cut + job.CropLeft);
+            const int cut = (ws - int(std::lround(hs * fourThirds))) / 2;
+            out.cropleft = out.cropright = even(std::max(cut, job.CropLeft));
         } else if (ratio < fourThirds && hc > 0) {
-            const int cut = even((hc - int(std::lround(wc / fourThirds))) / 2);
-            out.croptop = out.cropbottom = even(cut + job.CropTop);
+            const int cut = (hs - int(std::lround(ws / fourThirds))) / 2;
+            out.croptop = out.cropbottom = even(std::max(cut, job.CropTop));
         }
         out.s = sizeText(wo, ho);
         out.aspect = ratioText(wo, ho);

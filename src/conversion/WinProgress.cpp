@@ -162,6 +162,7 @@ void TfrmProgress::showEvent(QShowEvent* event) {
     for (QLabel* l : {m_lblTime, m_lblLength, m_lblSize, m_lblProgress, m_lblOutput}) {
         l->clear();
     }
+    m_closing = false;
     m_ckOpen->setChecked(true);
     m_btnPause->setEnabled(true);
     m_btnResume->setEnabled(false);
@@ -183,6 +184,7 @@ void TfrmProgress::reject() {
 
 void TfrmProgress::closeEvent(QCloseEvent* event) {
     // A paused batch is resumed by StopAll before it is told to stop.
+    m_closing = true;
     m_encoder.StopAll(true);
     m_previewTimer.stop();
     m_adTimer.stop();

@@ -47,6 +47,10 @@ public:
     QPushButton* btnResume() const { return m_btnResume; }
     QPushButton* btnCancel() const { return m_btnCancel; }
 
+    // True from the moment the window starts closing (Cancel, its close box, the batch end)
+    // until it is shown again: task ends delivered meanwhile must not start end actions.
+    bool isClosing() const { return m_closing; }
+
     // Writes the snapshot files of the current picture; throws when a file cannot be written.
     void saveSnapshot();
     // Repaints the live picture from the preview copy (the 100 ms timer calls it).
@@ -64,6 +68,7 @@ private:
     QTimer m_previewTimer;
     QTimer m_adTimer;
     int m_adIndex = 0;
+    bool m_closing = false;
     QLabel* m_lblAd;
     QLabel* m_imgPreview;
     QLabel* m_lblTime;

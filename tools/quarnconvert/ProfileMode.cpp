@@ -18,9 +18,25 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
 #include <memory>
 
 namespace quarn::cli {
+
+namespace {
+
+// Set by Ctrl-C or a termination request; the event loop turns it into a clean stop, so the
+// running file's temporary output is removed like in the window.
+std::atomic<bool> g_stopRequested = false;
+
+void onStopSignal(int) {
+    g_stopRequested = true;
+}
+
+} // namespace
 
 bool isProfileMode(const QStringList& args) {
     return args.contains(QStringLiteral("--profile"));
@@ -214,6 +230,15 @@ int runProfileMode(const ProfileCommandLine& cl) {
             }
         });
     QObject::connect(&control, &RunControl::batchEnded, &loop, &QEventLoop::quit);
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+        if (g_stopRequested.exchange(false)) {
+            encoder.StopAll(false);
+        }
+    });
+    stopWatch.start(100);
     try {
         control.start(tasks);
     } catch (const std::exception& e) {
