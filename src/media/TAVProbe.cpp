@@ -202,15 +202,11 @@ TFileStreamInfo TAVProbe::FileStreamInfo() const {
     return info;
 }
 
-TVideoStreamInfo TAVProbe::VideoStreamInfo(int index) const {
-    TVideoStreamInfo info;
-    if (index == -1) {
-        index = DefaultVideoStream();
-    }
-    const AVStream* st = stream(index);
-    if (!st || st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
-        return info;
-    }
+namespace {
+
+// The fields video and audio stream answers share.
+template <typename Info>
+void fillStreamCommon(Info& info, const AVStream* st, const AVFormatContext* ic) {
     const AVCodecParameters* par = st->codecpar;
     info.Language = tag(st->metadata, "language");
     info.CodecName = codecName(par);
@@ -221,8 +217,23 @@ TVideoStreamInfo TAVProbe::VideoStreamInfo(int index) const {
     info.TimeBaseDen = st->time_base.den;
     info.StartTimeMicros = ff::streamTimeToMicros(st->start_time, st->time_base);
     info.DurationMicros = st->duration > 0 ? ff::streamTimeToMicros(st->duration, st->time_base)
-                                           : (m_ic->duration > 0 ? m_ic->duration : -1);
+                                           : (ic->duration > 0 ? ic->duration : -1);
     info.BitRate = streamBitRate(st);
+}
+
+} // namespace
+
+TVideoStreamInfo TAVProbe::VideoStreamInfo(int index) const {
+    TVideoStreamInfo info;
+    if (index == -1) {
+        index = DefaultVideoStream();
+    }
+    const AVStream* st = stream(index);
+    if (!st || st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+        return info;
+    }
+    const AVCodecParameters* par = st->codecpar;
+    fillStreamCommon(info, st, m_ic.get());
     info.Width = par->width > 0 ? par->width : -1;
     info.Height = par->height > 0 ? par->height : -1;
     if (par->width > 0 && par->height > 0) {
@@ -257,17 +268,7 @@ TAudioStreamInfo TAVProbe::AudioStreamInfo(int index) const {
         return info;
     }
     const AVCodecParameters* par = st->codecpar;
-    info.Language = tag(st->metadata, "language");
-    info.CodecName = codecName(par);
-    info.CodecDescription = codecDescription(par);
-    info.StartTime = orMinusOne(st->start_time);
-    info.Duration = st->duration > 0 ? st->duration : -1;
-    info.TimeBaseNum = st->time_base.num;
-    info.TimeBaseDen = st->time_base.den;
-    info.StartTimeMicros = ff::streamTimeToMicros(st->start_time, st->time_base);
-    info.DurationMicros = st->duration > 0 ? ff::streamTimeToMicros(st->duration, st->time_base)
-                                           : (m_ic->duration > 0 ? m_ic->duration : -1);
-    info.BitRate = streamBitRate(st);
+    fillStreamCommon(info, st, m_ic.get());
     info.Channels = par->ch_layout.nb_channels > 0 ? par->ch_layout.nb_channels : -1;
     info.SampleRate = par->sample_rate > 0 ? par->sample_rate : -1;
     const char* fmt = av_get_sample_fmt_name(AVSampleFormat(par->format));
