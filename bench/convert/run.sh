@@ -9,25 +9,8 @@
 # Peak memory: job 1 for both programs, and quarnconvert on a 10 s and a 20 s clip (memory
 # must not grow with the length of the file).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../../build/release}" && pwd)
-quarn=$build/bin/quarnconvert
-runs=${BENCH_RUNS:-5}
-[ -x "$quarn" ] || { echo "no $quarn: build the release preset first" >&2; exit 1; }
-for tool in ffmpeg hyperfine python3; do
-    command -v $tool >/dev/null || { echo "$tool is missing" >&2; exit 1; }
-done
+source "$(dirname "$0")/../common.sh"
 
-media=$build/bench-media
-mkdir -p "$media"
-make_clip() { # seconds file
-    [ -s "$2" ] && return 0
-    echo "making $2 ($1 s of 1080p H.264 + AAC)"
-    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=s=1920x1080:r=25:d=$1" \
-        -f lavfi -i "sine=f=440:d=$1" -ac 2 -c:v libx264 -preset veryfast -b:v 8M \
-        -pix_fmt yuv420p -c:a aac -b:a 128k "$2.tmp.mp4"
-    mv "$2.tmp.mp4" "$2"
-}
 clip=$media/clip1080p_10s.mp4
 clip20=$media/clip1080p_20s.mp4
 make_clip 10 "$clip"

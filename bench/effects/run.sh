@@ -8,27 +8,11 @@
 #   bench/effects/run.sh [BUILD_DIR]     (default: build/release; BENCH_RUNS=5 runs/rounds)
 # Target: the edited conversion at most 15 % slower than the one without edits.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../../build/release}" && pwd)
-quarn=$build/bin/quarnconvert
-runs=${BENCH_RUNS:-5}
-[ -x "$quarn" ] || { echo "no $quarn: build the release preset first" >&2; exit 1; }
-for tool in ffmpeg hyperfine python3; do
-    command -v $tool >/dev/null || { echo "$tool is missing" >&2; exit 1; }
-done
-[ "$runs" -ge 5 ] || { echo "BENCH_RUNS must be at least 5" >&2; exit 1; }
+source "$(dirname "$0")/../common.sh"
 
-# The same clip as the conversion benchmark (bench/convert/run.sh), made once per build tree.
-media=$build/bench-media
-mkdir -p "$media"
+# The same clip as the conversion benchmark (bench/convert/run.sh).
 clip=$media/clip1080p_10s.mp4
-if [ ! -s "$clip" ]; then
-    echo "making $clip (10 s of 1080p H.264 + AAC)"
-    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=s=1920x1080:r=25:d=10" \
-        -f lavfi -i "sine=f=440:d=10" -ac 2 -c:v libx264 -preset veryfast -b:v 8M \
-        -pix_fmt yuv420p -c:a aac -b:a 128k "$clip.tmp.mp4"
-    mv "$clip.tmp.mp4" "$clip"
-fi
+make_clip 10 "$clip"
 out=$media/out-effects
 mkdir -p "$out"
 
