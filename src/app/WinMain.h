@@ -31,6 +31,7 @@ class TfrmProgress;
 class TlvFiles;
 struct TProgressInfo;
 struct TlvFilesRecord;
+enum class TaskState;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -112,8 +113,10 @@ private:
     void buildPopupMenu();
     void connectEncoderEvents();
     void onRowProgress(int row, int percent, const TProgressInfo& info);
-    void onTaskEnded(int task, int row, bool finished, const QString& outputFile);
+    void onTaskEnded(int task, int row, TaskState state, const QString& errorText,
+                     const QString& outputFile);
     void onBatchEnded();
+    void showBatchPercent();
     void buildClient();
     void setSkinCheck(int index);
     QAction* addEntry(QMenu* menu, const QString& name, const QString& caption,
@@ -150,6 +153,11 @@ private:
     TfrmProgress* m_progress = nullptr;
     TfrmFileInfo* m_fileInfo = nullptr;
     int m_batchSize = 0;
+    // The running batch: the caption it restores, its failed files (source path, error text)
+    // and whether the end actions started a shut-down.
+    QString m_titleBeforeBatch;
+    QList<QPair<QString, QString>> m_failures;
+    bool m_shutDownStarted = false;
     QList<QAction*> m_skinEntries;
     int m_checkedSkin = -1;
     TfrmAbout* m_about = nullptr;

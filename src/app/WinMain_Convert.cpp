@@ -1,5 +1,6 @@
-// The main window's Start and its reactions to the encoder's events: per-row progress, the
-// progress window's labels and picture, task ends and the end-of-batch actions.
+// The main window's Start and its reactions to the encoder's events: per-row progress and
+// outcomes, the progress window's labels, figures and picture, the batch's percentage in the
+// caption, task ends, the end-of-batch actions and the summary of failed files.
 #include "app/WinMain.h"
 
 #include "app/AppSettings.h"
@@ -22,9 +23,8 @@ namespace quarn {
 void TfrmMain::connectEncoderEvents() {
     connect(m_runControl, &RunControl::rowProgress, this, &TfrmMain::onRowProgress);
     connect(m_runControl, &RunControl::taskEnded, this,
-            [this](int task, int row, bool finished, bool, const QString&, const QString& out) {
-                onTaskEnded(task, row, finished, out);
-            });
+            [this](int task, int row, bool, bool, const QString& error, const QString& out,
+                   TaskState state) { onTaskEnded(task, row, state, error, out); });
     connect(m_runControl, &RunControl::batchEnded, this, &TfrmMain::onBatchEnded);
     connect(m_encoder.get(), &TFFmpegVCL::OnPreviewBitmap, this, [this](const TPreviewInfo& info) {
         if (info.Bitmap.width() > 0 && info.Bitmap.height() > 0) {
@@ -75,25 +75,41 @@ void TfrmMain::Start() {
         return;
     }
     for (int row : rows) {
-        model->setText(row, ColProgress, QString());
+        model->setOutcome(row, RowOutcome::None);
     }
+    m_failures.clear();
+    m_shutDownStarted = false;
+    m_titleBeforeBatch = windowTitle();
+    showBatchPercent();
     ConversionPreview = QImage();
     if (!m_progress) {
         m_progress =
             new TfrmProgress(*m_encoder, ConversionPreview, m_context->SettingsFile(), this);
+        connect(m_progress, &TfrmProgress::pausedChanged, m_runControl, &RunControl::setPaused);
     }
     // The batch may already have ended (every task failed at once); then there is nothing
     // to show.
     if (m_encoder->IsWorking()) {
         m_progress->exec();
     }
+    setWindowTitle(m_titleBeforeBatch);
+    // A shut-down under way is not held up by a box nobody may be there to close.
+    if (!m_failures.isEmpty() && !m_shutDownStarted) {
+        dialogs().warning(this, failedFilesSummary(m_failures));
+    }
+}
+
+void TfrmMain::showBatchPercent() {
+    setWindowTitle(QStringLiteral("%1% - ").arg(m_runControl->batchPercent()) + m_titleBeforeBatch);
 }
 
 void TfrmMain::onRowProgress(int row, int percent, const TProgressInfo& info) {
     m_lvFiles->model()->setText(row, ColProgress, QStringLiteral("%1%").arg(percent));
+    showBatchPercent();
     if (!m_progress) {
         return;
     }
+    m_progress->showEstimate(m_runControl->estimate(info.TaskIndex));
     m_progress->progbarFile()->setValue(percent);
     m_progress->lblTime()->setText(QStringLiteral("%1 Second").arg(info.CurrentTime / 1000000));
     m_progress->lblLength()->setText(QStringLiteral("%1 Second").arg(info.TotalTime / 1000000));
@@ -103,12 +119,25 @@ void TfrmMain::onRowProgress(int row, int percent, const TProgressInfo& info) {
     m_progress->lblOutput()->setText(shortFileCaption(m_lvFiles->model()->row(row).caption));
 }
 
-void TfrmMain::onTaskEnded(int task, int row, bool finished, const QString& outputFile) {
-    if (!finished) {
-        return;
-    }
+void TfrmMain::onTaskEnded(int task, int row, TaskState state, const QString& errorText,
+                           const QString& outputFile) {
     MediaListModel* model = m_lvFiles->model();
-    model->setText(row, ColProgress, QStringLiteral("100%"));
+    showBatchPercent();
+    switch (state) {
+    case TaskState::Failed:
+        model->setOutcome(row, RowOutcome::Failed, errorText);
+        m_failures.append({model->row(row).caption, errorText});
+        return;
+    case TaskState::Stopped:
+        model->setOutcome(row, RowOutcome::Stopped);
+        return;
+    case TaskState::NotStarted:
+        model->setOutcome(row, RowOutcome::NotConverted);
+        return;
+    default:
+        break;
+    }
+    model->setOutcome(row, RowOutcome::Finished);
     model->setText(row, ColDestination, QFileInfo(outputFile).fileName());
     if (TlvFilesRecord* record = model->record(row)) {
         record->OutputFile = outputFile;
@@ -125,6 +154,7 @@ void TfrmMain::onTaskEnded(int task, int row, bool finished, const QString& outp
         openFolder(settings::outputDir(IniFile(m_context->SettingsFile())));
     }
     if (m_progress->ckShutDown()->isChecked() && shutDown) {
+        m_shutDownStarted = true;
         shutDown();
     }
 }

@@ -27,6 +27,12 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::CheckStateRole && index.column() == ColSource) {
         return r.checked ? Qt::Checked : Qt::Unchecked;
     }
+    if (role == RowOutcomeRole) {
+        return int(r.outcome);
+    }
+    if (role == Qt::ToolTipRole && r.outcome == RowOutcome::Failed) {
+        return r.errorText;
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
         return {};
     }
@@ -117,6 +123,18 @@ void MediaListModel::setText(int row, MediaColumn column, const QString& text) {
     emit dataChanged(index(row, column), index(row, column));
 }
 
+void MediaListModel::setOutcome(int row, RowOutcome outcome, const QString& errorText) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    static const char* texts[] = {"", "100%", "Failed", "Stopped", "Not converted"};
+    MediaRow& r = m_rows[size_t(row)];
+    r.outcome = outcome;
+    r.errorText = outcome == RowOutcome::Failed ? errorText : QString();
+    r.progress = QString::fromLatin1(texts[int(outcome)]);
+    emit dataChanged(index(row, 0), index(row, ColCount - 1));
+}
+
 void MediaListModel::setChecked(int row, bool checked) {
     if (row < 0 || row >= rowCount()) {
         return;
@@ -156,6 +174,10 @@ QColor rowTint(int skinIndex) {
                                            : QColor(0xEB, 0xEB, 0xEB);
 }
 
+QColor failedTint() {
+    return QColor(0xF8, 0xD4, 0xD4);
+}
+
 void MediaListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
     const auto* view = qobject_cast<const QTreeView*>(option.widget);
@@ -175,8 +197,13 @@ void MediaListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     if (selected) {
         background = focused ? QColor(0xB9, 0xCC, 0xEC) : QColor(0xE5, 0xEC, 0xF8);
     }
+    const bool failed = index.column() == ColProgress &&
+                        index.data(RowOutcomeRole).toInt() == int(RowOutcome::Failed);
     p->save();
     p->fillRect(fill, background);
+    if (failed) {
+        p->fillRect(fill.adjusted(1, 1, -1, -1), failedTint());
+    }
 
     QRect textRect = option.rect;
     if (first) {
@@ -193,7 +220,7 @@ void MediaListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         textRect.setLeft(r.left() + 18);
     }
     textRect.adjust(3, 0, -3, 0);
-    p->setPen(Qt::black);
+    p->setPen(failed ? skinColors(currentSkin()).text : QColor(Qt::black));
     const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
                                                        Qt::ElideRight, textRect.width());
     p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);

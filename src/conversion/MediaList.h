@@ -15,6 +15,11 @@ namespace quarn {
 
 enum MediaColumn { ColSource = 0, ColLength, ColTrimmed, ColDestination, ColProgress, ColCount };
 
+// How the row's last conversion ended, as its "Progress" cell tells it.
+enum class RowOutcome { None, Finished, Failed, Stopped, NotConverted };
+// The model's data role that answers a row's RowOutcome (as int).
+inline constexpr int RowOutcomeRole = Qt::UserRole + 1;
+
 struct MediaRow {
     QString caption; // full source path
     QString length;
@@ -22,6 +27,8 @@ struct MediaRow {
     QString destination; // output file name, no folder
     QString progress;
     bool checked = true;
+    RowOutcome outcome = RowOutcome::None;
+    QString errorText; // why the last conversion failed; the row's tool tip then
     std::unique_ptr<TlvFilesRecord> record; // owned by the row
 };
 
@@ -46,6 +53,9 @@ public:
     bool containsCaption(const QString& path) const;
 
     void setText(int row, MediaColumn column, const QString& text);
+    // Sets the row's outcome and its "Progress" text ("100%", "Failed", "Stopped",
+    // "Not converted"; None empties it). The error text is kept for Failed only.
+    void setOutcome(int row, RowOutcome outcome, const QString& errorText = {});
     void setChecked(int row, bool checked);
     bool isChecked(int row) const { return m_rows[size_t(row)].checked; }
     void setAllChecked(bool checked);
@@ -57,7 +67,8 @@ private:
 };
 
 // Paints rows as the list should look: skin-tinted odd rows, selection fill and frame, a drawn
-// check box and single-line texts with an ellipsis.
+// check box and single-line texts with an ellipsis; the "Progress" cell of a failed row on a
+// light red tint.
 class MediaListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -71,6 +82,8 @@ public:
 
 // The odd-row tint of a skin (index as in the skin menu).
 QColor rowTint(int skinIndex);
+// The tint under the "Progress" cell of a failed row.
+QColor failedTint();
 
 class TlvFiles : public QTreeView {
     Q_OBJECT

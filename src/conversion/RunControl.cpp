@@ -127,6 +127,8 @@ PlannedTask RunControl::planTask(int row, TlvFilesRecord& job, QSet<QString>& ta
     }
     t.hook = hasEdits(job);
     t.output.CustomHook = t.hook;
+    t.length = lengthToConvert(probe.FileStreamInfo().Duration, t.input.StartOffset,
+                               t.input.DurationLimit);
     probe.Close();
     return t;
 }
@@ -137,6 +139,11 @@ void RunControl::start(const QList<PlannedTask>& tasks) {
     OutputNames.clear();
     m_temporaryNames.clear();
     LastPlan = tasks;
+    QList<int64_t> lengths;
+    for (const PlannedTask& t : tasks) {
+        lengths << t.length;
+    }
+    m_meter.start(lengths);
     for (const PlannedTask& t : tasks) {
         const int task = m_encoder.AddTask(t.input.FileName, t.input);
         if (task < 0) {
@@ -152,11 +159,36 @@ void RunControl::start(const QList<PlannedTask>& tasks) {
         OutputNames << t.output.FileName;
         m_temporaryNames << t.temporaryName;
     }
+    m_pausedTotal = 0;
+    m_pausedSince = -1;
+    m_clock.start();
     m_encoder.StartTask(1);
+}
+
+int64_t RunControl::runningTime() const {
+    if (!m_clock.isValid()) {
+        return 0;
+    }
+    const int64_t now = m_clock.nsecsElapsed() / 1000;
+    return (m_pausedSince >= 0 ? m_pausedSince : now) - m_pausedTotal;
+}
+
+void RunControl::setPaused(bool paused) {
+    if (!m_clock.isValid() || paused == (m_pausedSince >= 0)) {
+        return;
+    }
+    const int64_t now = m_clock.nsecsElapsed() / 1000;
+    if (paused) {
+        m_pausedSince = now;
+    } else {
+        m_pausedTotal += now - m_pausedSince;
+        m_pausedSince = -1;
+    }
 }
 
 void RunControl::onProgress(const TProgressInfo& info) {
     if (info.TaskIndex >= 0 && info.TaskIndex < TaskItems.size()) {
+        m_meter.progress(info, runningTime());
         emit rowProgress(TaskItems[info.TaskIndex], progressPercent(info), info);
     }
 }
@@ -188,7 +220,15 @@ void RunControl::onTerminate(const TTerminateInfo& info) {
     if (!finished) {
         QFile::remove(temporary);
     }
-    emit taskEnded(info.TaskIndex, TaskItems[info.TaskIndex], finished, failed, error, output);
+    // The temporary name is ours, not the user's: errors name the file the user asked for.
+    error.replace(temporary, OutputNames[info.TaskIndex]);
+    TTerminateInfo end = info;
+    end.Finished = finished;
+    end.Failed = failed;
+    const TaskState state = endState(end);
+    m_meter.ended(info.TaskIndex, state, runningTime());
+    emit taskEnded(info.TaskIndex, TaskItems[info.TaskIndex], finished, failed, error, output,
+                   state);
 }
 
 } // namespace quarn

@@ -7,10 +7,12 @@
 // Lives on the UI thread; its signals are emitted there.
 #pragma once
 
+#include "conversion/BatchEstimate.h"
 #include "conversion/BuildOptions.h"
 #include "media/MediaEvents.h"
 #include "media/Options.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -30,6 +32,7 @@ struct PlannedTask {
     TOutputOptions output; // FileName: the final name; the task writes under temporaryName
     QString temporaryName;
     bool hook = false;
+    int64_t length = 0; // source time to convert, microseconds; 0 = unknown
 };
 
 // The option sets of a planned task as one JSON object: "input" and "output" hold the fields
@@ -65,21 +68,37 @@ public:
     // The tasks of the last start, as planned.
     QList<PlannedTask> LastPlan;
 
+    // Speed and remaining time as of the latest progress event or task end, and the batch's
+    // share done; the figures of the last batch until the next start.
+    BatchEstimate estimate(int task) const { return m_meter.estimate(task); }
+    int batchPercent() const { return m_meter.percent(); }
+    const QList<TaskTrack>& taskTracks() const { return m_meter.tracks(); }
+    // The batch's clock stands still while the conversion is paused, so a pause does not
+    // lower the measured speed.
+    void setPaused(bool paused);
+
 signals:
+    // Emitted after the batch's figures took the event in.
     void rowProgress(int row, int percent, quarn::TProgressInfo info);
-    // A task ended; finished tasks carry the output file's final name.
+    // A task ended; finished tasks carry the output file's final name. `state` tells a task
+    // stopped while converting from one the stop ended before its turn.
     void taskEnded(int task, int row, bool finished, bool failed, QString errorText,
-                   QString outputFile);
+                   QString outputFile, quarn::TaskState state);
     void batchEnded();
 
 private:
     void onProgress(const TProgressInfo& info);
     void onTerminate(const TTerminateInfo& info);
+    int64_t runningTime() const; // microseconds of the batch, pauses left out
 
     TFFmpegVCL& m_encoder;
     QString m_settingsFile;
     QString m_catalogueFile;
     QList<QString> m_temporaryNames;
+    BatchMeter m_meter;
+    QElapsedTimer m_clock;
+    int64_t m_pausedTotal = 0;
+    int64_t m_pausedSince = -1;
 };
 
 } // namespace quarn

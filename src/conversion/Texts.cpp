@@ -12,4 +12,58 @@ QString shortFileCaption(const QString& path, int limit) {
     return path.left(44) + QStringLiteral("..") + (suffix.isEmpty() ? QString() : "." + suffix);
 }
 
+QString remainingText(int64_t micros) {
+    const int64_t seconds = micros > 0 ? (micros + 999999) / 1000000 : 0;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString speedText(double speed) {
+    const int decimals = speed >= 10 ? 0 : speed >= 0.1 ? 1 : 2;
+    return QString::number(std::max(0.0, speed), 'f', decimals) + QChar(0x00D7);
+}
+
+QString failedFilesSummary(const QList<QPair<QString, QString>>& failures) {
+    constexpr int Listed = 10;
+    QStringList lines;
+    lines << (failures.size() == 1
+                  ? QStringLiteral("1 file could not be converted:")
+                  : QStringLiteral("%1 files could not be converted:").arg(failures.size()));
+    lines << QString();
+    for (int i = 0; i < failures.size() && i < Listed; ++i) {
+        const QString& error = failures[i].second;
+        lines << QStringLiteral("%1: %2").arg(QFileInfo(failures[i].first).fileName(),
+                                              error.isEmpty() ? QStringLiteral("unknown error")
+                                                              : error);
+    }
+    if (failures.size() > Listed) {
+        lines << QStringLiteral("and %1 more").arg(failures.size() - Listed);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString batchProgressLine(const TProgressInfo& info, const BatchEstimate& estimate, int taskCount) {
+    QString line = QStringLiteral("[%1/%2]  ").arg(info.TaskIndex + 1).arg(taskCount);
+    if (info.TotalTime > 0) {
+        const double percent = 100.0 * double(info.CurrentTime) / double(info.TotalTime);
+        line += QStringLiteral("%1%").arg(std::min(percent, 100.0), 5, 'f', 1);
+    } else {
+        line += QStringLiteral("%1 s").arg(double(info.CurrentTime) / 1e6, 0, 'f', 1);
+    }
+    if (estimate.known) {
+        line += QStringLiteral("  speed %1x")
+                    .arg(speedText(estimate.speed).chopped(1)); // the terminal's own "x"
+        if (estimate.taskRemaining >= 0) {
+            line += QStringLiteral("  remaining ") + remainingText(estimate.taskRemaining);
+        }
+        if (estimate.batchRemaining >= 0 && taskCount > 1) {
+            line += QStringLiteral("  all files ") + remainingText(estimate.batchRemaining);
+        }
+    }
+    line += QStringLiteral("  size %1 kB").arg(info.OutputSize / 1000);
+    return line;
+}
+
 } // namespace quarn

@@ -1,6 +1,10 @@
-// Small texts the conversion windows show.
+// Small texts the conversion windows and quarnconvert show.
 #pragma once
 
+#include "conversion/BatchEstimate.h"
+
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace quarn {
@@ -8,5 +12,20 @@ namespace quarn {
 // A file name for a label: unchanged up to `limit` characters, else its first 44 characters,
 // "..", and its extension with the dot.
 QString shortFileCaption(const QString& path, int limit = 50);
+
+// A remaining time in microseconds as whole seconds, rounded up: hours unpadded, minutes and
+// seconds with two digits ("0:01:05").
+QString remainingText(int64_t micros);
+// A speed as a multiple of real time: "2.4×", "12×", "0.05×".
+QString speedText(double speed);
+
+// The warning after a batch with failed files: each file's name and error text (file path
+// first, error second), at most ten, then "and N more".
+QString failedFilesSummary(const QList<QPair<QString, QString>>& failures);
+
+// quarnconvert's progress line for task `info.TaskIndex` of `taskCount`:
+// "[2/3]  42.0%  speed 2.4x  remaining 0:00:12  all files 0:01:30  size 49 kB"; speed and
+// times only once the estimate is known.
+QString batchProgressLine(const TProgressInfo& info, const BatchEstimate& estimate, int taskCount);
 
 } // namespace quarn

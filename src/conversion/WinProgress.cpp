@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "app/ErrorReport.h"
 #include "app/IniFile.h"
+#include "conversion/Texts.h"
 #include "media/TFFmpegVCL.h"
 
 #include <QCheckBox>
@@ -81,11 +82,19 @@ TfrmProgress::TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString s
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
-    m_lblAd = new QLabel(this);
-    m_lblAd->setGeometry(26, 20, 389, 80);
+    // The box above the picture: the batch's figures on top, a rotating tip below.
+    auto* box = new QFrame(this);
+    box->setObjectName(QStringLiteral("pnlFigures"));
+    box->setGeometry(26, 20, 389, 80);
+    box->setFrameShape(QFrame::StyledPanel);
+    m_lblSpeed = valueLabel(box, 8, 5, 373);
+    m_lblSpeed->setObjectName(QStringLiteral("lblSpeed"));
+    m_lblRemaining = valueLabel(box, 8, 22, 373);
+    m_lblRemaining->setObjectName(QStringLiteral("lblRemaining"));
+    m_lblAd = new QLabel(box);
+    m_lblAd->setGeometry(8, 40, 373, 36);
     m_lblAd->setWordWrap(true);
     m_lblAd->setAlignment(Qt::AlignCenter);
-    m_lblAd->setFrameShape(QFrame::StyledPanel);
     m_lblAd->setText(QLatin1String(Advertisements[0]));
 
     m_imgPreview = new QLabel(this);
@@ -136,11 +145,13 @@ TfrmProgress::TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString s
         m_encoder.PauseAll();
         m_btnPause->setEnabled(false);
         m_btnResume->setEnabled(true);
+        emit pausedChanged(true);
     });
     connect(m_btnResume, &QPushButton::clicked, this, [this] {
         m_encoder.ResumeAll();
         m_btnPause->setEnabled(true);
         m_btnResume->setEnabled(false);
+        emit pausedChanged(false);
     });
     connect(m_btnCancel, &QPushButton::clicked, this, &QWidget::close);
 
@@ -159,7 +170,8 @@ void TfrmProgress::showEvent(QShowEvent* event) {
     if (parentWidget()) {
         move(parentWidget()->geometry().center() - rect().center());
     }
-    for (QLabel* l : {m_lblTime, m_lblLength, m_lblSize, m_lblProgress, m_lblOutput}) {
+    for (QLabel* l : {m_lblTime, m_lblLength, m_lblSize, m_lblProgress, m_lblOutput, m_lblSpeed,
+                      m_lblRemaining}) {
         l->clear();
     }
     m_closing = false;
@@ -176,6 +188,24 @@ void TfrmProgress::refreshPreview() {
     if (m_preview.width() > 0 && m_preview.height() > 0) {
         m_imgPreview->setPixmap(QPixmap::fromImage(fittedPicture(m_preview, PreviewBox)));
     }
+}
+
+void TfrmProgress::showEstimate(const BatchEstimate& estimate) {
+    if (!estimate.known) {
+        m_lblSpeed->clear();
+        m_lblRemaining->clear();
+        return;
+    }
+    m_lblSpeed->setText(QStringLiteral("Speed: ") + speedText(estimate.speed));
+    QStringList parts;
+    if (estimate.taskRemaining >= 0) {
+        parts << remainingText(estimate.taskRemaining) + QStringLiteral(" for this file");
+    }
+    if (estimate.batchRemaining >= 0) {
+        parts << remainingText(estimate.batchRemaining) + QStringLiteral(" for all files");
+    }
+    m_lblRemaining->setText(parts.isEmpty() ? QString()
+                                            : QStringLiteral("Time left: ") + parts.join(", "));
 }
 
 void TfrmProgress::reject() {

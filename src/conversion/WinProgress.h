@@ -1,8 +1,10 @@
 // The progress window: shown modally over the main window while a batch converts. Shows the
-// current file, its progress and a live picture; offers Pause, Resume, Cancel, a snapshot and
-// the two end-of-batch choices. Closing it for any reason stops the batch (waiting for the
-// worker). UI thread only.
+// current file, its progress, the speed and remaining time and a live picture; offers Pause,
+// Resume, Cancel, a snapshot and the two end-of-batch choices. Closing it for any reason stops the
+// batch (waiting for the worker). UI thread only.
 #pragma once
+
+#include "conversion/BatchEstimate.h"
 
 #include <QDialog>
 #include <QImage>
@@ -39,6 +41,9 @@ public:
     QLabel* lblSize() const { return m_lblSize; }
     QLabel* lblProgress() const { return m_lblProgress; }
     QLabel* lblOutput() const { return m_lblOutput; }
+    // The figures in the box above the picture: "Speed: 2.4×" and the remaining times.
+    QLabel* lblSpeed() const { return m_lblSpeed; }
+    QLabel* lblRemaining() const { return m_lblRemaining; }
     QLabel* imgPreview() const { return m_imgPreview; }
     QProgressBar* progbarFile() const { return m_progbarFile; }
     QCheckBox* ckShutDown() const { return m_ckShutDown; }
@@ -55,6 +60,12 @@ public:
     void saveSnapshot();
     // Repaints the live picture from the preview copy (the 100 ms timer calls it).
     void refreshPreview();
+    // Shows the speed and remaining times; nothing while the estimate is not known yet.
+    void showEstimate(const BatchEstimate& estimate);
+
+signals:
+    // Pause (true) and Resume (false) were pressed.
+    void pausedChanged(bool paused);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,6 +81,8 @@ private:
     int m_adIndex = 0;
     bool m_closing = false;
     QLabel* m_lblAd;
+    QLabel* m_lblSpeed;
+    QLabel* m_lblRemaining;
     QLabel* m_imgPreview;
     QLabel* m_lblTime;
     QLabel* m_lblLength;

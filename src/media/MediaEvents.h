@@ -23,6 +23,8 @@ struct TTerminateInfo {
     int TaskIndex = -1; // -1: the whole batch has ended
     bool Finished = false;
     bool Failed = false;
+    // The task was taken up by a worker; false for a task that a stop ended before its turn.
+    bool Started = false;
     QString ErrorText;
 };
 

@@ -276,6 +276,7 @@ void TFFmpegVCL::workerMain() {
         info.TaskIndex = index;
         if (!stopped) {
             info = runTask(index);
+            info.Started = true;
         }
         PendingEvent e;
         e.kind = PendingEvent::Terminate;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ using namespace quarn;
 namespace {
 
 constexpr int H264Profile = 103; // "H.264/MPEG-4 AVC Video (*.mp4)"
+constexpr int Mp3Profile = 200;  // "MP3 MPEG Layer-3 Audio (*.mp3)"
 
 class ConversionTest : public ::testing::Test {
 protected:
@@ -168,6 +170,10 @@ TEST_F(ConversionTest, CheckedRowsConvertOneAfterAnother) {
     EXPECT_EQ(shutdowns, 0);
     EXPECT_EQ(window->CCAVC()->TaskCount(), 0);
     EXPECT_FALSE(window->progressWindow()->isVisible());
+    EXPECT_EQ(window->runControl()->batchPercent(), 100);
+    // The trimmed row's planned length is its trim.
+    EXPECT_EQ(window->runControl()->LastPlan[2].length, 2000000);
+    EXPECT_TRUE(dialogs.shown.isEmpty()); // a batch that fully succeeds shows nothing new
 
     const test::ProbedFile trimmed = test::ffprobe(outDir() + "/mpeg2_mp2_(new).mp4");
     ASSERT_TRUE(trimmed.ok) << trimmed.error.toStdString();
@@ -198,11 +204,12 @@ TEST_F(ConversionTest, CancelDuringTheSecondTaskLeavesOnlyTheFirstOutput) {
     });
     window->Start();
     EXPECT_EQ(model()->row(0).progress, "100%");
-    EXPECT_NE(model()->row(1).progress, "100%");
-    EXPECT_NE(model()->row(2).progress, "100%");
+    EXPECT_EQ(model()->row(1).progress, "Stopped");
+    EXPECT_EQ(model()->row(2).progress, "Not converted");
     EXPECT_EQ(outputs(), QStringList({"h264_aac_(new).mp4"}));
     EXPECT_TRUE(openedFolders.isEmpty());
     EXPECT_EQ(shutdowns, 0);
+    EXPECT_TRUE(dialogs.shown.isEmpty()); // nothing failed
     // The shut-down choice is kept for the next batch.
     EXPECT_TRUE(window->progressWindow()->ckShutDown()->isChecked());
 }
@@ -218,9 +225,75 @@ TEST_F(ConversionTest, FailingLastTaskGetsNoEndActions) {
     EXPECT_EQ(failed, QList<bool>({false, true}));
     EXPECT_EQ(model()->row(0).progress, "100%");
     EXPECT_NE(model()->row(1).progress, "100%");
+    EXPECT_EQ(model()->row(1).progress, "Failed");
     EXPECT_TRUE(openedFolders.isEmpty());
     // No half-written file under any name.
     EXPECT_EQ(outputs(), QStringList({"mpeg4_mp3_(new).mp4"}));
+}
+
+TEST_F(ConversionTest, FailedRowsSayWhyAndTheBatchEndsWithASummary) {
+    add({fixtures::h264AacMp4(), fixtures::videoOnly(), fixtures::audioOnlyMp3()});
+    ASSERT_EQ(model()->rowCount(), 3);
+    model()->setChecked(0, false);
+    // An audio profile: the video-only file has nothing to convert.
+    IniFile(settingsPath()).writeInteger(settings::Section, settings::FormatCode, Mp3Profile);
+    const QString title = window->windowTitle();
+    QStringList titles;
+    QObject::connect(window->runControl(), &RunControl::rowProgress,
+                     [&] { titles << window->windowTitle(); });
+    window->Start();
+
+    EXPECT_TRUE(model()->row(0).progress.isEmpty());
+    EXPECT_EQ(model()->row(1).progress, "Failed");
+    EXPECT_EQ(model()->row(2).progress, "100%");
+    EXPECT_EQ(outputs(), QStringList({"tone_(new).mp3"}));
+    // The row's tool tip tells why, naming the file the user would have got.
+    const QString why = model()->row(1).errorText;
+    EXPECT_TRUE(why.contains("would hold no stream")) << why.toStdString();
+    EXPECT_TRUE(why.contains("/video_only_(new).mp3")) << why.toStdString();
+    EXPECT_FALSE(why.contains(".part")) << why.toStdString();
+    for (int column = 0; column < ColCount; ++column) {
+        EXPECT_EQ(model()->index(1, column).data(Qt::ToolTipRole).toString(), why);
+    }
+    EXPECT_EQ(model()->index(2, ColProgress).data(Qt::ToolTipRole).toString(), "100%");
+    // One warning box lists the failed file with its error.
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].caption, "Warning");
+    EXPECT_EQ(dialogs.shown[0].text, "1 file could not be converted:\n\nvideo_only.mp4: " + why);
+    // While the batch ran the caption led with its percentage; now it is as before.
+    ASSERT_FALSE(titles.isEmpty());
+    for (const QString& t : titles) {
+        EXPECT_TRUE(QRegularExpression("^(\\d+)% - " + QRegularExpression::escape(title) + "$")
+                        .match(t)
+                        .hasMatch())
+            << t.toStdString();
+    }
+    EXPECT_EQ(window->windowTitle(), title);
+
+    // The failed cell is drawn on its tint in the skin's text colour.
+    const QImage list = window->lvFiles()->viewport()->grab().toImage();
+    const QRect failedCell = window->lvFiles()->visualRect(model()->index(1, ColProgress));
+    const QRect doneCell = window->lvFiles()->visualRect(model()->index(2, ColProgress));
+    EXPECT_EQ(list.pixelColor(failedCell.right() - 3, failedCell.center().y()), failedTint());
+    EXPECT_NE(list.pixelColor(doneCell.right() - 3, doneCell.center().y()), failedTint());
+
+    // The next Start clears the cells: under a video profile the same row converts.
+    IniFile(settingsPath()).writeInteger(settings::Section, settings::FormatCode, H264Profile);
+    model()->setChecked(2, false);
+    QStringList firstSeen;
+    QObject::connect(window->runControl(), &RunControl::rowProgress, [&](int row) {
+        if (row == 1 && firstSeen.isEmpty()) {
+            firstSeen << model()->row(1).progress
+                      << model()->index(1, ColProgress).data(Qt::ToolTipRole).toString();
+        }
+    });
+    window->Start();
+    ASSERT_EQ(firstSeen.size(), 2);
+    EXPECT_TRUE(firstSeen[0].endsWith('%')) << firstSeen[0].toStdString();
+    EXPECT_EQ(firstSeen[1], firstSeen[0]);
+    EXPECT_EQ(model()->row(1).progress, "100%");
+    EXPECT_TRUE(model()->row(1).errorText.isEmpty());
+    EXPECT_EQ(dialogs.shown.size(), 1); // the whole batch converted: no new box
 }
 
 TEST_F(ConversionTest, EachHookedTaskGetsTheEditsOfItsOwnRow) {

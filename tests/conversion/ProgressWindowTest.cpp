@@ -86,6 +86,49 @@ TEST(ProgressWindow, ShowStatesAndTheKeptShutDownChoice) {
     window.close();
 }
 
+TEST(ProgressWindow, FiguresAboveThePicture) {
+    test::TempDir dir;
+    TFFmpegVCL encoder;
+    QImage preview;
+    TfrmProgress window(encoder, preview, dir.file("s.ini"));
+    QSignalSpy paused(&window, &TfrmProgress::pausedChanged);
+    window.show();
+    BatchEstimate e;
+    e.known = true;
+    e.speed = 2.44;
+    e.taskRemaining = 65'000'000;
+    e.batchRemaining = 3'725'000'000;
+    window.showEstimate(e);
+    EXPECT_EQ(window.lblSpeed()->text(), QString::fromUtf8("Speed: 2.4×"));
+    EXPECT_EQ(window.lblRemaining()->text(),
+              "Time left: 0:01:05 for this file, 1:02:05 for all files");
+    // The box sits above the picture.
+    EXPECT_LT(window.lblRemaining()->mapTo(&window, QPoint(0, 0)).y() +
+                  window.lblRemaining()->height(),
+              window.imgPreview()->y());
+    e.batchRemaining = -1;
+    window.showEstimate(e);
+    EXPECT_EQ(window.lblRemaining()->text(), "Time left: 0:01:05 for this file");
+    e.taskRemaining = -1;
+    window.showEstimate(e);
+    EXPECT_TRUE(window.lblRemaining()->text().isEmpty());
+    EXPECT_FALSE(window.lblSpeed()->text().isEmpty());
+    // Nothing while the first two seconds are measured, and nothing left from the last batch.
+    window.showEstimate(BatchEstimate{});
+    EXPECT_TRUE(window.lblSpeed()->text().isEmpty());
+    window.showEstimate(e);
+    window.close();
+    window.show();
+    EXPECT_TRUE(window.lblSpeed()->text().isEmpty());
+
+    window.btnPause()->click();
+    window.btnResume()->click();
+    ASSERT_EQ(paused.count(), 2);
+    EXPECT_TRUE(paused[0][0].toBool());
+    EXPECT_FALSE(paused[1][0].toBool());
+    window.close();
+}
+
 TEST(RunControl, PercentStaysWithin0And100) {
     const struct {
         qint64 current, total;

@@ -282,8 +282,10 @@ TEST_P(StopAllTest, StopsRunningAndPendingTasksCleanly) {
     ASSERT_EQ(rec.endOrder(), (QList<int>{0, 1, -1}));
     EXPECT_FALSE(rec.ends[0].Finished);
     EXPECT_FALSE(rec.ends[0].Failed);
+    EXPECT_TRUE(rec.ends[0].Started);
     EXPECT_FALSE(rec.ends[1].Finished);
     EXPECT_FALSE(rec.ends[1].Failed);
+    EXPECT_FALSE(rec.ends[1].Started); // ended by the stop before its turn
 
     // The stopped output is complete as far as it goes; the pending task wrote nothing.
     const test::ProbedFile probed = test::ffprobe(dir.file("running.mkv"));

@@ -5,12 +5,12 @@
 #include "app/IniFile.h"
 #include "catalogue/CategoryTable.h"
 #include "conversion/RunControl.h"
+#include "conversion/Texts.h"
 #include "conversion/TlvFilesRecord.h"
 #include "media/SingleConversion.h"
 #include "media/TFFmpegVCL.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -205,13 +205,11 @@ int runProfileMode(const ProfileCommandLine& cl) {
     }
 
     int failures = 0;
-    QElapsedTimer clock;
-    clock.start();
     QEventLoop loop;
     QObject::connect(&control, &RunControl::rowProgress, [&](int, int, const TProgressInfo& p) {
         if (!cl.quiet) {
-            err << "\r[" << p.TaskIndex + 1 << "/" << tasks.size() << "] "
-                << progressLine(p, clock.elapsed() / 1000.0) << "   ";
+            err << "\r" << batchProgressLine(p, control.estimate(p.TaskIndex), int(tasks.size()))
+                << "   ";
             err.flush();
         }
     });
