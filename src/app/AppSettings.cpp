@@ -54,6 +54,10 @@ int jpgCmp(const IniFile& ini) {
     return ini.readInteger(Section, JpgCmp, DefaultJpgCmp);
 }
 
+bool checkUpdates(const IniFile& ini) {
+    return ini.readBool(Section, CheckUpdates, DefaultCheckUpdates);
+}
+
 QString ensureFolder(IniFile& ini, const QString& key,
                      const std::function<void(const QString&)>& warn) {
     const QString folder = ini.readString(Section, key, defaultFolder());

@@ -25,6 +25,8 @@ inline const QString SnapSmallSize = QStringLiteral("snapSmallSize");
 inline const QString SnapBmp = QStringLiteral("snapBmp");
 inline const QString SnapJpg = QStringLiteral("snapJpg");
 inline const QString JpgCmp = QStringLiteral("jpgCmp");
+inline const QString CheckUpdates = QStringLiteral("CheckUpdates");
+inline const QString UpdateFeed = QStringLiteral("UpdateFeed");
 
 // Defaults when a key is missing.
 inline constexpr int DefaultFormatCode = 1;
@@ -41,6 +43,7 @@ inline constexpr bool DefaultSnapSmallSize = true;
 inline constexpr bool DefaultSnapBmp = true;
 inline constexpr bool DefaultSnapJpg = true;
 inline constexpr int DefaultJpgCmp = 30;
+inline constexpr bool DefaultCheckUpdates = true;
 
 // The default output and snapshot folder: "c:\videoconverter" on Windows, the user's video
 // folder + "/videoconverter" elsewhere.
@@ -56,6 +59,8 @@ int previewVolume(const IniFile& ini); // 0..128; out-of-range values read as 64
 bool mute(const IniFile& ini);
 int priority(const IniFile& ini);
 int jpgCmp(const IniFile& ini);
+// Whether each showing of the main window looks for a newer version (0 turns it off).
+bool checkUpdates(const IniFile& ini);
 
 // The folder rule for OutPutDir and SnapOutPutDir: returns the folder stored under `key`,
 // creating it with its parents when missing. When it cannot be created, `warn` is called with

@@ -8,6 +8,8 @@ namespace quarn {
 
 namespace {
 
+FolderChooser g_folderChooser;
+
 class WidgetDialogs final : public Dialogs {
 public:
     void message(QWidget* parent, const QString& caption, const QString& text,
@@ -29,6 +31,9 @@ public:
     }
 
     QString chooseFolder(QWidget* parent, const QString& caption, const QString& folder) override {
+        if (g_folderChooser) {
+            return g_folderChooser(parent, caption, folder);
+        }
         return QFileDialog::getExistingDirectory(parent, caption, folder);
     }
 
@@ -75,6 +80,10 @@ Dialogs& dialogs() {
 
 void setDialogs(Dialogs* service) {
     g_dialogs = service;
+}
+
+void setFolderChooser(FolderChooser chooser) {
+    g_folderChooser = std::move(chooser);
 }
 
 } // namespace quarn

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace quarn {
@@ -40,5 +42,11 @@ public:
 Dialogs& dialogs();
 // Installs a service (tests); nullptr puts the real one back. The caller keeps ownership.
 void setDialogs(Dialogs* service);
+
+// The folder chooser the real service shows: the program installs its own folder tree at start;
+// without one the service falls back to the platform's folder dialog.
+using FolderChooser =
+    std::function<QString(QWidget* parent, const QString& caption, const QString& folder)>;
+void setFolderChooser(FolderChooser chooser);
 
 } // namespace quarn

@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "app/IniFile.h"
 #include "appearance/Skins.h"
+#include "appearance/WinAbout.h"
 #include "catalogue/FormatPicker.h"
 #include "catalogue/ParameterEditor.h"
 #include "conversion/MediaList.h"
@@ -12,10 +13,10 @@
 #include "effects/ConversionHook.h"
 #include "media/Libraries.h"
 #include "media/TFFmpegVCL.h"
+#include "update/UpdateCheck.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 
 namespace quarn {
 
@@ -67,13 +67,12 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent) : QMainWindow(parent)
         const QList<int>& items = m_runControl->TaskItems;
         return task >= 0 && task < items.size() ? m_lvFiles->model()->record(items[task]) : nullptr;
     }));
-    openFolder = [](const QString& folder) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    };
+    openFolder = openFolderInFileManager;
     shutDown = [this] { shutDownAfterCountdown(this); };
     buildMenus();
     buildClient();
     buildPopupMenu();
+    buildTools();
     connectEncoderEvents();
     // The codec libraries: a mismatch is noted in the hidden log only.
     const QString problems = codecLibraryProblems();
@@ -155,23 +154,10 @@ void TfrmMain::buildClient() {
     auto* btnBrows = new QPushButton(QStringLiteral("Brows"), m_grpbxOutput);
     btnBrows->setObjectName(QStringLiteral("btnBrows"));
     btnBrows->setGeometry(488, 50, 64, 26);
-    connect(btnBrows, &QPushButton::clicked, this, [this] {
-        const QString folder = dialogs().chooseFolder(
-            this, QStringLiteral("Please select an output directory:"), m_edDirectory->text());
-        if (!folder.isEmpty()) {
-            IniFile(m_context->SettingsFile())
-                .writeString(settings::Section, settings::OutPutDir, folder);
-            m_edDirectory->setText(folder);
-        }
-    });
     auto* btnOpen = new QPushButton(QStringLiteral("Open"), m_grpbxOutput);
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
     btnOpen->setGeometry(558, 50, 64, 26);
-    connect(btnOpen, &QPushButton::clicked, this, [this] {
-        if (openFolder) {
-            openFolder(m_edDirectory->text());
-        }
-    });
+    connectOutputFolderRow(btnBrows, btnOpen);
     auto* btnStart2 = new QPushButton(QStringLiteral("&Start"), m_grpbxOutput);
     btnStart2->setObjectName(QStringLiteral("btnStart2"));
     btnStart2->setGeometry(640, 18, 108, 58);
@@ -241,14 +227,13 @@ void TfrmMain::buildProfileList() {
     m_picker->rebuild();
 }
 
-void TfrmMain::runUpdateCheck() {}
-
 void TfrmMain::closeEvent(QCloseEvent* event) {
     if (!ClosingForUpgrade && !dialogs().question(this, QStringLiteral("Warning"),
                                                   QStringLiteral("Do you really want to exit?"))) {
         event->ignore();
         return;
     }
+    m_updateCheck->abort();
     saveProfileListState();
     detachEncoderEvents();
     stopEncoder();

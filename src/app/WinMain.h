@@ -27,7 +27,9 @@ class RunControl;
 class TFFmpegVCL;
 class TfrmAbout;
 class TfrmFileInfo;
+class TfrmPreference;
 class TfrmProgress;
+class TUpdateCheck;
 class TlvFiles;
 struct TProgressInfo;
 struct TlvFilesRecord;
@@ -99,6 +101,10 @@ public:
     void updateSkinChecks();
     // Shows the about box (created the first time).
     TfrmAbout* showAbout(bool modal = true);
+    // Tools > Preference: the preferences dialog, created the first time and kept.
+    TfrmPreference* showPreferences(bool modal = true);
+    // The update check each showing runs.
+    TUpdateCheck* updateCheck() const { return m_updateCheck; }
 
 signals:
     // Emitted at the end of every show handling (first show and after a skin change).
@@ -118,6 +124,8 @@ private:
     void onBatchEnded();
     void showBatchPercent();
     void buildClient();
+    void buildTools();
+    void connectOutputFolderRow(QPushButton* btnBrows, QPushButton* btnOpen);
     void setSkinCheck(int index);
     QAction* addEntry(QMenu* menu, const QString& name, const QString& caption,
                       bool enabled = true);
@@ -161,6 +169,8 @@ private:
     QList<QAction*> m_skinEntries;
     int m_checkedSkin = -1;
     TfrmAbout* m_about = nullptr;
+    TfrmPreference* m_preference = nullptr;
+    TUpdateCheck* m_updateCheck = nullptr;
     bool m_inShow = false;
 };
 

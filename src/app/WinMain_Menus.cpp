@@ -63,7 +63,8 @@ void TfrmMain::buildMenus() {
 
     QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("Tools1"));
-    addEntry(tools, QStringLiteral("Preference1"), QStringLiteral("&Preference"), false);
+    connect(addEntry(tools, QStringLiteral("Preference1"), QStringLiteral("&Preference")),
+            &QAction::triggered, this, [this] { showPreferences(); });
     QMenu* skin = tools->addMenu(QStringLiteral("&Skin"));
     skin->setObjectName(QStringLiteral("Skin1"));
     for (int i = 0; i < SkinCount; ++i) {

@@ -20,6 +20,10 @@ void openWebPage(const QString& address) {
     }
 }
 
+void openFolderInFileManager(const QString& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
 TLinkLabel::TLinkLabel(const QString& address, QWidget* parent) : QLabel(parent) {
     setCursor(Qt::PointingHandCursor);
     setAddress(address);

@@ -1,5 +1,7 @@
 // One main for every test program: a QApplication on the offscreen platform, so widget
 // tests run without a display, and SDL on its dummy audio driver.
+#include "update/UpdateFeed.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
     QApplication app(argc, argv);
+    // No test reaches the network: without a feed address of their own, windows check nothing.
+    quarn::setBuiltInFeedAddress(QString());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
