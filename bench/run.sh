@@ -15,3 +15,7 @@ if [ -x "$here/convert/run.sh" ]; then
     echo "== conversion against the ffmpeg tool =="
     "$here/convert/run.sh" "$build"
 fi
+if [ -x "$here/player/run.sh" ]; then
+    echo "== preview player =="
+    "$here/player/run.sh" "$build"
+fi

@@ -71,6 +71,7 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent) : QMainWindow(parent)
     shutDown = [this] { shutDownAfterCountdown(this); };
     buildMenus();
     buildClient();
+    buildPreview();
     buildPopupMenu();
     buildTools();
     connectEncoderEvents();
@@ -219,8 +220,6 @@ void TfrmMain::readSettingsAtShow() {
     CurrentFormatName = settings::formatName(ini, settings::DefaultFormatNameAtShow);
 }
 
-void TfrmMain::resetPreviewPanel() {}
-
 void TfrmMain::setupListColumns() {}
 
 void TfrmMain::buildProfileList() {
@@ -237,7 +236,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     saveProfileListState();
     detachEncoderEvents();
     stopEncoder();
-    stopPlayer();
+    closePlayer();
     event->accept();
 }
 
@@ -249,7 +248,5 @@ void TfrmMain::stopEncoder() {
     m_encoder->StopAll(true);
     m_runControl->TaskItems.clear();
 }
-
-void TfrmMain::stopPlayer() {}
 
 } // namespace quarn

@@ -25,6 +25,8 @@ class FormatPicker;
 class ParameterEditor;
 class RunControl;
 class TFFmpegVCL;
+class TFFPlayer;
+class TPreviewPanel;
 class TfrmAbout;
 class TfrmFileInfo;
 class TfrmPreference;
@@ -89,6 +91,14 @@ public:
     // Converts the checked rows; returns when the progress window has closed.
     void Start();
 
+    // The preview panel and its player. Play is the panel's Play (also a double click on the
+    // list with a row selected); stopPlayer stops the panel and closes the player whatever the
+    // panel shows (before a conversion, an editor, Remove and Clear).
+    TPreviewPanel* previewPanel() const { return m_preview; }
+    TFFPlayer& player() const;
+    void Play();
+    void stopPlayer();
+
     // End-of-batch actions; tests replace them.
     std::function<void(const QString& folder)> openFolder;
     std::function<void()> shutDown;
@@ -142,7 +152,9 @@ private:
     void saveProfileListState();
     void detachEncoderEvents();
     void stopEncoder();
-    void stopPlayer();
+    void buildPreview();
+    void closePlayer(); // the window closes: the player stops, its surface keeps the picture
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<TGlobalObject> m_context;
     QFrame* m_pnlFiles = nullptr;
@@ -171,6 +183,7 @@ private:
     TfrmAbout* m_about = nullptr;
     TfrmPreference* m_preference = nullptr;
     TUpdateCheck* m_updateCheck = nullptr;
+    TPreviewPanel* m_preview = nullptr;
     bool m_inShow = false;
 };
 

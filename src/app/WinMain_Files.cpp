@@ -10,6 +10,7 @@
 #include "conversion/OutputNaming.h"
 #include "effects/WinFileInfo.h"
 #include "media/TFFmpegVCL.h"
+#include "preview/PreviewPanel.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -85,6 +86,7 @@ void TfrmMain::addFiles(const QStringList& paths) {
     const QString zoom = UserProfiles(m_context->SettingsFile())
                              .readText(code, QStringLiteral("parazoom"), QStringLiteral("lbox"));
     MediaListModel* model = m_lvFiles->model();
+    const int rowsBefore = model->rowCount();
     QSet<QString> taken;
     for (int i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
@@ -120,10 +122,16 @@ void TfrmMain::addFiles(const QStringList& paths) {
         m_encoder->RemoveTask(task);
         m_encoder->ClearTasks();
     }
+    const bool added = model->rowCount() > rowsBefore;
     if (model->rowCount() > 0) {
         m_lvFiles->selectRow(0);
     }
     m_lvFiles->viewport()->update();
+    // Play pressed on an empty list waits for the first Add that adds files.
+    if (added && m_preview->PlayAfterAdd) {
+        m_preview->PlayAfterAdd = false;
+        Play();
+    }
 }
 
 void TfrmMain::Remove() {
@@ -132,11 +140,11 @@ void TfrmMain::Remove() {
         return;
     }
     MediaListModel* model = m_lvFiles->model();
-    model->removeRowAt(row);
-    m_lvFiles->selectRow(std::min(row, model->rowCount() - 1));
-    if (model->rowCount() == 0) {
+    if (model->rowCount() == 1) {
         stopPlayer();
     }
+    model->removeRowAt(row);
+    m_lvFiles->selectRow(std::min(row, model->rowCount() - 1));
     m_lvFiles->viewport()->update();
 }
 
@@ -146,8 +154,8 @@ void TfrmMain::Clear() {
         return;
     }
     m_encoder->ClearTasks();
-    model->clear();
     stopPlayer();
+    model->clear();
 }
 
 void TfrmMain::CheckAll() {

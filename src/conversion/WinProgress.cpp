@@ -1,5 +1,7 @@
 #include "conversion/WinProgress.h"
 
+#include "conversion/Snapshot.h"
+
 #include "app/AppSettings.h"
 #include "app/Dialogs.h"
 #include "app/ErrorReport.h"
@@ -232,34 +234,7 @@ void TfrmProgress::saveSnapshot() {
     QString folder = settings::ensureFolder(
         ini, settings::SnapOutPutDir, [this](const QString& t) { dialogs().warning(this, t); });
     QDir().mkpath(folder);
-    const bool fullSize = ini.readBool(settings::Section, settings::SnapFullSize, true);
-    const bool smallSize = ini.readBool(settings::Section, settings::SnapSmallSize, true);
-    const bool bmp = ini.readBool(settings::Section, settings::SnapBmp, true);
-    const bool jpg = ini.readBool(settings::Section, settings::SnapJpg, true);
-    const int quality = std::clamp(settings::jpgCmp(ini), 1, 100);
-    auto write = [&](const QImage& image, const QString& name, int q) {
-        const QString path = QDir(folder).filePath(name);
-        QImageWriter writer(path);
-        if (q > 0) {
-            writer.setQuality(q);
-        }
-        if (!writer.write(image)) {
-            throw std::runtime_error(
-                QStringLiteral("Cannot write the snapshot \"%1\"").arg(path).toStdString());
-        }
-    };
-    if (fullSize && bmp) {
-        write(full, QStringLiteral("Snapshot_full.bmp"), -1);
-    }
-    if (smallSize && bmp) {
-        write(small, QStringLiteral("Snapshot_small.bmp"), -1);
-    }
-    if (fullSize && jpg) {
-        write(full, QStringLiteral("Snapshot_full.jpg"), quality);
-    }
-    if (smallSize && jpg) {
-        write(small, QStringLiteral("Snapshot_small.jpg"), quality);
-    }
+    writeSnapshotFiles(folder, full, small, readSnapshotChoice(ini));
 }
 
 } // namespace quarn

@@ -1,0 +1,430 @@
+// TFFPlayer's UI-thread side: library loading, opening and closing a file, the controls and the
+// delivery of events. The playback threads are in PlayerThreads.cpp.
+#include "media/TFFPlayer.h"
+
+#include "media/Libraries.h"
+#include "media/MediaInput.h"
+#include "media/PlayerSession.h"
+
+#include <SDL2/SDL.h>
+
+#include <QFileInfo>
+
+namespace quarn {
+
+namespace {
+
+// Process-wide library state (UI thread).
+struct LibraryState {
+    bool loaded = false;
+    QString error;
+    bool audio = false;
+    QString audioError;
+};
+
+LibraryState& libraries() {
+    static LibraryState state;
+    return state;
+}
+
+constexpr int PumpIntervalMs = 10;
+constexpr int64_t PositionStep = 10000; // report moves of more than 10 ms
+
+void registerTypesOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qRegisterMetaType<quarn::TPlayState>();
+        // FFmpeg's own chatter goes to stderr; keep it to real errors.
+        av_log_set_level(AV_LOG_ERROR);
+    });
+}
+
+int interruptCallback(void* opaque) {
+    return static_cast<std::atomic<bool>*>(opaque)->load() ? 1 : 0;
+}
+
+ff::CodecContextPtr openDecoder(AVStream* st, bool threads) {
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) {
+        return {};
+    }
+    ff::CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) {
+        return {};
+    }
+    ctx->pkt_timebase = st->time_base;
+    ctx->thread_count = threads ? 0 : 1;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) {
+        return {};
+    }
+    return ctx;
+}
+
+} // namespace
+
+TFFPlayer::TFFPlayer(QObject* parent) : QObject(parent) {
+    registerTypesOnce();
+    m_pump.setInterval(PumpIntervalMs);
+    connect(&m_pump, &QTimer::timeout, this, &TFFPlayer::pump);
+}
+
+TFFPlayer::~TFFPlayer() {
+    // The sink may already be gone (a surface destroyed before its player): not touched here.
+    closeSession(false);
+}
+
+bool TFFPlayer::LibrariesLoaded() {
+    return libraries().loaded;
+}
+
+bool TFFPlayer::LoadLibraries(const QString& folder) {
+    LibraryState& lib = libraries();
+    if (lib.loaded) {
+        return true;
+    }
+    const QString problems = codecLibraryProblems();
+    if (!problems.isEmpty()) {
+        lib.error = folder.isEmpty() ? problems : folder + QStringLiteral(": ") + problems;
+        return false;
+    }
+    // The program handles its own signals; SDL must not install handlers of its own.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        lib.audio = true;
+    } else {
+        lib.audioError = QString::fromUtf8(SDL_GetError());
+    }
+    lib.loaded = true;
+    lib.error.clear();
+    return true;
+}
+
+QString TFFPlayer::LastLoadError() {
+    return libraries().error;
+}
+
+void TFFPlayer::log(const QString& line) {
+    emit OnLog(line);
+}
+
+bool TFFPlayer::Open(const QString& fileName, FrameSink* sink, uint8_t flags) {
+    Q_UNUSED(flags);
+    closeSession(false);
+    m_fileName = fileName;
+    m_lastError.clear();
+    m_duration = 0;
+    m_paused = false;
+    if (!LoadLibraries(QString())) {
+        m_lastError = LastLoadError();
+        log(m_lastError);
+        return false;
+    }
+    auto s = std::make_unique<Session>();
+    s->volume = &m_volume;
+    s->mute = &m_mute;
+    QString error;
+    s->ic = ff::openInput(fileName, QString(), nullptr, &error);
+    if (!s->ic) {
+        m_lastError = error;
+        log(error);
+        return false;
+    }
+    s->ic->interrupt_callback = {interruptCallback, &s->abort};
+    if (const int v = ff::firstStream(s->ic.get(), AVMEDIA_TYPE_VIDEO); v >= 0) {
+        if ((s->video = openDecoder(s->ic->streams[v], true))) {
+            s->videoIndex = v;
+        }
+    }
+    if (const int a = ff::firstStream(s->ic.get(), AVMEDIA_TYPE_AUDIO); a >= 0) {
+        if ((s->audio = openDecoder(s->ic->streams[a], false))) {
+            s->audioIndex = a;
+        }
+    }
+    if (s->videoIndex < 0 && s->audioIndex < 0) {
+        m_lastError = fileName + QStringLiteral(": no stream that can be played");
+        log(m_lastError);
+        return false;
+    }
+    s->startTime = s->ic->start_time != AV_NOPTS_VALUE ? s->ic->start_time : 0;
+    m_duration = s->ic->duration != AV_NOPTS_VALUE && s->ic->duration > 0 ? s->ic->duration : 0;
+    s->frameDuration = 40000;
+    if (AVStream* st = s->videoStream()) {
+        s->frameWidth = st->codecpar->width;
+        s->frameHeight = st->codecpar->height;
+        const AVRational rate = av_guess_frame_rate(s->ic.get(), st, nullptr);
+        if (rate.num > 0 && rate.den > 0) {
+            s->frameDuration = av_rescale(1000000, rate.den, rate.num);
+        }
+    }
+
+    ++m_sessionId;
+    s->id = m_sessionId;
+    m_probe.Close();
+    m_probeTried = false;
+    m_session = std::move(s);
+    Session& session = *m_session;
+
+    TFileOpenEvent info;
+    info.ADuration = m_duration;
+    info.AFrameWidth = session.frameWidth;
+    info.AFrameHeight = session.frameHeight;
+    emit OnFileOpen(&info);
+    if (!m_session || &session != m_session.get()) {
+        return false; // the handler closed or replaced the file
+    }
+    if (info.AScreenWidth > 0 && info.AScreenHeight > 0) {
+        session.displaySize = QSize(info.AScreenWidth, info.AScreenHeight);
+    } else if (sink && !sink->surfaceSize().isEmpty()) {
+        session.displaySize = sink->surfaceSize();
+    } else {
+        session.displaySize = QSize(session.frameWidth, session.frameHeight);
+    }
+    session.sink = session.videoIndex >= 0 ? sink : nullptr;
+    m_lastSink = sink;
+
+    if (session.audioIndex >= 0 && !openAudioDevice(session)) {
+        log(QStringLiteral("No audio output (%1): %2 plays without sound.")
+                .arg(m_lastError, QFileInfo(fileName).fileName()));
+        m_lastError.clear();
+        // With video the sound is dropped at the demuxer; a file of sound alone still runs
+        // through its decoder, paced by the external clock, so positions and the end come.
+        if (session.videoIndex >= 0) {
+            session.audioIndex = -1;
+        }
+    }
+    session.demuxThread = std::thread([this, &session] { demuxMain(session); });
+    if (session.videoIndex >= 0) {
+        session.videoThread = std::thread([this, &session] { videoMain(session); });
+    }
+    if (session.audioIndex >= 0) {
+        session.audioThread = std::thread([this, &session] { audioMain(session); });
+    }
+    if (session.device) {
+        SDL_PauseAudioDevice(session.device, 0);
+    }
+    m_lastReported = INT64_MIN;
+    m_pump.start();
+    post(m_sessionId, TPlayState::psPlay);
+    return true;
+}
+
+void TFFPlayer::closeSession(bool clearSink) {
+    if (m_session) {
+        Session& s = *m_session;
+        {
+            std::lock_guard lock(s.control);
+            s.abort = true;
+        }
+        s.wake.notify_all();
+        s.videoQueue.abort();
+        s.audioQueue.abort();
+        // Closing the device waits for a running callback to finish.
+        if (s.device) {
+            SDL_CloseAudioDevice(s.device);
+        }
+        for (std::thread* t : {&s.demuxThread, &s.videoThread, &s.audioThread}) {
+            if (t->joinable()) {
+                t->join();
+            }
+        }
+        m_session.reset();
+    }
+    ++m_sessionId;
+    m_pump.stop();
+    {
+        std::lock_guard lock(m_eventMutex);
+        m_events.clear();
+    }
+    m_paused = false;
+    m_currentFrame = QImage();
+    if (clearSink && m_lastSink) {
+        m_lastSink->clear();
+    }
+}
+
+void TFFPlayer::Stop(bool closeOutput) {
+    const bool wasOpen = bool(m_session);
+    closeSession(closeOutput);
+    if (closeOutput) {
+        m_lastSink = nullptr;
+    }
+    m_probe.Close();
+    m_probeTried = false;
+    if (wasOpen) {
+        emit OnState(TPlayState::psStop);
+    }
+}
+
+void TFFPlayer::Pause() {
+    if (!m_session || m_paused) {
+        return;
+    }
+    Session& s = *m_session;
+    m_paused = true;
+    const int64_t now = player::nowMicros();
+    s.paused = true;
+    s.audioClock.setPaused(true, now);
+    s.externalClock.setPaused(true, now);
+    post(m_sessionId, TPlayState::psPause);
+}
+
+void TFFPlayer::Resume() {
+    if (!m_session || !m_paused) {
+        return;
+    }
+    Session& s = *m_session;
+    m_paused = false;
+    const int64_t now = player::nowMicros();
+    s.audioClock.setPaused(false, now);
+    s.externalClock.setPaused(false, now);
+    {
+        std::lock_guard lock(s.control);
+        s.paused = false;
+    }
+    s.wake.notify_all();
+    post(m_sessionId, TPlayState::psResume);
+}
+
+void TFFPlayer::Seek(int flags, int64_t position) {
+    if (!m_session) {
+        return;
+    }
+    Session& s = *m_session;
+    position = std::max<int64_t>(0, position);
+    if (m_duration > 0) {
+        position = std::min(position, m_duration);
+    }
+    const int serial = s.serial.load() + 1;
+    {
+        std::lock_guard lock(s.control);
+        s.seekPending = true;
+        s.seekPosition = position;
+        s.seekFlags = flags;
+        s.seekSerial = serial;
+        s.exactTarget = (flags & SeekAnyFrame) ? -1 : position;
+        s.targetSerial = serial;
+        s.serial = serial;
+    }
+    const int64_t now = player::nowMicros();
+    s.audioClock.invalidate();
+    s.externalClock.set(position, now, serial);
+    s.externalClock.setPaused(m_paused, now);
+    s.shownPts = position;
+    s.audioPlayedPts = position;
+    // A pending end of the old serial is dropped by the pump.
+    s.wake.notify_all();
+}
+
+QImage TFFPlayer::CurrentFrame() {
+    if (!m_session || m_session->videoIndex < 0) {
+        return QImage();
+    }
+    Session& s = *m_session;
+    ff::FramePtr frame = ff::makeFrame();
+    {
+        std::lock_guard lock(s.shownMutex);
+        if (!s.shownHooked.isNull()) {
+            m_currentFrame = s.shownHooked.copy();
+            return m_currentFrame;
+        }
+        if (s.shownFrame->data[0]) {
+            av_frame_ref(frame.get(), s.shownFrame.get());
+        }
+    }
+    if (!frame->data[0] || !m_uiConverter.toRgb(frame.get(), m_currentFrame)) {
+        m_currentFrame =
+            QImage(std::max(1, s.frameWidth), std::max(1, s.frameHeight), QImage::Format_RGB888);
+        m_currentFrame.fill(Qt::black);
+    }
+    return m_currentFrame;
+}
+
+int64_t TFFPlayer::CurrentPosition() const {
+    if (!m_session) {
+        return -1;
+    }
+    const Session& s = *m_session;
+    if (s.videoIndex >= 0) {
+        return s.shownPts.load();
+    }
+    if (!s.device) {
+        return s.audioPlayedPts.load();
+    }
+    const int64_t clock = s.audioClock.get(player::nowMicros());
+    if (clock == player::NoTime || s.audioClock.serial() != s.serial.load()) {
+        return s.audioPlayedPts.load();
+    }
+    return std::max<int64_t>(0, clock);
+}
+
+int64_t TFFPlayer::ClockPosition() const {
+    // Only the UI thread replaces the session; other callers run while it exists (a sink or
+    // a hook called from the session's own threads).
+    const Session* s = m_session.get();
+    if (!s) {
+        return NoClock;
+    }
+    const int64_t v = masterClock(*s, player::nowMicros());
+    return v == player::NoTime ? NoClock : v;
+}
+
+TAVProbe& TFFPlayer::Probe() {
+    if (m_session && !m_probeTried) {
+        m_probeTried = true;
+        m_probe.LoadFile(m_fileName);
+    }
+    return m_probe;
+}
+
+void TFFPlayer::setAudioVolume(int volume) {
+    m_volume = std::clamp(volume, 0, 128);
+}
+
+void TFFPlayer::setMute(bool mute) {
+    m_mute = mute;
+}
+
+void TFFPlayer::setOnHook(THookHandler handler) {
+    std::lock_guard lock(m_hookMutex);
+    m_onHook = std::move(handler);
+}
+
+bool TFFPlayer::HasVideo() const {
+    return m_session && m_session->videoIndex >= 0;
+}
+
+bool TFFPlayer::HasAudioOutput() const {
+    return m_session && m_session->device != 0;
+}
+
+void TFFPlayer::post(int session, TPlayState state, int serial) {
+    std::lock_guard lock(m_eventMutex);
+    m_events.push_back({session, serial, state});
+}
+
+void TFFPlayer::pump() {
+    const int session = m_sessionId;
+    std::deque<PendingEvent> events;
+    {
+        std::lock_guard lock(m_eventMutex);
+        events.swap(m_events);
+    }
+    const int64_t pos = CurrentPosition();
+    if (pos >= 0 &&
+        (m_lastReported == INT64_MIN || std::abs(pos - m_lastReported) > PositionStep)) {
+        m_lastReported = pos;
+        emit OnPosition(pos);
+    }
+    for (const PendingEvent& e : events) {
+        // A handler may have stopped, reopened or seeked: what is left belongs to the past.
+        if (e.session != session || m_sessionId != session) {
+            return;
+        }
+        if (e.serial != 0 && (!m_session || e.serial != m_session->serial.load())) {
+            continue;
+        }
+        emit OnState(e.state);
+    }
+}
+
+} // namespace quarn

@@ -1,0 +1,56 @@
+// The video surface of a player: a widget that implements the player's frame sink and paints
+// the latest picture it was handed over its whole area (the picture arrives at the display size
+// the player was told when the file opened, normally the widget's own size).
+//
+// Threads: present() is called on the player's video thread; it stores the picture behind a
+// mutex and asks for one repaint at a time through a posted event, never waiting for the UI
+// thread. Everything else is UI thread. The surface must outlive the player's use of it (stop
+// the player before the surface is destroyed).
+#pragma once
+
+#include "media/FrameSink.h"
+
+#include <QColor>
+#include <QWidget>
+#include <atomic>
+#include <mutex>
+
+namespace quarn {
+
+class TFrameSurface : public QWidget, public FrameSink {
+    Q_OBJECT
+public:
+    explicit TFrameSurface(QWidget* parent = nullptr);
+
+    void present(const QImage& picture, int64_t pts) override; // video thread
+    void clear() override;                                     // UI thread
+    QSize surfaceSize() const override { return size(); }      // UI thread
+
+    // UI thread: the picture painted now (null when cleared) and its time.
+    QImage picture() const;
+    int64_t pictureTime() const;
+    // How many pictures were painted since creation (tests, benchmark).
+    int paintedCount() const { return m_painted; }
+
+    // The colour shown where there is no picture.
+    void setBackground(const QColor& colour);
+
+signals:
+    // Emitted on the UI thread after a newly presented picture was painted.
+    void picturePainted(qint64 pts);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    mutable std::mutex m_mutex;
+    QImage m_picture;
+    int64_t m_pts = -1;
+    bool m_fresh = false;                 // a presented picture not yet painted
+    std::atomic<bool> m_requested{false}; // a repaint request is on its way
+    QColor m_background;
+    int m_painted = 0;
+};
+
+} // namespace quarn
