@@ -34,6 +34,8 @@ IniText load(const QString& path) {
         text.eol = QStringLiteral("\r\n");
         all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     }
+    // A CR alone ends a line too (old editors leave them among LF lines).
+    all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.lines = all.split(QLatin1Char('\n'));
     if (!text.lines.isEmpty() && text.lines.last().isEmpty()) {
         text.lines.removeLast();

@@ -9,6 +9,7 @@
 #include "conversion/MediaList.h"
 #include "conversion/OutputNaming.h"
 #include "effects/WinFileInfo.h"
+#include "media/MediaInput.h"
 #include "media/TFFmpegVCL.h"
 #include "preview/PreviewPanel.h"
 
@@ -88,9 +89,17 @@ void TfrmMain::addFiles(const QStringList& paths) {
     MediaListModel* model = m_lvFiles->model();
     const int rowsBefore = model->rowCount();
     QSet<QString> taken;
+    QStringList refused;
     for (int i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
         if (QFileInfo(path).isDir() || model->containsCaption(path)) {
+            continue;
+        }
+        // A named pipe or a device would block the probe and freeze the window: said and left
+        // out before anything opens it.
+        const QString problem = sourceFileProblem(path);
+        if (!problem.isEmpty()) {
+            refused << problem;
             continue;
         }
         // The same suffix Start uses, so the column shows the name Start writes.
@@ -127,6 +136,9 @@ void TfrmMain::addFiles(const QStringList& paths) {
         m_lvFiles->selectRow(0);
     }
     m_lvFiles->viewport()->update();
+    if (!refused.isEmpty()) {
+        dialogs().warning(this, refused.join(QLatin1Char('\n')));
+    }
     // Play pressed on an empty list waits for the first Add that adds files.
     if (added && m_preview->PlayAfterAdd) {
         m_preview->PlayAfterAdd = false;

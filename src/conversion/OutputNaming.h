@@ -27,4 +27,56 @@ QString temporaryOutputName(const QString& finalName);
 // empty when the move failed.
 QString commitOutputFile(const QString& temporaryName, const QString& finalName);
 
+// Removes the temporary files of finalName's naming (temporaryOutputName and its numbered
+// variants) that no running conversion holds: what a killed run left behind. The file `keep`
+// (the conversion's source, which might be such a leftover given back to the converter) is
+// never removed. Returns how many were removed.
+int removeLeftoverOutputs(const QString& finalName, const QString& keep = QString());
+
+// One conversion's output while it is written, shared by the window's batches and both modes
+// of the command line. The constructor removes leftovers of earlier killed runs, then creates
+// the hidden temporary file beside the final name and holds a lock on it for as long as this
+// object lives, which is how another run tells a file being written from a leftover. The
+// engine writes the file under temporaryName(); commit() moves it to the final name; without
+// a commit the destructor (or discard()) removes it, so a failed or stopped conversion never
+// leaves a file that looks finished. Used on the thread that plans the conversion (the UI
+// thread, or the command line's main thread), after the engine has closed the file.
+class TemporaryOutput {
+public:
+    enum class Replace {
+        FreeName,  // a file that appeared under the final name meanwhile gets "_(new_n)"
+        Overwrite, // an existing final file is replaced in one step
+        Never      // an existing final file makes the commit fail
+    };
+
+    // source: the conversion's input, spared by the sweep for leftovers.
+    TemporaryOutput(QString finalName, const QString& source);
+    ~TemporaryOutput();
+    TemporaryOutput(const TemporaryOutput&) = delete;
+    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+
+    // False when the temporary file could not be created (error() says why); the engine then
+    // fails on its own when it opens temporaryName().
+    bool isOpen() const { return m_fd >= 0; }
+    QString error() const { return m_error; }
+    const QString& finalName() const { return m_final; }
+    const QString& temporaryName() const { return m_temporary; }
+
+    // Moves the written file to its final name. Returns the name used; empty when the move
+    // failed, error() then says why and the temporary file is removed.
+    QString commit(Replace how);
+    // Removes the temporary file; done by the destructor when there was no commit.
+    void discard();
+    // An engine message about the file with the temporary name replaced by the final one.
+    QString userText(const QString& engineText) const;
+
+private:
+    void release();
+
+    QString m_final;
+    QString m_temporary;
+    QString m_error;
+    int m_fd = -1;
+};
+
 } // namespace quarn

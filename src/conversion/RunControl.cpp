@@ -7,8 +7,6 @@
 #include "conversion/TlvFilesRecord.h"
 #include "media/TFFmpegVCL.h"
 
-#include <QFile>
-
 #include <stdexcept>
 
 namespace quarn {
@@ -93,6 +91,8 @@ RunControl::RunControl(TFFmpegVCL& encoder, QString settingsFile, QString catalo
     connect(&m_encoder, &TFFmpegVCL::OnTerminate, this, &RunControl::onTerminate);
 }
 
+RunControl::~RunControl() = default;
+
 PlannedTask RunControl::planTask(int row, TlvFilesRecord& job, QSet<QString>& taken,
                                  const SizeQuestion& ask, const Warn& warn) {
     PlannedTask t;
@@ -116,7 +116,6 @@ PlannedTask RunControl::planTask(int row, TlvFilesRecord& job, QSet<QString>& ta
     const QString ext = catalogue.fileExt(code);
     t.output.FileName =
         outputFileName(ini, probe.ProbedFileName(), QStringLiteral(".") + ext, &taken, warn);
-    t.temporaryName = temporaryOutputName(t.output.FileName);
     job.ZoomMode = user.readText(code, QStringLiteral("parazoom"), QStringLiteral("lbox"));
     try {
         BuildOptions(loadProfileValues(catalogue, user, code), job, probeFacts(probe), t.output,
@@ -137,7 +136,7 @@ void RunControl::start(const QList<PlannedTask>& tasks) {
     m_encoder.ClearTasks();
     TaskItems.clear();
     OutputNames.clear();
-    m_temporaryNames.clear();
+    m_outputs.clear();
     LastPlan = tasks;
     QList<int64_t> lengths;
     for (const PlannedTask& t : tasks) {
@@ -149,15 +148,17 @@ void RunControl::start(const QList<PlannedTask>& tasks) {
         if (task < 0) {
             m_encoder.ClearTasks();
             TaskItems.clear();
+            m_outputs.clear();
             throw std::runtime_error(
                 QStringLiteral("Cannot open the file \"%1\"").arg(t.input.FileName).toStdString());
         }
+        auto file = std::make_unique<TemporaryOutput>(t.output.FileName, t.input.FileName);
         TOutputOptions output = t.output;
-        output.FileName = t.temporaryName;
-        m_encoder.SetOutputFile(task, t.temporaryName, output);
+        output.FileName = file->temporaryName();
+        m_encoder.SetOutputFile(task, output.FileName, output);
         TaskItems << t.row;
         OutputNames << t.output.FileName;
-        m_temporaryNames << t.temporaryName;
+        m_outputs.push_back(std::move(file));
     }
     m_pausedTotal = 0;
     m_pausedSince = -1;
@@ -201,27 +202,24 @@ void RunControl::onTerminate(const TTerminateInfo& info) {
     if (info.TaskIndex >= TaskItems.size()) {
         return;
     }
-    const QString temporary = m_temporaryNames[info.TaskIndex];
+    TemporaryOutput& file = *m_outputs[size_t(info.TaskIndex)];
     bool finished = info.Finished;
     bool failed = info.Failed;
-    QString error = info.ErrorText;
+    // The temporary name is ours, not the user's: errors name the file the user asked for.
+    QString error = file.userText(info.ErrorText);
     QString output;
     if (finished) {
-        output = commitOutputFile(temporary, OutputNames[info.TaskIndex]);
+        output = file.commit(TemporaryOutput::Replace::FreeName);
         if (output.isEmpty()) {
             finished = false;
             failed = true;
-            error = QStringLiteral("Cannot move \"%1\" to \"%2\"")
-                        .arg(temporary, OutputNames[info.TaskIndex]);
+            error = file.error();
         } else {
             OutputNames[info.TaskIndex] = output;
         }
+    } else {
+        file.discard();
     }
-    if (!finished) {
-        QFile::remove(temporary);
-    }
-    // The temporary name is ours, not the user's: errors name the file the user asked for.
-    error.replace(temporary, OutputNames[info.TaskIndex]);
     TTerminateInfo end = info;
     end.Finished = finished;
     end.Failed = failed;

@@ -20,17 +20,19 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace quarn {
 
 class TFFmpegVCL;
+class TemporaryOutput;
 struct TlvFilesRecord;
 
 struct PlannedTask {
     int row = -1;
     TInputOptions input;
-    TOutputOptions output; // FileName: the final name; the task writes under temporaryName
-    QString temporaryName;
+    TOutputOptions output; // FileName: the final name; the task writes under a temporary one
     bool hook = false;
     int64_t length = 0; // source time to convert, microseconds; 0 = unknown
 };
@@ -50,6 +52,8 @@ public:
 
     RunControl(TFFmpegVCL& encoder, QString settingsFile, QString catalogueFile,
                QObject* parent = nullptr);
+    // Removes the temporary files of tasks that never ended.
+    ~RunControl() override;
 
     // Start's per-row set-up for `row` with its job record (whose ZoomMode takes the profile's
     // zoom). Names already given in this batch are in `taken`. Throws std::runtime_error when
@@ -94,7 +98,8 @@ private:
     TFFmpegVCL& m_encoder;
     QString m_settingsFile;
     QString m_catalogueFile;
-    QList<QString> m_temporaryNames;
+    // By task index: the file each task writes until it ends.
+    std::vector<std::unique_ptr<TemporaryOutput>> m_outputs;
     BatchMeter m_meter;
     QElapsedTimer m_clock;
     int64_t m_pausedTotal = 0;

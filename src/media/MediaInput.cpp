@@ -1,9 +1,40 @@
 #include "media/MediaInput.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace quarn {
+
+QString sourceFileProblem(const QString& fileName) {
+    struct stat st {};
+    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &st) != 0 ||
+        S_ISREG(st.st_mode)) {
+        return {};
+    }
+    const QString kind = S_ISFIFO(st.st_mode) ? QStringLiteral("a named pipe")
+                         : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("a device")
+                         : S_ISSOCK(st.st_mode)                       ? QStringLiteral("a socket")
+                         : S_ISDIR(st.st_mode)                        ? QStringLiteral("a folder")
+                                               : QStringLiteral("a special file");
+    return QStringLiteral("\"%1\" is %2, not a regular file; only files can be converted")
+        .arg(fileName, kind);
+}
+
+} // namespace quarn
+
 namespace quarn::ff {
 
 InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat, Dictionary* options,
                          QString* error) {
+    // A reader of a named pipe waits for a writer for ever: nothing but a file is opened.
+    const QString problem = sourceFileProblem(fileName);
+    if (!problem.isEmpty()) {
+        if (error) {
+            *error = problem;
+        }
+        return {};
+    }
     const AVInputFormat* format = nullptr;
     if (!forcedFormat.isEmpty()) {
         format = av_find_input_format(forcedFormat.toUtf8().constData());

@@ -6,9 +6,20 @@
 
 #include <QString>
 
+namespace quarn {
+
+// Why a source path cannot be read as a file: it names a named pipe (FIFO), a device, a
+// socket or a folder, which would block a reader or make no sense to convert. Empty when it
+// is a regular file or names nothing (opening it then reports what is wrong). Links are
+// followed. Any thread; looks at the file system only and opens nothing.
+QString sourceFileProblem(const QString& fileName);
+
+} // namespace quarn
+
 namespace quarn::ff {
 
-// Opens fileName (forcedFormat empty = detect) and analyses its streams. On failure returns
+// Opens fileName (forcedFormat empty = detect) and analyses its streams; anything but a
+// regular file is refused at once (sourceFileProblem). On failure returns
 // an empty pointer and puts FFmpeg's reason into *error when given. Unused entries of options
 // stay in it.
 InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat,

@@ -4,6 +4,7 @@
 #include "media/FilterGraph.h"
 #include "media/FrameConvert.h"
 #include "media/MediaInput.h"
+#include "media/SourceStamps.h"
 #include "media/StreamSetup.h"
 
 extern "C" {
@@ -38,6 +39,7 @@ struct TranscodeTask::Impl {
         int64_t nextInPts = AV_NOPTS_VALUE;  // audio: next expected input pts (1/sample rate)
         int64_t nextOutPts = AV_NOPTS_VALUE; // audio: next pts in the encoder's time base
         int64_t endPts = AV_NOPTS_VALUE;     // end of the last frame fed to the filters
+        int64_t packetsWritten = 0;          // encoded packets that reached the output
         bool active() const { return inIndex >= 0; }
     };
 
@@ -61,6 +63,16 @@ struct TranscodeTask::Impl {
     int64_t currentTime = 0;
     int64_t readUpTo = 0; // end of the furthest packet read, microseconds from the origin
     bool headerWritten = false;
+
+    // Jumps in the time stamps and packets beyond the declared length.
+    SourceStamps stamps;
+
+    // Set once a stop was asked for. From then on no more frames are taken from the filters
+    // and the encoders are drained only for a short while, so a stop ends the task within a
+    // fraction of a second even when one packet would make thousands of frames.
+    bool stopped = false;
+    Clock::time_point stopSeen{};
+    static constexpr std::chrono::milliseconds kStopFlushBudget{250};
 
     // What the video filters were set up for; frames that arrive otherwise (a stream that
     // changes size or format midway) are scaled to it, so the filters and the encoder keep
@@ -88,6 +100,15 @@ struct TranscodeTask::Impl {
         if (cb.log) {
             cb.log(text);
         }
+    }
+
+    // Asks the encoder (which holds the task here while paused) whether to stop.
+    bool stopRequested() {
+        if (!stopped && cb.shouldStop && cb.shouldStop()) {
+            stopped = true;
+            stopSeen = Clock::now();
+        }
+        return stopped;
     }
 
     void openInput() {
@@ -135,6 +156,7 @@ struct TranscodeTask::Impl {
         if (limit != kUnsetTime && (totalTime == 0 || limit < totalTime)) {
             totalTime = limit;
         }
+        stamps.setUp(ic.get(), origin, offset, [this](const QString& line) { log(line); });
     }
 
     void openDecoder(Stream& s) {
@@ -357,7 +379,9 @@ struct TranscodeTask::Impl {
     }
 
     void drainGraph(Stream& s) {
-        for (;;) {
+        // One packet can make many frames (a frame rate step filling a gap in the time
+        // stamps), so a stop is looked for before each.
+        while (!stopRequested()) {
             const int ret = s.graph.pull(filtered.get());
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
                 return;
@@ -409,6 +433,26 @@ struct TranscodeTask::Impl {
             av_packet_rescale_ts(outPacket.get(), s.enc->time_base, s.out->time_base);
             ret = av_interleaved_write_frame(oc.get(), outPacket.get());
             check(ret, QStringLiteral("Error writing '%1'").arg(plan.fileName));
+            ++s.packetsWritten;
+            // After a stop, what the encoder still holds is written only while time allows.
+            if (!f && stopped && Clock::now() - stopSeen > kStopFlushBudget) {
+                return;
+            }
+        }
+    }
+
+    // A finished task whose output lacks a stream it was to carry (no frame of it could be
+    // decoded, or none lies in the converted range) fails instead of passing off a file no
+    // player can use as a conversion.
+    void checkContent() const {
+        for (const Stream* st : {&video, &audio}) {
+            if (st->active() && st->enc && st->packetsWritten == 0) {
+                throw FFmpegException(
+                    QStringLiteral("'%1': no %2 could be decoded from it, so the output would "
+                                   "hold no %2")
+                        .arg(input.FileName,
+                             st == &video ? QStringLiteral("picture") : QStringLiteral("sound")));
+            }
         }
     }
 
@@ -540,7 +584,7 @@ struct TranscodeTask::Impl {
     bool readLoop() {
         bool videoDone = !video.active(), audioDone = !audio.active();
         for (;;) {
-            if (cb.shouldStop && cb.shouldStop()) {
+            if (stopRequested()) {
                 return false;
             }
             const int ret = av_read_frame(ic.get(), packet.get());
@@ -563,7 +607,7 @@ struct TranscodeTask::Impl {
             Stream* s = packet->stream_index == video.inIndex   ? &video
                         : packet->stream_index == audio.inIndex ? &audio
                                                                 : nullptr;
-            if (s) {
+            if (s && stamps.admit(s->in, packet.get())) {
                 noteRead(*s, packet.get());
                 if (pastLimit(*s, packet.get())) {
                     (s == &video ? videoDone : audioDone) = true;
@@ -596,8 +640,13 @@ struct TranscodeTask::Impl {
     bool run() {
         openInput();
         openOutput();
-        const bool finished = readLoop();
+        bool finished = readLoop();
         flush(finished);
+        // A stop that came during the final flush leaves the output short of its end.
+        finished = finished && !stopped;
+        if (finished) {
+            checkContent();
+        }
         // The muxer's state is freed by av_write_trailer even when it fails: never call it twice.
         headerWritten = false;
         check(av_write_trailer(oc.get()), QStringLiteral("Cannot finish '%1'").arg(plan.fileName));

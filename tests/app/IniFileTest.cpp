@@ -96,6 +96,52 @@ TEST(IniFile, KeySpellingsAreOneKeyAndKeepTheirSpelling) {
                               "[next]\na=b\n\n[brandNew]\nk=v\n");
 }
 
+TEST(IniFile, CrLfAndCrAloneEndLinesLikeLf) {
+    QFile shipped(QStringLiteral(QUARN_SOURCE_DIR "/data/quarnmkvconverter.ini"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray lf = shipped.readAll();
+    ASSERT_FALSE(lf.contains('\r'));
+    QList<QByteArray> lines = lf.split('\n');
+    // Every third line ended by a CR alone, as an old editor leaves it among LF lines.
+    QByteArray mixed;
+    QByteArray crlfAndCr;
+    for (int i = 0; i < lines.size(); ++i) {
+        mixed += lines[i] + (i % 3 == 1 ? "\r" : "\n");
+        crlfAndCr += lines[i] + (i % 3 == 1 ? "\r" : "\r\n");
+    }
+    QByteArray crlf = lf;
+    crlf.replace("\n", "\r\n");
+    QByteArray cr = lf;
+    cr.replace('\n', '\r');
+
+    test::TempDir dir;
+    writeText(dir.file("lf.ini"), lf);
+    const IniFile twin(dir.file("lf.ini"));
+    const QStringList sections = twin.readSections();
+    ASSERT_GT(sections.size(), 10);
+    for (const QByteArray& text : {mixed, crlfAndCr, crlf, cr}) {
+        writeText(dir.file("other.ini"), text);
+        const IniFile other(dir.file("other.ini"));
+        ASSERT_EQ(other.readSections(), sections) << text.left(80).toStdString();
+        for (const QString& section : sections) {
+            const QStringList keys = twin.readSectionKeys(section);
+            ASSERT_EQ(other.readSectionKeys(section), keys) << section.toStdString();
+            for (const QString& key : keys) {
+                EXPECT_EQ(other.readString(section, key, "?"), twin.readString(section, key, "?"))
+                    << section.toStdString() << "/" << key.toStdString();
+            }
+        }
+    }
+
+    // A rewrite of the mixed file keeps every line apart.
+    writeText(dir.file("other.ini"), mixed);
+    IniFile other(dir.file("other.ini"));
+    other.writeString("settings", "skinIndex", "3");
+    EXPECT_FALSE(readText(dir.file("other.ini")).contains('\r'));
+    EXPECT_EQ(other.readSections(), sections);
+    EXPECT_EQ(other.readString("settings", "skinIndex", ""), "3");
+}
+
 TEST(IniFile, TextIsCutAt2047CharactersAndOuterBlanksGo) {
     test::TempDir dir;
     const QString path = dir.file("t.ini");

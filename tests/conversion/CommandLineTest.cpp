@@ -36,6 +36,17 @@ TEST(CommandLine, ProfileModeOptions) {
     EXPECT_FALSE(isProfileMode({"-i", "a", "-o", "b"}));
 }
 
+TEST(CommandLine, EverythingAfterTwoDashesIsAFile) {
+    const ProfileCommandLine cl =
+        parseProfileCommandLine({"--profile", "103", "a.avi", "--", "-x.mkv", "--", "-q"});
+    ASSERT_TRUE(cl.error.isEmpty()) << cl.error.toStdString();
+    EXPECT_EQ(cl.files, QStringList({"a.avi", "-x.mkv", "--", "-q"}));
+    EXPECT_FALSE(cl.quiet);
+    EXPECT_FALSE(parseProfileCommandLine({"--profile", "103", "-x.mkv"}).error.isEmpty());
+    EXPECT_TRUE(isProfileMode({"--profile", "103", "--", "--profile"}));
+    EXPECT_FALSE(isProfileMode({"-i", "a", "-o", "b", "--", "--profile"}));
+}
+
 TEST(CommandLine, EditSettingsAreTakenOutOfTheRawArguments) {
     QStringList args{"-i",
                      "in.mkv",

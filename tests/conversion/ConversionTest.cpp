@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace quarn;
 
 namespace {
@@ -384,6 +386,23 @@ TEST_F(ConversionTest, CommandLineProfileModePlansWhatStartPasses) {
     EXPECT_EQ(plan[0].input.StartOffset, 500000);
     EXPECT_EQ(plan[0].input.DurationLimit, 1000000);
     EXPECT_EQ(model()->row(0).progress, "100%");
+}
+
+TEST_F(ConversionTest, NamedPipesAreRefusedWithAWarningAtAddAndDrop) {
+    // A reader of a named pipe would wait for a writer, and the window with it.
+    const QString fifo = dir.file("pipe.mp4");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    add({fifo, fixtures::h264AacMp4()});
+    ASSERT_EQ(model()->rowCount(), 1);
+    EXPECT_EQ(model()->row(0).caption, fixtures::h264AacMp4());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].caption, "Warning");
+    EXPECT_EQ(dialogs.shown[0].text,
+              "\"" + fifo + "\" is a named pipe, not a regular file; only files can be converted");
+
+    emit window->lvFiles()->filesDropped({fifo});
+    EXPECT_EQ(model()->rowCount(), 1);
+    EXPECT_EQ(dialogs.shown.size(), 2);
 }
 
 } // namespace

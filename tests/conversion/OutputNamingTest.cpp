@@ -15,10 +15,19 @@ using namespace quarn;
 
 namespace {
 
-void touch(const QString& path) {
+void write(const QString& path, const QByteArray& data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("x");
+    f.write(data);
+}
+
+void touch(const QString& path) {
+    write(path, "x");
+}
+
+QByteArray read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -86,6 +95,71 @@ TEST(OutputNaming, TemporaryFileIsCommittedWithoutOverwriting) {
     touch(temp2);
     EXPECT_EQ(commitOutputFile(temp2, final), dir.file("clip_(new_1).mp4"));
     EXPECT_TRUE(QFile::exists(final));
+}
+
+TEST(OutputNaming, TemporaryOutputCommitsByItsRuleOrLeavesNothing) {
+    test::TempDir dir;
+    const QString final = dir.file("clip.mkv");
+    auto hidden = [&] { return QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden); };
+    {
+        TemporaryOutput file(final, {});
+        ASSERT_TRUE(file.isOpen()) << file.error().toStdString();
+        EXPECT_EQ(file.temporaryName(), dir.file(".clip.part.mkv"));
+        EXPECT_EQ(file.userText("Error writing '" + file.temporaryName() + "'"),
+                  "Error writing '" + final + "'");
+    } // no commit: removed
+    EXPECT_TRUE(hidden().isEmpty());
+
+    touch(final);
+    const struct {
+        TemporaryOutput::Replace how;
+        QString result; // empty: the commit fails
+    } cases[] = {
+        {TemporaryOutput::Replace::Never, {}},
+        {TemporaryOutput::Replace::FreeName, dir.file("clip_(new).mkv")},
+        {TemporaryOutput::Replace::Overwrite, final},
+    };
+    for (const auto& c : cases) {
+        TemporaryOutput file(final, {});
+        write(file.temporaryName(), "converted");
+        EXPECT_EQ(file.commit(c.how), c.result) << int(c.how);
+        EXPECT_EQ(file.error().isEmpty(), !c.result.isEmpty()) << file.error().toStdString();
+        EXPECT_TRUE(hidden().isEmpty()) << int(c.how);
+    }
+    EXPECT_EQ(read(final), "converted");
+
+    // The folder went away while the file was written: the commit fails and says why.
+    const QString gone = dir.file("gone/clip.mkv");
+    QDir().mkpath(dir.file("gone"));
+    TemporaryOutput file(gone, {});
+    ASSERT_TRUE(file.isOpen());
+    QDir(dir.file("gone")).removeRecursively();
+    EXPECT_TRUE(file.commit(TemporaryOutput::Replace::Overwrite).isEmpty());
+    EXPECT_TRUE(file.error().contains(gone)) << file.error().toStdString();
+
+    TemporaryOutput nowhere(dir.file("missing/clip.mkv"), {});
+    EXPECT_FALSE(nowhere.isOpen());
+    EXPECT_TRUE(nowhere.error().contains("No such file or directory"));
+}
+
+TEST(OutputNaming, LeftoversAreRemovedUnlessARunHoldsThemOrTheyAreTheSource) {
+    test::TempDir dir;
+    const QString final = dir.file("clip.mkv");
+    touch(dir.file(".clip.part.mkv"));  // killed runs
+    touch(dir.file(".clip.part7.mkv")); //
+    touch(dir.file(".clip.part.mp4"));  // another output's
+    touch(dir.file(".clip.partial.mkv"));
+    touch(dir.file(".source.part.mkv"));
+    TemporaryOutput running(dir.file("source.mkv"), {});
+    ASSERT_TRUE(running.isOpen());
+    EXPECT_EQ(running.temporaryName(), dir.file(".source.part.mkv"));
+    // A running conversion's file is held; a source that looks like a leftover is kept.
+    touch(dir.file(".source.part1.mkv"));
+    EXPECT_EQ(removeLeftoverOutputs(dir.file("source.mkv"), dir.file(".source.part1.mkv")), 0);
+    EXPECT_EQ(removeLeftoverOutputs(final), 2);
+    EXPECT_EQ(QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden),
+              QStringList({".clip.part.mp4", ".clip.partial.mkv", ".source.part.mkv",
+                           ".source.part1.mkv"}));
 }
 
 TEST(Texts, ShortFileCaption) {

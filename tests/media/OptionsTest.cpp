@@ -45,6 +45,11 @@ TEST(CommandLine, RawMode) {
     EXPECT_EQ(cl.input.StartOffset, 10000000);
     EXPECT_TRUE(cl.output.CustomHook);
     EXPECT_EQ(cl.hook, "identity");
+    EXPECT_FALSE(cl.overwrite);
+    EXPECT_FALSE(cl.keepPartial);
+    EXPECT_TRUE(cli::parseCommandLine({"-i", "a", "-o", "b", "-y"}).overwrite);
+    EXPECT_TRUE(cli::parseCommandLine({"-i", "a", "--overwrite", "-o", "b"}).overwrite);
+    EXPECT_TRUE(cli::parseCommandLine({"--keep-partial", "-i", "a", "-o", "b"}).keepPartial);
 }
 
 TEST(CommandLine, UsageErrors) {

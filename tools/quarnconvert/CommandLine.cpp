@@ -21,6 +21,10 @@ CommandLine parseCommandLine(const QStringList& args) {
             cl.help = true;
         } else if (a == "-q" || a == "--quiet") {
             cl.quiet = true;
+        } else if (a == "-y" || a == "--overwrite") {
+            cl.overwrite = true;
+        } else if (a == "--keep-partial") {
+            cl.keepPartial = true;
         } else if (a == "-i") {
             if (!value(&cl.input.FileName)) {
                 return fail(QStringLiteral("-i needs a file name"));
@@ -71,9 +75,15 @@ CommandLine parseCommandLine(const QStringList& args) {
 
 QString usageText() {
     return QStringLiteral(
-        "usage: quarnconvert -i INPUT -o OUTPUT [--set name=value ...] [-q]\n"
+        "usage: quarnconvert -i INPUT -o OUTPUT [--set name=value ...] [-y] [--keep-partial] [-q]\n"
         "\n"
         "Converts INPUT into OUTPUT. The container follows OUTPUT's extension unless f= is set.\n"
+        "The file is written under a hidden temporary name beside OUTPUT and gets its name only\n"
+        "when the conversion has finished: a failed or stopped run leaves nothing under OUTPUT.\n"
+        "  -y, --overwrite     replace an existing OUTPUT (without it the run stops before\n"
+        "                      converting); OUTPUT that is INPUT itself is always refused\n"
+        "  --keep-partial      Ctrl-C or SIGTERM stops and keeps what was converted so far\n"
+        "                      under OUTPUT (without it a stopped run leaves no file)\n"
         "Names for --set:\n"
         "  f acodec vcodec vpre an vn sn vol ac ar ab r vb s aspect vf\n"
         "  croptop cropbottom cropleft cropright target (vcd|svcd|dvd) norm (auto|pal|ntsc)\n"
@@ -83,7 +93,8 @@ QString usageText() {
         "  format=NAME         force the input format\n"
         "  ext=NAME=VALUE      an input option (vn=1 drops the input's video)\n"
         "Bit rates are in bits per second, vol 256 = unchanged.\n"
-        "Exit status: 0 converted, 1 the conversion failed, 2 usage error.\n");
+        "Exit status: 0 converted, 1 the conversion failed or was stopped, 2 usage error or an\n"
+        "OUTPUT that must not be written.\n");
 }
 
 } // namespace quarn::cli

@@ -39,7 +39,8 @@ void onStopSignal(int) {
 } // namespace
 
 bool isProfileMode(const QStringList& args) {
-    return args.contains(QStringLiteral("--profile"));
+    const qsizetype end = args.indexOf(QStringLiteral("--"));
+    return args.mid(0, end).contains(QStringLiteral("--profile"));
 }
 
 QString profileUsageText() {
@@ -48,13 +49,15 @@ QString profileUsageText() {
         "usage: quarnconvert --profile CODE [--settings FILE] [--output-dir DIR]\n"
         "                    [--trim-start S] [--trim-length S] [--crop T,L,B,R]\n"
         "                    [--zoom full|lbox|pan|center] [--set paraName=value ...]\n"
-        "                    [--print-options] [-q] FILES...\n"
+        "                    [--print-options] [-q] [--] FILES...\n"
         "\n"
         "Converts FILES with the catalogue profile CODE and the choices stored for it in the\n"
         "settings file (default: the program's own), exactly as the window's Start does.\n"
         "--set overrides a stored choice for this run only; --print-options prints the option\n"
         "sets of each file as one JSON object per line and converts nothing. The names of the\n"
-        "converted files are printed on stdout.\n");
+        "converted files are printed on stdout. A file that cannot be opened is named and\n"
+        "skipped, the others are converted, and the exit status is then 1. Everything after\n"
+        "\"--\" is a file, also when it begins with \"-\".\n");
 }
 
 ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
@@ -65,6 +68,10 @@ ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
     };
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
+        if (a == QLatin1String("--")) {
+            cl.files << args.mid(i + 1);
+            break;
+        }
         const bool hasValue = i + 1 < args.size();
         auto value = [&] { return args[++i]; };
         bool ok = true;
@@ -168,43 +175,56 @@ int runProfileMode(const ProfileCommandLine& cl) {
     RunControl control(encoder, settingsPath, context.CatalogueFile());
     std::vector<std::unique_ptr<TlvFilesRecord>> jobs;
     QList<PlannedTask> tasks;
+    QStringList taskFiles; // by task: the file as given on the command line
     QSet<QString> taken;
-    try {
-        for (int row = 0; row < cl.files.size(); ++row) {
-            auto job = std::make_unique<TlvFilesRecord>();
-            job->SourceFile = QFileInfo(cl.files[row]).absoluteFilePath();
-            if (cl.trimStart >= 0) {
-                job->TrimStart = qint64(cl.trimStart * 1e6);
-            }
-            if (cl.trimLength > 0) {
-                job->TrimLength = qint64(cl.trimLength * 1e6);
-            }
-            if (cl.hasCrop) {
-                job->CropTop = cl.cropTop;
-                job->CropLeft = cl.cropLeft;
-                job->CropBottom = cl.cropBottom;
-                job->CropRight = cl.cropRight;
-            }
-            if (!cl.zoom.isEmpty()) {
-                ini.writeString(section, QStringLiteral("paraZoom"), cl.zoom);
-            }
+    int failures = 0;
+    if (!cl.zoom.isEmpty()) {
+        ini.writeString(section, QStringLiteral("paraZoom"), cl.zoom);
+    }
+    for (int row = 0; row < cl.files.size(); ++row) {
+        auto job = std::make_unique<TlvFilesRecord>();
+        job->SourceFile = QFileInfo(cl.files[row]).absoluteFilePath();
+        if (cl.trimStart >= 0) {
+            job->TrimStart = qint64(cl.trimStart * 1e6);
+        }
+        if (cl.trimLength > 0) {
+            job->TrimLength = qint64(cl.trimLength * 1e6);
+        }
+        if (cl.hasCrop) {
+            job->CropTop = cl.cropTop;
+            job->CropLeft = cl.cropLeft;
+            job->CropBottom = cl.cropBottom;
+            job->CropRight = cl.cropRight;
+        }
+        try {
             tasks << control.planTask(
                 row, *job, taken, [](const QString&) { return false; },
                 [&](const QString& warning) { err << "quarnconvert: " << warning << "\n"; });
-            jobs.push_back(std::move(job));
+        } catch (const BuildOptionsError& e) {
+            // The profile's values do not work: no file would convert.
+            err << "quarnconvert: " << e.what() << "\n";
+            return 1;
+        } catch (const std::exception& e) {
+            // Like the window's Add: a file that cannot be opened is left out, the rest go on.
+            const QString why = encoder.Probe().LastError();
+            err << "quarnconvert: " << cl.files[row] << ": "
+                << (why.isEmpty() ? QString::fromUtf8(e.what()) : why) << "; skipped\n";
+            ++failures;
+            continue;
         }
-    } catch (const std::exception& e) {
-        err << "quarnconvert: " << e.what() << "\n";
-        return 1;
+        taskFiles << cl.files[row];
+        jobs.push_back(std::move(job));
     }
     if (cl.printOptions) {
         for (const PlannedTask& t : tasks) {
             out << QJsonDocument(plannedTaskJson(t)).toJson(QJsonDocument::Compact) << "\n";
         }
-        return 0;
+        return failures ? 1 : 0;
     }
 
-    int failures = 0;
+    if (tasks.isEmpty()) {
+        return 1;
+    }
     QEventLoop loop;
     QObject::connect(&control, &RunControl::rowProgress, [&](int, int, const TProgressInfo& p) {
         if (!cl.quiet) {
@@ -215,7 +235,7 @@ int runProfileMode(const ProfileCommandLine& cl) {
     });
     QObject::connect(
         &control, &RunControl::taskEnded,
-        [&](int, int row, bool finished, bool, const QString& error, const QString& output) {
+        [&](int task, int, bool finished, bool, const QString& error, const QString& output) {
             if (!cl.quiet) {
                 err << "\n";
             }
@@ -223,7 +243,7 @@ int runProfileMode(const ProfileCommandLine& cl) {
                 out << output << "\n";
             } else {
                 ++failures;
-                err << "quarnconvert: " << cl.files[row] << ": "
+                err << "quarnconvert: " << taskFiles[task] << ": "
                     << (error.isEmpty() ? QStringLiteral("stopped") : error) << "\n";
             }
         });

@@ -1,0 +1,274 @@
+// What quarnconvert's raw mode does to the files around its output, through the real program:
+// existing files and the source are never lost, failures leave nothing under the output's
+// name, and a killed run's leftover is cleaned by the next run.
+#include "Fixtures.h"
+#include "MediaCheck.h"
+#include "TempDir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quarn;
+
+namespace {
+
+const QString kProgram = QStringLiteral(QUARN_BIN_DIR "/quarnconvert");
+
+struct Result {
+    int exitCode = -1;
+    QString err;
+    QString out;
+};
+
+Result finish(QProcess& p) {
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardError()),
+            QString::fromUtf8(p.readAllStandardOutput())};
+}
+
+Result run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    return finish(p);
+}
+
+Result quarnconvert(const QStringList& args) {
+    return run(kProgram, args);
+}
+
+QByteArray bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QStringList hiddenFiles(const QString& dir) {
+    return QDir(dir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+}
+
+// Starts a conversion slow enough to be caught running, and returns once it reports progress
+// (the engine is converting) and its temporary file beside `output` exists.
+void startWriting(QProcess& p, const QString& output, const QStringList& extra = {}) {
+    p.start(kProgram,
+            QStringList{"-i", fixtures::h264AacMp4(), "-o", output, "--set", "s=1280x720"} + extra);
+    ASSERT_TRUE(p.waitForStarted());
+    const QFileInfo out(output);
+    const QString temporary =
+        out.dir().filePath("." + out.completeBaseName() + ".part." + out.suffix());
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains('%') || !QFileInfo::exists(temporary)) {
+        ASSERT_EQ(p.state(), QProcess::Running) << "ended early: " << err.toStdString();
+        ASSERT_LT(clock.elapsed(), 60000);
+        p.waitForReadyRead(20);
+        err += p.readAllStandardError();
+    }
+}
+
+TEST(CommandLineOutput, ExistingFilesAndTheSourceAreNeverWrittenOver) {
+    test::TempDir dir;
+    const QString source = dir.file("source.mp4");
+    ASSERT_TRUE(QFile::copy(fixtures::h264AacMp4(), source));
+    ASSERT_EQ(::link(QFile::encodeName(source).constData(),
+                     QFile::encodeName(dir.file("hard.mp4")).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(source, dir.file("symbolic.mkv")));
+    write(dir.file("precious.mp3"), "a user's own file");
+    const QByteArray sourceBytes = bytes(source);
+
+    const struct {
+        QString input, output;
+        bool overwrite;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        // A video-only source cannot become an MP3: the failed run keeps the old file.
+        {fixtures::videoOnly(), "precious.mp3", true, 1, ""},
+        {fixtures::videoOnly(), "precious.mp3", false, 2, "add --overwrite (-y)"},
+        {source, "source.mp4", false, 2, "is the input file itself"},
+        {source, "source.mp4", true, 2, "is the input file itself"},
+        {source, "hard.mp4", true, 2, "is the input file itself"},
+        {source, "symbolic.mkv", true, 2, "is the input file itself"},
+        {source, ".", true, 2, "is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const QString output = dir.file(c.output);
+        const QByteArray before = bytes(output);
+        QStringList args{"-q", "-i", c.input, "-o", output};
+        if (c.overwrite) {
+            args << "-y";
+        }
+        const Result r = quarnconvert(args);
+        const std::string what = args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, c.exitCode) << what << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << what << "\n" << r.err.toStdString();
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(r.err.contains(output)) << "the message names the file";
+        }
+        EXPECT_EQ(bytes(output), before) << what;
+        EXPECT_EQ(bytes(source), sourceBytes) << what;
+        EXPECT_TRUE(hiddenFiles(dir.path()).isEmpty()) << what;
+    }
+
+    // With --overwrite a good run replaces the file in one step.
+    const Result replaced =
+        quarnconvert({"-q", "-i", source, "-o", dir.file("precious.mp3"), "--overwrite"});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
+    const test::ProbedFile mp3 = test::ffprobe(dir.file("precious.mp3"));
+    ASSERT_TRUE(mp3.ok) << mp3.error.toStdString();
+    EXPECT_NEAR(mp3.duration, 3.0, 0.2);
+    EXPECT_TRUE(hiddenFiles(dir.path()).isEmpty());
+}
+
+TEST(CommandLineOutput, OutputFolderRemovedDuringTheRunIsAFailure) {
+    test::TempDir dir;
+    const QString folder = dir.file("out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess p;
+    startWriting(p, folder + "/clip.mkv");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const Result r = finish(p);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(folder + "/clip.mkv")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST(CommandLineOutput, FullFileSystemLeavesNothingUnderTheName) {
+    test::TempDir dir;
+    const QString folder = dir.file("small");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // A 48 kB file system of its own in a private mount namespace; where the system does not
+    // allow one, a file size limit gives the same failing writes (EFBIG for ENOSPC).
+    const bool privateMount =
+        run("unshare", {"--user", "--map-root-user", "--mount", "true"}).exitCode == 0;
+    // The script lists the folder as the program left it (inside the namespace for the
+    // private mount) on stdout.
+    const QString limit = privateMount
+                              ? QStringLiteral("mount -t tmpfs -o size=48k tmpfs \"$1\" || exit 9")
+                              : QStringLiteral("ulimit -f 48; trap '' XFSZ");
+    const QStringList command{
+        "-c",     limit + "; dir=\"$1\"; shift; \"$@\"; code=$?; ls -A \"$dir\"; exit $code",
+        "bash",   folder,
+        kProgram, "-q",
+        "-i",     fixtures::h264AacMp4(),
+        "-o",     folder + "/clip.mkv"};
+    const Result r =
+        privateMount
+            ? run("unshare", QStringList{"--user", "--map-root-user", "--mount", "bash"} + command)
+            : run("bash", command);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_FALSE(r.err.isEmpty());
+    EXPECT_TRUE(r.out.trimmed().isEmpty()) << r.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/clip.mkv"));
+    EXPECT_TRUE(hiddenFiles(folder).isEmpty());
+}
+
+TEST(CommandLineOutput, KilledRunLeavesNoFileAndTheNextRunCleansItsLeftover) {
+    test::TempDir dir;
+    const QString output = dir.file("clip.mkv");
+    QProcess p;
+    startWriting(p, output);
+    p.kill(); // SIGKILL: nothing of the program runs any more
+    p.waitForFinished();
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_EQ(hiddenFiles(dir.path()), QStringList({".clip.part.mkv"}));
+
+    const Result next = quarnconvert({"-q", "-i", fixtures::mpeg4Mp3Avi(), "-o", output});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_TRUE(test::ffprobe(output).ok);
+    EXPECT_TRUE(hiddenFiles(dir.path()).isEmpty());
+}
+
+TEST(CommandLineOutput, StoppedRunKeepsItsPartOnlyWhenAskedTo) {
+    for (const bool keep : {false, true}) {
+        test::TempDir dir;
+        const QString output = dir.file("clip.mkv");
+        QProcess p;
+        startWriting(p, output, keep ? QStringList{"--keep-partial"} : QStringList{});
+        p.terminate(); // SIGTERM, like Ctrl-C
+        const Result r = finish(p);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("stopped before the end")) << r.err.toStdString();
+        EXPECT_TRUE(hiddenFiles(dir.path()).isEmpty());
+        if (keep) {
+            const test::ProbedFile part = test::ffprobe(output);
+            ASSERT_TRUE(part.ok) << part.error.toStdString();
+            EXPECT_GT(part.duration, 0.0);
+            EXPECT_LT(part.duration, 3.0);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(output));
+        }
+    }
+}
+
+TEST(CommandLineDamaged, SourcesWithNothingDecodableFail) {
+    test::TempDir dir;
+    const struct {
+        QString source;
+        const char* output;
+        const char* says;
+    } cases[] = {
+        {fixtures::garbledMkv(), "out.mkv", "no picture could be decoded"},
+        {fixtures::garbledPictureMp4(), "out.mp4", "no picture could be decoded"},
+        {fixtures::garbledSoundMka(), "out.mp3", "no sound could be decoded"},
+    };
+    for (const auto& c : cases) {
+        const QString output = dir.file(c.output);
+        const Result r = quarnconvert({"-q", "-i", c.source, "-o", output});
+        EXPECT_EQ(r.exitCode, 1) << c.output << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(output)) << c.output;
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(CommandLineDamaged, NamedPipeIsRefusedAtOnce) {
+    test::TempDir dir;
+    const QString fifo = dir.file("pipe.mkv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Result r = quarnconvert({"-q", "-i", fifo, "-o", dir.file("out.mkv")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("is a named pipe, not a regular file")) << r.err.toStdString();
+}
+
+TEST(CommandLineProfileBatch, FilesThatCannotBeOpenedAreSkippedAndTheOthersConverted) {
+    test::TempDir dir;
+    const QString settings = dir.file("settings.ini");
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/quarnmkvconverter.ini"), settings));
+    QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(QFile::copy(fixtures::h264AacMp4(), dir.file("-x.mkv")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("pipe.mkv")).constData(), 0600), 0);
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    // A name beginning with "-" goes after "--".
+    p.start(kProgram,
+            {"--profile", "103", "--settings", settings, "--output-dir", dir.file("out"), "--set",
+             "paraVideoSize=160x120", "-q", "--", "missing.mkv", "pipe.mkv", "-x.mkv"});
+    const Result r = finish(p);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("missing.mkv: ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("is a named pipe")) << r.err.toStdString();
+    EXPECT_EQ(r.err.count("skipped"), 2) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), dir.file("out/-x_(new).mp4"));
+    const test::ProbedFile converted = test::ffprobe(dir.file("out/-x_(new).mp4"));
+    ASSERT_TRUE(converted.ok) << converted.error.toStdString();
+    EXPECT_NEAR(converted.duration, 3.0, 0.2);
+}
+
+} // namespace
