@@ -1,6 +1,6 @@
 // Throughput of the frame effects on one full-HD frame, in megapixels per second, beside a plain
-// memcpy of the same frame as the memory bound. "Portable" runs force the loops that machines
-// without AVX-512 VBMI use.
+// memcpy of the same frame as the memory bound. Argument `path` forces the loops: 0 portable (any
+// processor), 1 AVX2, 2 AVX-512 VBMI; a path this processor cannot run is reported as skipped.
 #include "effects/FrameEffects.h"
 #include "effects/FrameEffectsPaths.h"
 
@@ -43,15 +43,22 @@ void reportPixels(benchmark::State& state, std::int64_t pixels) {
                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Arg 0 of the effect benchmarks: 1 = the vector loops when available, 0 = portable loops.
+using quarn::effects_detail::EffectsPath;
+
+// Arg 0 of the effect benchmarks: the loops to run (EffectsPath as a number).
 bool selectPath(benchmark::State& state) {
-    const bool vector = state.range(0) != 0;
-    if (vector && !quarn::effects_detail::vectorPathsAvailable()) {
-        state.SkipWithError("no AVX-512 VBMI on this processor");
+    const auto path = static_cast<EffectsPath>(state.range(0));
+    if (!quarn::effects_detail::effectsPathAvailable(path)) {
+        state.SkipWithError("this processor cannot run these loops");
         return false;
     }
-    quarn::effects_detail::setVectorPathsEnabled(vector);
+    quarn::effects_detail::setEffectsPathLimit(path);
+    state.SetLabel(quarn::effects_detail::effectsPathName(path));
     return true;
+}
+
+void restorePath() {
+    quarn::effects_detail::setEffectsPathLimit(EffectsPath::Avx512Vbmi);
 }
 
 void BM_Memcpy(benchmark::State& state) {
@@ -80,15 +87,12 @@ void BM_ApplyColorAdjust(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     reportPixels(state, kPixels);
-    quarn::effects_detail::setVectorPathsEnabled(true);
+    restorePath();
 }
 // Saturation 400: the full per-pixel path; saturation 256: one table per channel.
 BENCHMARK(BM_ApplyColorAdjust)
-    ->ArgNames({"vector", "bright", "contrast", "sat"})
-    ->Args({1, 300, 30, 400})
-    ->Args({0, 300, 30, 400})
-    ->Args({1, 300, 30, 256})
-    ->Args({0, 300, 30, 256});
+    ->ArgNames({"path", "bright", "contrast", "sat"})
+    ->ArgsProduct({{2, 1, 0}, {300}, {30}, {400, 256}});
 
 void BM_ApplyExposure(benchmark::State& state) {
     if (!selectPath(state)) {
@@ -100,22 +104,30 @@ void BM_ApplyExposure(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     reportPixels(state, kPixels);
-    quarn::effects_detail::setVectorPathsEnabled(true);
+    restorePath();
 }
-BENCHMARK(BM_ApplyExposure)->ArgNames({"vector"})->Arg(1)->Arg(0);
+BENCHMARK(BM_ApplyExposure)->ArgNames({"path"})->DenseRange(0, 2);
 
 // A 200 x 80 watermark on the frame; the pixels counted are the image's.
+// Args: path, mode.
 void BM_BlendImage(benchmark::State& state) {
+    if (!selectPath(state)) {
+        return;
+    }
     std::vector<std::uint8_t> frame = makeFrame(kWidth, kHeight);
     std::vector<std::uint8_t> image = makeFrame(200, 80);
-    const auto mode = static_cast<int>(state.range(0));
+    const auto mode = static_cast<int>(state.range(1));
     for (auto _ : state) {
         quarn::BlendImage(view(frame, kWidth, kHeight), view(image, 200, 80), 1700, 990, 168, mode);
         benchmark::ClobberMemory();
     }
     reportPixels(state, 200 * 80);
+    restorePath();
 }
-BENCHMARK(BM_BlendImage)->ArgNames({"mode"})->Arg(quarn::bmAlphaBlend)->Arg(quarn::bmMultiply);
+// BlendImage has no AVX-512 loops: path 2 runs the AVX2 ones.
+BENCHMARK(BM_BlendImage)
+    ->ArgNames({"path", "mode"})
+    ->ArgsProduct({{1, 0}, {quarn::bmAlphaBlend, quarn::bmMultiply}});
 
 } // namespace
 

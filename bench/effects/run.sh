@@ -2,11 +2,13 @@
 # The cost of a job's picture edits during a conversion: quarnconvert converts a 1080p clip
 # with a text watermark and brightness 300 (applied to every frame through the conversion's
 # frame hook) against the same conversion without edits (hook off), and, to split the cost,
-# with the identity hook (the RGB round trip alone). hyperfine, median of at least 5 runs each;
+# with the identity hook (the RGB round trip alone), and the edited one again with the effects
+# forced onto their AVX2 loops (QUARN_EFFECTS_PATH=avx2, what processors without AVX-512 VBMI
+# run). hyperfine, median of at least 5 runs each;
 # then the same three commands in interleaved rounds (the order rotating), whose per-round
 # ratios cancel a load that drifts while the benchmark runs (shared build machines).
 #   bench/effects/run.sh [BUILD_DIR]     (default: build/release; BENCH_RUNS=5 runs/rounds)
-# Target: the edited conversion at most 15 % slower than the one without edits.
+# Target: the edited conversion at most 15 % slower than the one without edits, on either path.
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
 
@@ -23,6 +25,7 @@ identity="$job -o $out/identity.mkv --set hook=identity"
 edited="$job -o $out/edited.mkv --set hook=edits --set brightness=300 \
 --set watertext=Quarn_Converter_Sample --set watertextsize=36 --set watertextcolor=#ffff00 \
 --set watertextleft=40 --set watertexttop=40"
+edited_avx2="env QUARN_EFFECTS_PATH=avx2 ${edited/edited.mkv/edited-avx2.mkv}"
 
 # The edits must really be in the output: a frame of the edited file differs from the plain one.
 $plain
@@ -36,33 +39,37 @@ fi
 hyperfine --warmup 1 --runs "$runs" --export-json "$out/effects.json" \
     -n "no edits (hook off)" "$plain" \
     -n "identity hook" "$identity" \
-    -n "text + brightness 300" "$edited"
+    -n "text + brightness 300" "$edited" \
+    -n "text + brightness 300, AVX2" "$edited_avx2"
 
 python3 - "$out/effects.json" <<'PY'
 import json, sys
 res = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-names = ("no edits (hook off)", "identity hook", "text + brightness 300")
+names = ("no edits (hook off)", "identity hook", "text + brightness 300",
+         "text + brightness 300, AVX2")
 wall = [res[n]["median"] for n in names]
 cpu = [res[n]["user"] + res[n]["system"] for n in names]
 print()
 print("10 s 1080p clip -> 720p H.264 + AAC MKV (target: edits <= 15 % slower)")
-for label, (plain, identity, edited) in (("median wall", wall), ("mean CPU (user+sys)", cpu)):
+for label, (plain, identity, edited, avx2) in (("median wall", wall),
+                                               ("mean CPU (user+sys)", cpu)):
     print(f"  {label}: no edits {plain:.2f} s, identity hook {identity:.2f} s,"
-          f" text + brightness 300 {edited:.2f} s")
+          f" text + brightness 300 {edited:.2f} s, the same on AVX2 {avx2:.2f} s")
     print(f"    slowdown with edits {100 * (edited / plain - 1):.1f} %"
           f" (RGB round trip alone {100 * (identity / plain - 1):.1f} %,"
-          f" the edits on top {100 * (edited / identity - 1):.1f} %)")
+          f" the edits on top {100 * (edited / identity - 1):.1f} %);"
+          f" on AVX2 {100 * (avx2 / plain - 1):.1f} %")
 PY
 
-python3 - "$runs" "$plain" "$identity" "$edited" <<'PY'
+python3 - "$runs" "$plain" "$identity" "$edited" "$edited_avx2" <<'PY'
 import os, shlex, statistics, subprocess, sys, time
 rounds = int(sys.argv[1])
-names = ("no edits", "identity hook", "text + brightness 300")
-commands = dict(zip(names, sys.argv[2:5]))
+names = ("no edits", "identity hook", "text + brightness 300", "the same on AVX2")
+commands = dict(zip(names, sys.argv[2:6]))
 wall = {n: [] for n in names}
 cpu = {n: [] for n in names}
 for r in range(rounds):
-    for n in names[r % 3:] + names[:r % 3]:
+    for n in names[r % len(names):] + names[:r % len(names)]:
         start = time.monotonic()
         child = subprocess.Popen(shlex.split(commands[n]))
         _, status, usage = os.wait4(child.pid, 0)

@@ -1,8 +1,10 @@
 // The effect routines build 256-entry tables from their parameters (all floating-point work
 // happens there) and then make one pass of table lookups over the pixels. The pixel pass exists
-// twice: portable loops, and AVX-512 VBMI loops that look up 64 bytes at a time with VPERMI2B.
-// The two are kept bit-identical; tests run both against a plain transcription of the formulas.
+// three times: portable loops here, AVX2 loops (FrameEffectsAvx2.cpp) and AVX-512 VBMI loops
+// (FrameEffectsAvx512.cpp); each call takes the best the processor runs. They are kept
+// bit-identical; tests run each against a plain transcription of the formulas.
 #include "effects/FrameEffects.h"
+#include "effects/FrameEffectsKernels.h"
 #include "effects/FrameEffectsPaths.h"
 
 #include <algorithm>
@@ -11,42 +13,69 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define QUARN_EFFECTS_X86 1
-#include <immintrin.h>
-#else
-#define QUARN_EFFECTS_X86 0
-#endif
+#include <cstdlib>
+#include <strings.h>
 
 namespace quarn {
+
+using effects_detail::adjustPixelsPortable;
+using effects_detail::BlendSpan;
+using effects_detail::ByteTable;
+using effects_detail::ColorTables;
+using effects_detail::EffectsPath;
+using effects_detail::rowOf;
+
 namespace {
 
-using ByteTable = std::array<std::uint8_t, 256>;
+// QUARN_EFFECTS_PATH=portable|avx2 caps the loops of a whole process, so that a benchmark can
+// run a program as a processor without AVX-512 (or without AVX2) would.
+EffectsPath limitFromEnvironment() {
+    const char* value = std::getenv("QUARN_EFFECTS_PATH");
+    if (value != nullptr) {
+        for (const EffectsPath path : effects_detail::kAllEffectsPaths) {
+            if (strcasecmp(value, effects_detail::effectsPathName(path)) == 0) {
+                return path;
+            }
+        }
+    }
+    return EffectsPath::Avx512Vbmi;
+}
 
-std::atomic<bool> g_vectorAllowed{true};
+std::atomic<EffectsPath> g_pathLimit{limitFromEnvironment()};
 
-bool cpuHasVectorPaths() {
+bool cpuRuns(EffectsPath path) {
 #if QUARN_EFFECTS_X86
-    static const bool has = __builtin_cpu_supports("avx512f") &&
-                            __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vbmi");
-    return has;
-#else
+    switch (path) {
+    case EffectsPath::Portable:
+        return true;
+    case EffectsPath::Avx2: {
+        static const bool has = __builtin_cpu_supports("avx2");
+        return has;
+    }
+    case EffectsPath::Avx512Vbmi: {
+        static const bool has = __builtin_cpu_supports("avx512f") &&
+                                __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512vbmi");
+        return has;
+    }
+    }
     return false;
+#else
+    return path == EffectsPath::Portable;
 #endif
 }
 
-bool useVectorPaths() {
-    return g_vectorAllowed.load(std::memory_order_relaxed) && cpuHasVectorPaths();
+// The best loops this call may use, no better than `best` (what the routine has).
+EffectsPath pathFor(EffectsPath best) {
+    EffectsPath path = std::min(best, g_pathLimit.load(std::memory_order_relaxed));
+    while (path != EffectsPath::Portable && !cpuRuns(path)) {
+        path = static_cast<EffectsPath>(static_cast<int>(path) - 1);
+    }
+    return path;
 }
 
 bool isEmpty(const FramePicture& picture) {
     return picture.bits == nullptr || picture.width <= 0 || picture.height <= 0;
-}
-
-std::uint8_t* rowOf(const FramePicture& picture, std::int64_t y) {
-    return picture.bits + static_cast<std::ptrdiff_t>(y) * picture.stride;
 }
 
 // Clamps an already rounded real number to 0 ... 255; NaN gives 0.
@@ -88,14 +117,6 @@ void buildExposureTable(float exposure, ByteTable& table) {
         table[i] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));
     }
 }
-
-struct ColorTables {
-    ByteTable tone;                     // ToneTable
-    std::array<std::int16_t, 256> sat;  // SaturationWeights
-    std::array<std::int32_t, 768> gray; // GrayOffsets, indexed by c0 + c1 + c2
-    bool perChannel = false;            // the result of a channel ignores the other two
-    ByteTable channel;                  // valid when perChannel: new value of a channel
-};
 
 void buildColorTables(int brightness, int contrast, int saturation, ColorTables& tables) {
     if (contrast == 100) {
@@ -151,7 +172,10 @@ void mapBytesPortable(std::uint8_t* p, std::int64_t count, const ByteTable& tabl
     }
 }
 
-void adjustPixelsPortable(std::uint8_t* p, std::int64_t pixels, const ColorTables& t) {
+} // namespace
+
+void effects_detail::adjustPixelsPortable(std::uint8_t* p, std::int64_t pixels,
+                                          const ColorTables& t) {
     for (std::int64_t x = 0; x < pixels; ++x, p += 3) {
         const int c0 = p[0];
         const int c1 = p[1];
@@ -162,6 +186,8 @@ void adjustPixelsPortable(std::uint8_t* p, std::int64_t pixels, const ColorTable
         p[2] = t.tone[std::clamp<std::int32_t>(offset + t.sat[c2], 0, 255)];
     }
 }
+
+namespace {
 
 // n / 3 for n = 0 ... 765 as a 16-bit high multiply: floor(n * 21846 / 65536).
 constexpr bool thirdByMultiplyIsExact() {
@@ -203,171 +229,38 @@ void adjustRowsByGrayLevel(const FramePicture& frame, const ColorTables& t) {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// AVX-512 VBMI pixel loops
-
-#if QUARN_EFFECTS_X86
-#define QUARN_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-
-// Byte shuffles between three registers of packed pixels (192 bytes, 64 pixels) and three
-// registers holding one channel each.
-struct ShuffleIndices {
-    alignas(64) std::uint8_t fromAB[3][64]; // channel k, pixel j: byte 3j+k from A:B
-    alignas(64) std::uint8_t fromC[3][64];  // ... or from C when 3j+k >= 128
-    std::uint64_t useC[3];
-    alignas(64) std::uint8_t from01[3][64]; // packed register r, byte i: from channel 0:1
-    alignas(64) std::uint8_t from2[3][64];  // ... or from channel 2
-    std::uint64_t use2[3];
-};
-
-constexpr ShuffleIndices makeShuffleIndices() {
-    ShuffleIndices s{};
-    for (int k = 0; k < 3; ++k) {
-        s.useC[k] = 0;
-        for (int j = 0; j < 64; ++j) {
-            const int source = 3 * j + k;
-            if (source < 128) {
-                s.fromAB[k][j] = static_cast<std::uint8_t>(source);
-            } else {
-                s.fromC[k][j] = static_cast<std::uint8_t>(source - 128);
-                s.useC[k] |= std::uint64_t{1} << j;
-            }
-        }
-    }
-    for (int r = 0; r < 3; ++r) {
-        s.use2[r] = 0;
-        for (int i = 0; i < 64; ++i) {
-            const int position = 64 * r + i;
-            const int pixel = position / 3;
-            const int channel = position % 3;
-            if (channel == 2) {
-                s.from2[r][i] = static_cast<std::uint8_t>(pixel);
-                s.use2[r] |= std::uint64_t{1} << i;
-            } else {
-                s.from01[r][i] = static_cast<std::uint8_t>(pixel + 64 * channel);
-            }
-        }
-    }
-    return s;
-}
-
-constexpr ShuffleIndices kShuffle = makeShuffleIndices();
-
-struct VectorTable {
-    __m512i part[4];
-};
-
-QUARN_VBMI VectorTable loadVectorTable(const ByteTable& table) {
-    VectorTable v;
-    for (int i = 0; i < 4; ++i) {
-        v.part[i] = _mm512_loadu_si512(table.data() + 64 * i);
-    }
-    return v;
-}
-
-QUARN_VBMI inline __m512i lookup(const VectorTable& t, __m512i index) {
-    const __m512i low = _mm512_permutex2var_epi8(t.part[0], index, t.part[1]);
-    const __m512i high = _mm512_permutex2var_epi8(t.part[2], index, t.part[3]);
-    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
-}
-
-QUARN_VBMI void mapBytesVector(std::uint8_t* p, std::int64_t count, const VectorTable& t) {
-    std::int64_t i = 0;
-    for (; i + 64 <= count; i += 64) {
-        _mm512_storeu_si512(p + i, lookup(t, _mm512_loadu_si512(p + i)));
-    }
-    if (i < count) {
-        const __mmask64 mask = (std::uint64_t{1} << (count - i)) - 1;
-        const __m512i bytes = _mm512_maskz_loadu_epi8(mask, p + i);
-        _mm512_mask_storeu_epi8(p + i, mask, lookup(t, bytes));
-    }
-}
-
-QUARN_VBMI void mapRowsVector(const FramePicture& frame, const ByteTable& table) {
-    const VectorTable t = loadVectorTable(table);
-    for (std::int64_t y = 0; y < frame.height; ++y) {
-        mapBytesVector(rowOf(frame, y), std::int64_t{frame.width} * 3, t);
-    }
-}
-
-// SaturationWeights computed in 16-bit lanes: ((x + 1) << 7) * (2 * saturation) >> 16 equals
-// (saturation * (x + 1)) >> 8 exactly for x = 0 ... 255 and saturation = 0 ... 32767.
-QUARN_VBMI inline __m512i satWeights(__m512i x, __m512i twiceSaturation) {
-    const __m512i scaled = _mm512_slli_epi16(_mm512_add_epi16(x, _mm512_set1_epi16(1)), 7);
-    return _mm512_mulhi_epu16(scaled, twiceSaturation);
-}
-
-QUARN_VBMI void adjustRowsVector(const FramePicture& frame, const ColorTables& tables,
-                                 int saturation) {
-    const VectorTable tone = loadVectorTable(tables.tone);
-    const __m512i twiceSaturation = _mm512_set1_epi16(static_cast<short>(2 * saturation));
-    const __m512i third = _mm512_set1_epi16(21846);
-    const __m512i zero = _mm512_setzero_si512();
-    __m512i fromAB[3], fromC[3], from01[3], from2[3];
-    for (int k = 0; k < 3; ++k) {
-        fromAB[k] = _mm512_load_si512(kShuffle.fromAB[k]);
-        fromC[k] = _mm512_load_si512(kShuffle.fromC[k]);
-        from01[k] = _mm512_load_si512(kShuffle.from01[k]);
-        from2[k] = _mm512_load_si512(kShuffle.from2[k]);
-    }
-    const std::int64_t width = frame.width;
-    for (std::int64_t y = 0; y < frame.height; ++y) {
-        std::uint8_t* p = rowOf(frame, y);
-        std::int64_t x = 0;
-        for (; x + 64 <= width; x += 64, p += 192) {
-            const __m512i a = _mm512_loadu_si512(p);
-            const __m512i b = _mm512_loadu_si512(p + 64);
-            const __m512i c = _mm512_loadu_si512(p + 128);
-            __m512i channel[3];
-            __m512i low[3], high[3];
-            for (int k = 0; k < 3; ++k) {
-                channel[k] = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(a, fromAB[k], b),
-                                                          kShuffle.useC[k], fromC[k], c);
-                // Widening within 128-bit lanes; packus_epi16 below restores the byte order.
-                low[k] = _mm512_unpacklo_epi8(channel[k], zero);
-                high[k] = _mm512_unpackhi_epi8(channel[k], zero);
-            }
-            const __m512i grayLow = _mm512_mulhi_epu16(
-                _mm512_add_epi16(_mm512_add_epi16(low[0], low[1]), low[2]), third);
-            const __m512i grayHigh = _mm512_mulhi_epu16(
-                _mm512_add_epi16(_mm512_add_epi16(high[0], high[1]), high[2]), third);
-            const __m512i offsetLow =
-                _mm512_sub_epi16(grayLow, satWeights(grayLow, twiceSaturation));
-            const __m512i offsetHigh =
-                _mm512_sub_epi16(grayHigh, satWeights(grayHigh, twiceSaturation));
-            __m512i result[3];
-            for (int k = 0; k < 3; ++k) {
-                // Saturating add keeps the sign of the true sum; packus then clamps the
-                // signed 16-bit index to 0 ... 255.
-                const __m512i indexLow =
-                    _mm512_adds_epi16(offsetLow, satWeights(low[k], twiceSaturation));
-                const __m512i indexHigh =
-                    _mm512_adds_epi16(offsetHigh, satWeights(high[k], twiceSaturation));
-                const __m512i index = _mm512_packus_epi16(indexLow, indexHigh);
-                result[k] = lookup(tone, index);
-            }
-            std::uint8_t* out[3] = {p, p + 64, p + 128};
-            for (int r = 0; r < 3; ++r) {
-                const __m512i packed = _mm512_mask_permutexvar_epi8(
-                    _mm512_permutex2var_epi8(result[0], from01[r], result[1]), kShuffle.use2[r],
-                    from2[r], result[2]);
-                _mm512_storeu_si512(out[r], packed);
-            }
-        }
-        adjustPixelsPortable(p, width - x, tables);
-    }
-}
-#endif // QUARN_EFFECTS_X86
-
 void mapRows(const FramePicture& frame, const ByteTable& table) {
+    switch (pathFor(EffectsPath::Avx512Vbmi)) {
 #if QUARN_EFFECTS_X86
-    if (useVectorPaths()) {
-        mapRowsVector(frame, table);
+    case EffectsPath::Avx512Vbmi:
+        effects_detail::mapRowsAvx512(frame, table);
         return;
-    }
+    case EffectsPath::Avx2:
+        effects_detail::mapRowsAvx2(frame, table);
+        return;
 #endif
+    default:
+        break;
+    }
     for (std::int64_t y = 0; y < frame.height; ++y) {
         mapBytesPortable(rowOf(frame, y), std::int64_t{frame.width} * 3, table);
+    }
+}
+
+void blendPortable(const BlendSpan& span, unsigned weight, int mode) {
+    const unsigned keep = 256 - weight;
+    for (std::int64_t y = 0; y < span.rows; ++y) {
+        std::uint8_t* d = span.frame + y * span.frameStride;
+        const std::uint8_t* s = span.image + y * span.imageStride;
+        if (mode == bmAlphaBlend) {
+            for (std::int64_t i = 0; i < span.bytes; ++i) {
+                d[i] = static_cast<std::uint8_t>((keep * d[i] + weight * s[i]) >> 8);
+            }
+        } else {
+            for (std::int64_t i = 0; i < span.bytes; ++i) {
+                d[i] = static_cast<std::uint8_t>(static_cast<unsigned>(d[i] * s[i]) / 255u);
+            }
+        }
     }
 }
 
@@ -395,10 +288,18 @@ void ApplyColorAdjust(const FramePicture& frame, int brightness, int contrast, i
         return;
     }
 #if QUARN_EFFECTS_X86
-    // The 16-bit lanes of the vector loop hold every intermediate exactly in this range.
-    if (useVectorPaths() && saturation >= 0 && saturation <= 32767) {
-        adjustRowsVector(frame, tables, saturation);
-        return;
+    // The 16-bit lanes of the vector loops hold every intermediate exactly in this range.
+    if (saturation >= 0 && saturation <= effects_detail::kVectorMaxSaturation) {
+        switch (pathFor(EffectsPath::Avx512Vbmi)) {
+        case EffectsPath::Avx512Vbmi:
+            effects_detail::adjustRowsAvx512(frame, tables, saturation);
+            return;
+        case EffectsPath::Avx2:
+            effects_detail::adjustRowsAvx2(frame, tables, saturation);
+            return;
+        default:
+            break;
+        }
     }
 #endif
     if (std::int64_t{frame.width} * frame.height >= kGrayRowsMinPixels) {
@@ -426,33 +327,48 @@ void BlendImage(const FramePicture& frame, const FramePicture& image, int left, 
     if (cols <= firstCol || rows <= firstRow) {
         return;
     }
-    const std::int64_t bytes = (cols - firstCol) * 3;
     // alpha beyond 0 ... 256 would leave the byte range; the editor offers 0 ... 255.
     const unsigned weight = static_cast<unsigned>(std::clamp(alpha, 0, 256));
-    const unsigned keep = 256 - weight;
-    for (std::int64_t y = firstRow; y < rows; ++y) {
-        std::uint8_t* d = rowOf(frame, top + y) + (left + firstCol) * 3;
-        const std::uint8_t* s = rowOf(image, y) + firstCol * 3;
+    const BlendSpan span{rowOf(frame, top + firstRow) + (left + firstCol) * 3,
+                         rowOf(image, firstRow) + firstCol * 3,
+                         frame.stride,
+                         image.stride,
+                         rows - firstRow,
+                         (cols - firstCol) * 3};
+#if QUARN_EFFECTS_X86
+    // Blending has no AVX-512 loops: a watermark covers a small part of the frame.
+    if (pathFor(EffectsPath::Avx2) == EffectsPath::Avx2) {
         if (mode == bmAlphaBlend) {
-            for (std::int64_t i = 0; i < bytes; ++i) {
-                d[i] = static_cast<std::uint8_t>((keep * d[i] + weight * s[i]) >> 8);
-            }
+            effects_detail::blendAlphaAvx2(span, weight);
         } else {
-            for (std::int64_t i = 0; i < bytes; ++i) {
-                d[i] = static_cast<std::uint8_t>(static_cast<unsigned>(d[i] * s[i]) / 255u);
-            }
+            effects_detail::blendMultiplyAvx2(span);
         }
+        return;
     }
+#endif
+    blendPortable(span, weight, mode);
 }
 
 namespace effects_detail {
 
-bool vectorPathsAvailable() {
-    return cpuHasVectorPaths();
+bool effectsPathAvailable(EffectsPath path) {
+    return cpuRuns(path);
 }
 
-void setVectorPathsEnabled(bool enabled) {
-    g_vectorAllowed.store(enabled, std::memory_order_relaxed);
+const char* effectsPathName(EffectsPath path) {
+    switch (path) {
+    case EffectsPath::Portable:
+        return "Portable";
+    case EffectsPath::Avx2:
+        return "AVX2";
+    case EffectsPath::Avx512Vbmi:
+        return "AVX512VBMI";
+    }
+    return "?";
+}
+
+void setEffectsPathLimit(EffectsPath best) {
+    g_pathLimit.store(best, std::memory_order_relaxed);
 }
 
 } // namespace effects_detail

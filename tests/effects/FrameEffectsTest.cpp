@@ -1,7 +1,7 @@
 // The effect routines against the documented reference values and against a plain, slow
 // transcription of the formulas (in long double, so that a precision fault in the fast tables
-// shows up too). Every test runs once with the AVX-512 loops, when this processor has them, and
-// once with the portable loops.
+// shows up too). Every test runs once for each set of pixel loops (portable, AVX2, AVX-512 VBMI)
+// this processor can execute.
 #include "effects/FrameEffects.h"
 #include "EffectsTestPictures.h"
 #include "effects/FrameEffectsPaths.h"
@@ -110,22 +110,26 @@ Picture greyRamp(int rows = 3) {
 
 // ---------------------------------------------------------------------------------------------
 
-class FrameEffects : public ::testing::TestWithParam<bool> {
+using effects_detail::EffectsPath;
+
+class FrameEffects : public ::testing::TestWithParam<EffectsPath> {
 protected:
     void SetUp() override {
-        if (GetParam() && !effects_detail::vectorPathsAvailable()) {
-            GTEST_SKIP() << "this processor has no AVX-512 VBMI";
+        if (!effects_detail::effectsPathAvailable(GetParam())) {
+            GTEST_SKIP() << "this processor cannot run the "
+                         << effects_detail::effectsPathName(GetParam()) << " loops";
         }
-        effects_detail::setVectorPathsEnabled(GetParam());
+        effects_detail::setEffectsPathLimit(GetParam());
     }
-    void TearDown() override { effects_detail::setVectorPathsEnabled(true); }
+    void TearDown() override { effects_detail::setEffectsPathLimit(EffectsPath::Avx512Vbmi); }
 };
 
-std::string pathName(const ::testing::TestParamInfo<bool>& info) {
-    return info.param ? "Vector" : "Portable";
+std::string pathName(const ::testing::TestParamInfo<EffectsPath>& info) {
+    return effects_detail::effectsPathName(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FrameEffects, ::testing::Bool(), pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, FrameEffects, ::testing::ValuesIn(effects_detail::kAllEffectsPaths),
+                         pathName);
 
 struct ToneCase {
     int brightness;
