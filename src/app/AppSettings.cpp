@@ -72,7 +72,8 @@ QString ensureFolder(IniFile& ini, const QString& key,
     }
     QDir().mkpath(fallback);
     ini.writeString(Section, key, fallback);
-    return folder;
+    // The operation in hand goes where the warning said, not into the folder that failed.
+    return fallback;
 }
 
 } // namespace quarn::settings

@@ -65,8 +65,8 @@ bool checkUpdates(const IniFile& ini);
 // The folder rule for OutPutDir and SnapOutPutDir: returns the folder stored under `key`,
 // creating it with its parents when missing. When it cannot be created, `warn` is called with
 // "Cannot create output directory:<folder>.It will create default directory <default>!", the
-// default folder is created and stored under `key`, and the folder read first is still
-// returned (the next caller reads the default).
+// default folder is created, stored under `key` and returned: the operation in hand already
+// uses it, as the warning says.
 QString ensureFolder(IniFile& ini, const QString& key,
                      const std::function<void(const QString&)>& warn);
 

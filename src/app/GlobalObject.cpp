@@ -46,6 +46,10 @@ Edition builtEdition() {
     return QUARN_EDITION_IS_MKV ? Edition::Mkv : Edition::Video;
 }
 
+void setEditionNames(Edition edition) {
+    QCoreApplication::setApplicationName(QString::fromLatin1(editionInfo(edition).productName));
+}
+
 QString versionText(int a, int b, int c, int d) {
     return QStringLiteral(" %1.%2%3%4 ").arg(a).arg(b).arg(c).arg(d);
 }

@@ -24,6 +24,10 @@ struct EditionInfo {
 const EditionInfo& editionInfo(Edition edition);
 // The edition this program was built as.
 Edition builtEdition();
+// Gives the application the edition's names (its title, which also names the fallback
+// settings folder and the windows' class). Runs before any window exists and before the
+// settings file is looked for: both read the names once.
+void setEditionNames(Edition edition);
 
 // " a.bcd " from a four-part version a.b.c.d.
 QString versionText(int a, int b, int c, int d);

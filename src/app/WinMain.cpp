@@ -6,6 +6,7 @@
 #include "appearance/Skins.h"
 #include "appearance/WinAbout.h"
 #include "catalogue/FormatPicker.h"
+#include "catalogue/ItemDelegates.h"
 #include "catalogue/ParameterEditor.h"
 #include "conversion/MediaList.h"
 #include "conversion/PowerOff.h"
@@ -49,8 +50,9 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("TfrmMain"));
     // Creation steps: context, title, skin; the error report is installed by the application
     // object; the codec libraries are linked in and only checked below.
+    // The names first: the context's settings path depends on them.
+    setEditionNames(builtEdition());
     m_context = std::make_unique<TGlobalObject>(builtEdition(), folder);
-    QApplication::setApplicationName(m_context->ProductName());
     setWindowIcon(QIcon(QStringLiteral(":/app/quarn.png")));
     {
         const IniFile ini(m_context->SettingsFile());
@@ -215,7 +217,7 @@ void TfrmMain::onShow() {
 void TfrmMain::readSettingsAtShow() {
     const IniFile ini(m_context->SettingsFile());
     m_edDirectory->setText(settings::outputDir(ini));
-    m_edDirectory->setStyleSheet(QStringLiteral("background: rgb(246,247,248);"));
+    paintPickerBackground(m_edDirectory, "QLineEdit");
     CurrentFormatCode = settings::formatCode(ini);
     CurrentFormatName = settings::formatName(ini, settings::DefaultFormatNameAtShow);
 }

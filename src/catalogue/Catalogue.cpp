@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace quarn {
 
 QString listKeyName(ListKey key) {
@@ -62,6 +64,27 @@ bool isWholeNumber(const QString& text) {
 bool isNumber(const QString& text) {
     static const QRegularExpression re(QStringLiteral("\\A[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)\\z"));
     return re.match(text).hasMatch();
+}
+
+std::optional<qint64> thousandths(const QString& text) {
+    if (!isNumber(text)) {
+        return std::nullopt;
+    }
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QString digits = text.mid(text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+'));
+    const int point = digits.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? digits : digits.left(point);
+    // Three places after the point, padded with zeros; any further ones are dropped.
+    const QString fraction =
+        (point < 0 ? QString() : digits.mid(point + 1)).leftJustified(3, QLatin1Char('0'), true);
+    bool ok = true;
+    const qint64 units = whole.isEmpty() ? 0 : whole.toLongLong(&ok);
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000 - 1;
+    if (!ok || units > limit) {
+        return std::nullopt;
+    }
+    const qint64 value = units * 1000 + fraction.toLongLong();
+    return negative ? -value : value;
 }
 
 std::optional<QStringList> Catalogue::choiceList(int code, ListKey key) const {

@@ -47,6 +47,10 @@ std::optional<QStringList> splitChoiceList(const QString& value);
 bool isWholeNumber(const QString& text);
 // The whole text reads as a decimal number with "." as the decimal point.
 bool isNumber(const QString& text);
+// A number (as isNumber reads it) times 1000 with the fraction dropped (towards zero), worked
+// on the decimal text so that "64.1" gives exactly 64100. nullopt for text that is not a
+// number or whose result does not fit.
+std::optional<qint64> thousandths(const QString& text);
 // Exactly "as source", letter case included.
 inline const QString AsSource = QStringLiteral("as source");
 

@@ -48,9 +48,7 @@ ProfileMemo::ProfileMemo(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The text sits 4 pixels right of and 2 pixels below the client area's corner.
     setTextMargins(4, 2, 0, 0);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, PickerBackground);
-    setPalette(pal);
+    paintPickerBackground(this, "QLineEdit");
 }
 
 void ProfileMemo::mousePressEvent(QMouseEvent* event) {
@@ -85,9 +83,7 @@ ProfileList::ProfileList(FormatPicker* picker, QWidget* parent)
     setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::Box);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, PickerBackground);
-    setPalette(pal);
+    paintPickerBackground(this, "QListView");
 }
 
 void ProfileList::mousePressEvent(QMouseEvent* event) {

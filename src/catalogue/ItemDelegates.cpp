@@ -6,6 +6,14 @@
 
 namespace quarn {
 
+void paintPickerBackground(QWidget* widget, const char* typeName) {
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Base, PickerBackground);
+    widget->setPalette(pal);
+    widget->setStyleSheet(QStringLiteral("%1 { background-color: %2; }")
+                              .arg(QLatin1String(typeName), PickerBackground.name()));
+}
+
 namespace {
 
 // The row rectangle in the highlighted look: fill shrunk by 2, frame on the rectangle shrunk

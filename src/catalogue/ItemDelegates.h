@@ -15,6 +15,11 @@ inline constexpr QColor HighlightFill{185, 204, 236};
 inline constexpr QColor HighlightFrame{122, 160, 218};
 inline constexpr QColor ProfileText{0, 0, 128};
 
+// Gives `widget` (the memo, the list, the output folder field) the picker's background. A
+// palette alone loses against the skin's style sheet, so the widget gets a sheet of its own
+// for its type (`typeName`: "QLineEdit", "QListView"), which outranks the application's.
+void paintPickerBackground(QWidget* widget, const char* typeName);
+
 // The record every row of the profile list carries (Qt::UserRole).
 struct TItemInfo {
     bool IsProfile = false;

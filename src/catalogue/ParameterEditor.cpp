@@ -4,6 +4,7 @@
 #include "catalogue/ItemDelegates.h"
 #include "catalogue/LabelTables.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -40,13 +41,33 @@ int findEntry(const QComboBox* combo, const QString& text) {
     return -1;
 }
 
+// What an editable combo shows for a value the settings file does not hold.
+QString shownWhenMissing(ListKey key) {
+    switch (key) {
+    case ListKey::VideoSize:
+        return QStringLiteral("320x240");
+    case ListKey::VideoBitRate:
+        return QStringLiteral("768");
+    case ListKey::SampleRate:
+        return QStringLiteral("44100");
+    case ListKey::AudioBitRate:
+        return QStringLiteral("96");
+    default:
+        return QString();
+    }
+}
+
 bool isDigit(const QString& text) {
     return text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
 }
 
-// Keys that produce no character (arrows, Delete, Home, modifiers) and the dialog keys never
-// reach a character filter; they keep their usual meaning.
+// Keys that produce no character (arrows, Delete, Home, modifiers), the dialog keys and
+// shortcuts (Ctrl+A, Ctrl+C, Ctrl+V …) never reach a character filter; they keep their usual
+// meaning. A pasted text is checked by the commit step like a typed one.
 bool isCharacterKey(const QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return false;
+    }
     switch (event->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -168,7 +189,10 @@ QComboBox* ParameterEditor::makeCombo(QGroupBox* group, const QString& name, con
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);
         combo->setItemDelegate(new FixedHeightDelegate(EditableRowHeight, combo));
-        combo->lineEdit()->installEventFilter(this);
+        // The combo box holds the focus (its line edit is only a focus proxy) and hands keys
+        // and focus changes to the line edit by calling its handler directly: the filters must
+        // watch the combo box itself.
+        combo->installEventFilter(this);
     } else {
         combo->setItemDelegate(new ComboEntryDelegate(PickRowHeight, combo));
     }
@@ -225,8 +249,8 @@ void ParameterEditor::fillList(ListKey key) {
     combo->setEnabled(true);
 }
 
-void ParameterEditor::selectStoredText(QComboBox* combo, ListKey key, const QString& defaultValue) {
-    const QString value = m_user.readText(m_code, paraKey(key), defaultValue);
+void ParameterEditor::selectStoredText(QComboBox* combo, ListKey key) {
+    const QString value = m_user.readText(m_code, paraKey(key), shownWhenMissing(key));
     const int index = findEntry(combo, value);
     combo->setCurrentIndex(index);
     if (index < 0) {
@@ -256,10 +280,10 @@ void ParameterEditor::loadProfile(int code) {
         cmbZoom->setEnabled(false);
     }
 
-    selectStoredText(cmbVideoSize, ListKey::VideoSize, QStringLiteral("320x240"));
-    selectStoredText(cmbVideoBitRate, ListKey::VideoBitRate, QStringLiteral("768"));
-    selectStoredText(cmbSamplerate, ListKey::SampleRate, QStringLiteral("44100"));
-    selectStoredText(cmbAudioBitRate, ListKey::AudioBitRate, QStringLiteral("96"));
+    for (ListKey key :
+         {ListKey::VideoSize, ListKey::VideoBitRate, ListKey::SampleRate, ListKey::AudioBitRate}) {
+        selectStoredText(comboOf(key), key);
+    }
 
     selectStoredIndex(cmbFrameRate, ListKey::FrameRate);
     selectStoredIndex(cmbVideoEncoder, ListKey::VideoEncoder);
@@ -288,10 +312,16 @@ void ParameterEditor::showPlain(const QString& text) {
     dialogs().information(window(), text);
 }
 
-void ParameterEditor::fallBackToSecondEntry(QComboBox* combo) {
-    // Selecting programmatically is not a change by the user: nothing is committed.
+void ParameterEditor::fallBackAfterRejection(QComboBox* combo, ListKey key) {
+    // What the box shows after a rejection is what the settings file holds: the second entry
+    // is stored with it (catalogue entries are taken as they are), and a box without a second
+    // entry shows the stored value again.
     if (combo->count() > 1) {
         combo->setCurrentIndex(1);
+        m_user.writeInteger(m_code, indexKey(key), 1);
+        m_user.writeText(m_code, paraKey(key), combo->itemText(1));
+    } else {
+        selectStoredText(combo, key);
     }
 }
 
@@ -319,7 +349,7 @@ void ParameterEditor::commitFrameSize() {
         widthText.toLongLong() < 0 || heightText.toLongLong() < 0 ||
         widthText.toLongLong() > INT_MAX || heightText.toLongLong() > INT_MAX) {
         showPlain(FrameSizeInvalid);
-        fallBackToSecondEntry(cmbVideoSize);
+        fallBackAfterRejection(cmbVideoSize, ListKey::VideoSize);
         return;
     }
     int width = widthText.toInt();
@@ -346,7 +376,7 @@ void ParameterEditor::commitNumber(QComboBox* combo, ListKey key, int index, con
         text == AsSource || (rule == NumberRule::Whole ? isWholeNumber(text) : isNumber(text));
     if (!valid) {
         showPlain(message);
-        fallBackToSecondEntry(combo);
+        fallBackAfterRejection(combo, key);
         return;
     }
     m_user.writeInteger(m_code, indexKey(key), index);
@@ -409,7 +439,14 @@ void ParameterEditor::restoreDefaults() {
 
     if (hasVideo()) {
         commitEncoder(cmbVideoEncoder, ListKey::VideoEncoder);
-        commitFrameSize();
+        // A restored entry "as source" is stored like any other entry; the frame size check
+        // would leave it unstored.
+        const int size = cmbVideoSize->currentIndex();
+        if (size >= 0 && cmbVideoSize->itemText(size).contains(AsSource, Qt::CaseInsensitive)) {
+            commitFrameSizeChoice(size);
+        } else {
+            commitFrameSize();
+        }
         commitFrameRate();
         commitNumber(cmbVideoBitRate, ListKey::VideoBitRate, cmbVideoBitRate->currentIndex(),
                      cmbVideoBitRate->currentText(), NumberRule::Whole, VideoBitRateInvalid);
@@ -453,20 +490,28 @@ bool ParameterEditor::filterFrameSizeKey(QKeyEvent* event) {
 bool ParameterEditor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == cmbVideoSize->lineEdit()) {
+        if (watched == cmbVideoSize) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // Return ends the typing like leaving the box does.
+                commitFrameSize();
+                return false;
+            }
             return filterFrameSizeKey(key);
         }
         for (QComboBox* combo : {cmbVideoBitRate, cmbSamplerate, cmbAudioBitRate}) {
-            if (watched == combo->lineEdit()) {
+            if (watched == combo) {
                 return filterNumericKey(combo, key);
             }
         }
-    } else if (event->type() == QEvent::FocusOut && watched == cmbVideoSize->lineEdit()) {
+    } else if (event->type() == QEvent::FocusOut && watched == cmbVideoSize) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        // Opening the drop-down or switching to another application is not leaving the box.
-        // Nor is the window closing or hiding: no box may pop up while it goes away.
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
-            cmbVideoSize->isEnabled() && isVisible()) {
+        // Opening the drop-down (the focus moves into its list) or switching to another
+        // application is not leaving the box. Nor is the window closing or hiding: no box may
+        // pop up while it goes away.
+        const bool intoDropDown =
+            reason == Qt::PopupFocusReason || cmbVideoSize->view()->isVisible();
+        if (!intoDropDown && reason != Qt::ActiveWindowFocusReason && cmbVideoSize->isEnabled() &&
+            isVisible()) {
             commitFrameSize();
         }
     }

@@ -67,7 +67,7 @@ private:
                          bool editable, int row, int column);
     QComboBox* comboOf(ListKey key) const;
     void fillList(ListKey key);
-    void selectStoredText(QComboBox* combo, ListKey key, const QString& defaultValue);
+    void selectStoredText(QComboBox* combo, ListKey key);
     void selectStoredIndex(QComboBox* combo, ListKey key);
     void applyGroupState();
     bool hasVideo() const { return cmbVideoEncoder->count() > 0; }
@@ -80,7 +80,7 @@ private:
     void commitEncoder(QComboBox* combo, ListKey key);
     void commitFrameRate();
     void commitZoom();
-    void fallBackToSecondEntry(QComboBox* combo);
+    void fallBackAfterRejection(QComboBox* combo, ListKey key);
     void showPlain(const QString& text);
 
     bool filterNumericKey(QComboBox* combo, QKeyEvent* event);

@@ -72,10 +72,11 @@ void audioValues(const ProfileValues& p, TOutputOptions& out, bool channelMustBe
         out.ar = rate.toInt();
     }
     const QString bitRate = p.value(QStringLiteral("paraAudioBitRate"), QStringLiteral("128"));
-    if (bitRate != AsSource && isNumber(bitRate)) {
-        const auto bps = static_cast<int64_t>(bitRate.toDouble() * 1000.0);
-        if (bps > 0) {
-            out.ab = bps;
+    if (bitRate != AsSource) {
+        // Worked on the decimal text: a binary double would turn 64.1 into 64099.
+        const auto bps = thousandths(bitRate);
+        if (bps && *bps > 0) {
+            out.ab = *bps;
         }
     }
     // A missing volume leaves the level unchanged (256 stands for 100 %).
@@ -214,6 +215,11 @@ void zoom(const TlvFilesRecord& job, const ProbeFacts& src, int wo, int ho, TOut
                                     .arg(job.CropLeft)
                                     .arg(job.CropTop));
             appendFilter(chain, QStringLiteral("scale=%1:%2").arg(wi).arg(hi));
+            // libavfilter's scale keeps the display shape by changing the pixel shape, so the
+            // cropped picture scaled to Wi x Hi would carry the shape `aspect` gave the whole
+            // frame before the crop. The aspect is meant for the picture as scaled: set it
+            // again right here, before the bars.
+            appendFilter(chain, QStringLiteral("setdar=%1/%2").arg(wi).arg(hi));
         } else {
             out.s = sizeText(wi, hi);
         }

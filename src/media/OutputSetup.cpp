@@ -257,10 +257,15 @@ OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
     }
 
     // 5. `s`, then 6. `vf`.
+    plan.vf = out.vf.trimmed();
     if (!out.s.trimmed().isEmpty()) {
         parseSize(out.s, &plan.width, &plan.height);
+    } else if (!plan.vf.isEmpty()) {
+        // A filter chain of its own starts from the cropped source picture (its crop and
+        // scale are worked out on the source's size) and makes the frame size itself: the
+        // target's frame size does not scale the picture before it.
+        plan.width = plan.height = 0;
     }
-    plan.vf = out.vf.trimmed();
     return plan;
 }
 

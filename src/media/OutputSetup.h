@@ -31,7 +31,9 @@ struct OutputPlan {
     int videoStream = -1; // input stream index, -1 = no video in the output
     const AVCodec* videoCodec = nullptr;
     ff::Dictionary videoOpts;
-    int width = 0, height = 0;  // `s` (or the target's); 0 = the size the picture arrives at
+    // `s`, or the target's size unless `vf` comes without `s`; 0 = the size the picture arrives
+    // at (after the crop).
+    int width = 0, height = 0;
     AVRational frameRate{0, 1}; // 0 = the source's
     AVRational aspect{0, 1};    // display aspect ratio after scaling; 0 = unchanged
     int cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;

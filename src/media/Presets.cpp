@@ -20,12 +20,15 @@ struct Preset {
 // x264's own names, i_qfactor 0.71 -> ipratio 1.41. Dropped because they have no effect
 // left: flags=+loop (the deblocking filter is on by default) and cmp=+chroma (chroma motion
 // estimation is on by default); bt (bit-rate tolerance) is ignored by libx264's rate control.
+// Tools that today's libx264 switches on by default and the old presets did not have are
+// switched off, so the stream keeps the old profile: the 8x8 transform (High profile),
+// weighted prediction of P and B frames and B-frame pyramids. The PSP preset then gives a
+// Main profile stream, the iPod preset (no CABAC, no B-frames) a Baseline one.
+const char* const kOldToolsOff = "8x8dct=0:weightp=0:weightb=0:b-pyramid=none";
 const char* const kPspX264 = "cabac=1:partitions=i4x4,i8x8,p8x8,b8x8:me=umh:subme=7:merange=16:"
                              "scenecut=40:b-adapt=1:direct=spatial:trellis=2:ipratio=1.41";
-// The iPod preset has no B-frames and no CABAC: a Baseline stream, so 8x8 transforms are off.
-const char* const kIpodX264 = "cabac=0:8x8dct=0:partitions=i4x4,p8x8:me=umh:subme=7:"
-                              "merange=16:scenecut=40:b-adapt=1:direct=spatial:trellis=2:"
-                              "ipratio=1.41";
+const char* const kIpodX264 = "cabac=0:partitions=i4x4,p8x8:me=umh:subme=7:merange=16:"
+                              "scenecut=40:b-adapt=1:direct=spatial:trellis=2:ipratio=1.41";
 const char* const kHandheldGeneric = "level=30 g=250 keyint_min=25 qcomp=0.6 qmin=10 qmax=51 "
                                      "qdiff=4 refs=1";
 
@@ -36,10 +39,12 @@ const std::map<QString, Preset>& table() {
         const QString psp = generic + " bf=3 b=1250000 maxrate=1500000 bufsize=4000000";
         const QString ps3 = generic + " bf=3 maxrate=3500000 bufsize=4000000";
         const QString ipod = generic + " bf=0 b=1000000 maxrate=1250000 bufsize=4000000";
-        m["libx264-psp"] = {psp, "", kPspX264};
-        m["libx264-mp4"] = {psp, "", kPspX264};
-        m["libx264-ps3"] = {ps3, "", kPspX264};
-        m["libx264-ipod"] = {ipod, "", kIpodX264};
+        const QString pspX264 = QString::fromUtf8(kPspX264) + ':' + kOldToolsOff;
+        const QString ipodX264 = QString::fromUtf8(kIpodX264) + ':' + kOldToolsOff;
+        m["libx264-psp"] = {psp, "", pspX264};
+        m["libx264-mp4"] = {psp, "", pspX264};
+        m["libx264-ps3"] = {ps3, "", pspX264};
+        m["libx264-ipod"] = {ipod, "", ipodX264};
         // The classic presets map onto x264's own speed presets.
         m["libx264-default"] = {"", "preset=medium", ""};
         m["libx264-normal"] = {"", "preset=fast", ""};

@@ -224,7 +224,7 @@ TEST(SettingsFolderRule, CreatesMissingFoldersAndFallsBackOnce) {
     writeText(dir.file("plain"), "x");
     const QString impossible = dir.file("plain/out");
     ini.writeString(settings::Section, settings::OutPutDir, impossible);
-    EXPECT_EQ(settings::ensureFolder(ini, settings::OutPutDir, warn), impossible);
+    EXPECT_EQ(settings::ensureFolder(ini, settings::OutPutDir, warn), settings::defaultFolder());
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "Cannot create output directory:" + impossible +
                                ".It will create default directory " + settings::defaultFolder() +

@@ -4,14 +4,17 @@
 #include "app/WinMain.h"
 #include "appearance/Skins.h"
 #include "appearance/WinAbout.h"
+#include "catalogue/FormatPicker.h"
 
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -165,6 +168,43 @@ TEST_F(MainWindowTest, AboutBox) {
     about->close();
     dialogs.answers.enqueue(true);
     w.close();
+}
+
+TEST_F(MainWindowTest, EditionNamesAreSetBeforeTheSettingsFileIsPlaced) {
+    // A data folder nobody can write (not even a privileged user): the settings file moves to
+    // the configuration folder, which the application's name names.
+    qputenv("XDG_CONFIG_HOME", dir.file("config").toUtf8());
+    QApplication::setApplicationName(QString::fromLatin1(editionInfo(Edition::Video).productName));
+    TfrmMain w(QStringLiteral("/proc"));
+    EXPECT_EQ(QApplication::applicationName(), "Quarn MKV Converter");
+    EXPECT_EQ(w.globalObject()->SettingsFile(),
+              dir.file("config/Quarn MKV Converter/quarnmkvconverter.ini"));
+    dialogs.answers.enqueue(true);
+    w.close();
+}
+
+TEST_F(MainWindowTest, PickerAndOutputFolderFieldKeepTheirBackgroundUnderEverySkin) {
+    const QColor background(246, 247, 248);
+    for (int skin = 0; skin < SkinCount; ++skin) {
+        SCOPED_TRACE(skin);
+        writeSettings("[settings]\nskinIndex=" + QByteArray::number(skin) + "\n");
+        TfrmMain w(dir.path());
+        w.show();
+        w.formatPicker()->dropButtonClicked();
+        QListWidget* list = w.formatPicker()->list();
+        ASSERT_TRUE(list->isVisible());
+        // Away from text, frame and rows: the right end of the memo and the field, the list's
+        // empty bottom corner.
+        const QImage memo = w.formatPicker()->memo()->grab().toImage();
+        EXPECT_EQ(QColor(memo.pixel(memo.width() - 6, memo.height() / 2)), background);
+        const QImage field = w.edDirectory()->grab().toImage();
+        EXPECT_EQ(QColor(field.pixel(field.width() - 6, field.height() / 2)), background);
+        const QImage rows = list->viewport()->grab().toImage();
+        EXPECT_EQ(QColor(rows.pixel(rows.width() - 3, rows.height() - 3)), background);
+        dialogs.answers.enqueue(true);
+        w.close();
+    }
+    applySkin(0);
 }
 
 } // namespace

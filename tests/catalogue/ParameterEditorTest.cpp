@@ -1,6 +1,8 @@
 // The parameter editor on real widgets (offscreen): loading a profile, every commit step with
 // its check and message, the key filters and the Default command, against a small catalogue
-// written for the cases and a settings file in a temporary folder.
+// written for the cases and a settings file in a temporary folder. Keys, clicks and focus
+// changes go through the window as the window system delivers them: to the focused combo box,
+// focus moved by a click or by Tab along the focus chain.
 #include "catalogue/ParameterEditor.h"
 #include "app/IniFile.h"
 
@@ -65,6 +67,8 @@ protected:
         m_editor = new ParameterEditor(&m_window, m_settings, m_catalogue);
         m_editor->setGeometry(5, 300, 760, 120);
         m_window.show();
+        m_window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
     }
     QString stored(const QString& key, int code = 0) const {
         return IniFile(m_settings)
@@ -79,6 +83,28 @@ protected:
         emit combo->activated(index);
     }
     QStringList messages() const { return m_dialogs.texts(); }
+
+    // A click into the combo box's text, through the window.
+    void clickInto(QComboBox* combo) {
+        const QPoint at = combo->lineEdit()->mapTo(&m_window, combo->lineEdit()->rect().center());
+        QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, {}, at);
+        ASSERT_EQ(QApplication::focusWidget(), combo);
+    }
+    // Keys as typed on the keyboard: delivered to the window, which hands them to the widget
+    // that has the focus.
+    void type(const QString& text) {
+        for (QChar c : text) {
+            QTest::keyClick(m_window.windowHandle(), c.toLatin1());
+        }
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(m_window.windowHandle(), key, modifiers);
+    }
+    // Clicks into the box and selects its whole text, so that the next key replaces it.
+    void replaceTextOf(QComboBox* combo) {
+        clickInto(combo);
+        press(Qt::Key_A, Qt::ControlModifier);
+    }
 
     test::TempDir m_dir;
     test::ScriptedDialogs m_dialogs;
@@ -153,7 +179,8 @@ struct SizeCase {
     const char* typed;
     const char* message;     // "" when no box is shown
     const char* caption;     // of the box
-    const char* storedSize;  // "<missing>" when nothing is stored
+    const char* storedSize;  // "<missing>" when nothing is stored; a rejection stores the entry
+                             // the box falls back to
     const char* storedIndex; // likewise
     const char* textAfter;   // the combo's text afterwards
 };
@@ -168,10 +195,10 @@ TEST_F(ParameterEditorTest, FrameSizeCheck) {
          "2x480", "0", "2x480"},
         {"640x480", "", "", "640x480", "1", "640x480"},
         {"700x400", "", "", "700x400", "0", "700x400"},
-        {"320x", "Frame Size is not a valid value!", "", "<missing>", "<missing>", "640x480"},
-        {"x240", "Frame Size is not a valid value!", "", "<missing>", "<missing>", "640x480"},
-        {"320240", "Frame Size is not a valid value!", "", "<missing>", "<missing>", "640x480"},
-        {"-320x240", "Frame Size is not a valid value!", "", "<missing>", "<missing>", "640x480"},
+        {"320x", "Frame Size is not a valid value!", "", "640x480", "1", "640x480"},
+        {"x240", "Frame Size is not a valid value!", "", "640x480", "1", "640x480"},
+        {"320240", "Frame Size is not a valid value!", "", "640x480", "1", "640x480"},
+        {"-320x240", "Frame Size is not a valid value!", "", "640x480", "1", "640x480"},
         {"As Source", "", "", "<missing>", "<missing>", "As Source"},
     };
     for (const SizeCase& c : cases) {
@@ -204,47 +231,110 @@ TEST_F(ParameterEditorTest, LeavingTheFrameSizeCommitsItAndChoosingStoresTheEntr
     EXPECT_EQ(stored(QStringLiteral("paraVideoSize")), QStringLiteral("as source"));
     EXPECT_EQ(stored(QStringLiteral("iVideoSize")), QStringLiteral("2"));
 
-    m_editor->cmbVideoSize->setEditText(QStringLiteral("642x481"));
-    m_editor->cmbVideoSize->setFocus();
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(m_editor->cmbVideoSize->lineEdit(), &out);
+    // Typed, then left with Tab along the focus chain.
+    replaceTextOf(m_editor->cmbVideoSize);
+    type(QStringLiteral("642x481"));
+    EXPECT_EQ(stored(QStringLiteral("paraVideoSize")), QStringLiteral("as source"));
+    press(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), m_editor->cmbVideoSize);
     EXPECT_EQ(stored(QStringLiteral("paraVideoSize")), QStringLiteral("642x480"));
+    EXPECT_EQ(m_editor->cmbVideoSize->currentText(), QStringLiteral("642x480"));
     ASSERT_EQ(m_dialogs.shown.size(), 1);
     EXPECT_EQ(m_dialogs.shown[0].caption, QStringLiteral("Input Error!"));
+
+    // Left by a click into another box.
+    m_dialogs.shown.clear();
+    replaceTextOf(m_editor->cmbVideoSize);
+    type(QStringLiteral("1x1"));
+    clickInto(m_editor->cmbVideoBitRate);
+    EXPECT_EQ(stored(QStringLiteral("paraVideoSize")), QStringLiteral("2x2"));
+    EXPECT_EQ(stored(QStringLiteral("iVideoSize")), QStringLiteral("0"));
+    EXPECT_EQ(m_dialogs.texts(),
+              QStringList{"Frame Size must be a multiple of 2.\nThe correct value:2x2"});
+    // A typed size that names an entry: the combo box selects that entry as it is left.
+    replaceTextOf(m_editor->cmbVideoSize);
+    type(QStringLiteral("640x480"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(stored(QStringLiteral("paraVideoSize")), QStringLiteral("640x480"));
+    EXPECT_EQ(stored(QStringLiteral("iVideoSize")), QStringLiteral("1"));
+    EXPECT_EQ(m_editor->cmbVideoSize->currentIndex(), 1);
+
+    // Return commits without leaving.
+    m_dialogs.shown.clear();
+    replaceTextOf(m_editor->cmbVideoSize);
+    type(QStringLiteral("700x400"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), m_editor->cmbVideoSize);
+    EXPECT_EQ(stored(QStringLiteral("paraVideoSize")), QStringLiteral("700x400"));
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+
     // Opening the drop-down is not leaving the box.
-    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
-    m_editor->cmbVideoSize->setEditText(QStringLiteral("9x9"));
-    QApplication::sendEvent(m_editor->cmbVideoSize->lineEdit(), &popup);
-    EXPECT_EQ(stored(QStringLiteral("paraVideoSize")), QStringLiteral("642x480"));
+    replaceTextOf(m_editor->cmbVideoSize);
+    type(QStringLiteral("98x98"));
+    m_editor->cmbVideoSize->showPopup();
+    EXPECT_EQ(stored(QStringLiteral("paraVideoSize")), QStringLiteral("700x400"));
+    m_editor->cmbVideoSize->hidePopup();
+}
+
+TEST_F(ParameterEditorTest, RejectedValueLeavesTheBoxShowingWhatIsStored) {
+    m_editor->loadProfile(0);
+    // A frame size without a height: the second entry is shown and stored.
+    replaceTextOf(m_editor->cmbVideoSize);
+    type(QStringLiteral("320x"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(messages(), QStringList{"Frame Size is not a valid value!"});
+    EXPECT_EQ(m_editor->cmbVideoSize->currentText(), QStringLiteral("640x480"));
+    EXPECT_EQ(stored(QStringLiteral("paraVideoSize")), QStringLiteral("640x480"));
+    EXPECT_EQ(stored(QStringLiteral("iVideoSize")), QStringLiteral("1"));
+
+    // An emptied bit rate box: likewise with the bit rate's second entry.
+    m_dialogs.shown.clear();
+    replaceTextOf(m_editor->cmbVideoBitRate);
+    type(QStringLiteral("9"));
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(messages(), QStringList{"Video BitRate is not a valid value!"});
+    EXPECT_EQ(m_editor->cmbVideoBitRate->currentText(), QStringLiteral("768"));
+    EXPECT_EQ(stored(QStringLiteral("paraVideoBitRate")), QStringLiteral("768"));
+    EXPECT_EQ(stored(QStringLiteral("iVideoBitRate")), QStringLiteral("1"));
+
+    // A list with one entry has no second one to fall back to: the box shows the stored value.
+    m_editor->loadProfile(1);
+    m_dialogs.shown.clear();
+    store(QStringLiteral("paraAudioBitRate"), QStringLiteral("112"), 1);
+    replaceTextOf(m_editor->cmbAudioBitRate);
+    type(QStringLiteral("5"));
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(messages(), QStringList{"Audio BitRate is not a valid value!"});
+    EXPECT_EQ(stored(QStringLiteral("paraAudioBitRate"), 1), QStringLiteral("5"));
+    EXPECT_EQ(m_editor->cmbAudioBitRate->currentText(), QStringLiteral("5"));
 }
 
 TEST_F(ParameterEditorTest, TypedBitRateIsStoredAtEveryKey) {
     m_editor->loadProfile(0);
-    QLineEdit* edit = m_editor->cmbVideoBitRate->lineEdit();
-    edit->clear();
     QStringList seen;
-    QObject::connect(edit, &QLineEdit::textEdited, [&] {
+    QObject::connect(m_editor->cmbVideoBitRate->lineEdit(), &QLineEdit::textEdited, [&] {
         seen << stored(QStringLiteral("paraVideoBitRate")) + "/" +
                     stored(QStringLiteral("iVideoBitRate"));
     });
-    QTest::keyClicks(edit, QStringLiteral("1200"));
+    replaceTextOf(m_editor->cmbVideoBitRate);
+    type(QStringLiteral("1200"));
     EXPECT_EQ(seen, (QStringList{"1/-1", "12/-1", "120/-1", "1200/-1"}));
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_EQ(m_dialogs.beeps, 0);
 
     for (int i = 0; i < 4; ++i) {
-        QTest::keyClick(edit, Qt::Key_Backspace);
+        press(Qt::Key_Backspace);
     }
     EXPECT_EQ(messages(), QStringList{"Video BitRate is not a valid value!"});
-    EXPECT_EQ(stored(QStringLiteral("paraVideoBitRate")), QStringLiteral("1"));
     EXPECT_EQ(m_editor->cmbVideoBitRate->currentText(), QStringLiteral("768"));
+    EXPECT_EQ(stored(QStringLiteral("paraVideoBitRate")), QStringLiteral("768"));
 }
 
 TEST_F(ParameterEditorTest, NumericKeyFiltersDropOtherKeysWithMessageAndBeep) {
     m_editor->loadProfile(0);
-    QLineEdit* edit = m_editor->cmbAudioBitRate->lineEdit();
-    edit->clear();
-    QTest::keyClicks(edit, QStringLiteral("9.5"));
-    EXPECT_EQ(edit->text(), QStringLiteral("95"));
+    replaceTextOf(m_editor->cmbAudioBitRate);
+    type(QStringLiteral("9.5"));
+    EXPECT_EQ(m_editor->cmbAudioBitRate->currentText(), QStringLiteral("95"));
     EXPECT_EQ(messages(), QStringList{"Please enter numerical."});
     EXPECT_EQ(m_dialogs.beeps, 1);
     EXPECT_EQ(stored(QStringLiteral("paraAudioBitRate")), QStringLiteral("95"));
@@ -253,27 +343,40 @@ TEST_F(ParameterEditorTest, NumericKeyFiltersDropOtherKeysWithMessageAndBeep) {
     EXPECT_EQ(stored(QStringLiteral("paraAudioBitRate")), QStringLiteral("96.5"));
     EXPECT_EQ(stored(QStringLiteral("iAudioBitRate")), QStringLiteral("1"));
 
+    // The video bit rate typed as in the report: "1500a".
     m_dialogs.shown.clear();
-    QLineEdit* rate = m_editor->cmbSamplerate->lineEdit();
-    rate->clear();
-    QTest::keyClicks(rate, QStringLiteral("a"));
-    EXPECT_EQ(rate->text(), QString());
+    replaceTextOf(m_editor->cmbVideoBitRate);
+    type(QStringLiteral("1500a"));
+    EXPECT_EQ(m_editor->cmbVideoBitRate->currentText(), QStringLiteral("1500"));
+    EXPECT_EQ(messages(), QStringList{"Please enter numerical."});
+    EXPECT_EQ(m_dialogs.beeps, 2);
+    EXPECT_EQ(stored(QStringLiteral("paraVideoBitRate")), QStringLiteral("1500"));
+
+    m_dialogs.shown.clear();
+    replaceTextOf(m_editor->cmbSamplerate);
+    type(QStringLiteral("a"));
+    EXPECT_EQ(m_editor->cmbSamplerate->currentText(), QStringLiteral("44100"));
     EXPECT_EQ(messages(), QStringList{"Please enter numerical."});
 }
 
 TEST_F(ParameterEditorTest, FrameSizeKeyFilter) {
     m_editor->loadProfile(0);
-    QLineEdit* edit = m_editor->cmbVideoSize->lineEdit();
-    edit->clear();
-    QTest::keyClicks(edit, QStringLiteral("a"));
-    EXPECT_EQ(edit->text(), QString());
+    replaceTextOf(m_editor->cmbVideoSize);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(m_editor->cmbVideoSize->currentText(), QString());
+    type(QStringLiteral("a"));
+    EXPECT_EQ(m_editor->cmbVideoSize->currentText(), QString());
     EXPECT_EQ(m_dialogs.beeps, 1);
-    QTest::keyClicks(edit, QStringLiteral("x"));
-    EXPECT_EQ(edit->text(), QStringLiteral("x"));
-    edit->clear();
-    QTest::keyClicks(edit, QStringLiteral("64x4x8X0"));
-    EXPECT_EQ(edit->text(), QStringLiteral("64x480"));
+    type(QStringLiteral("x"));
+    EXPECT_EQ(m_editor->cmbVideoSize->currentText(), QStringLiteral("x"));
+    press(Qt::Key_Backspace);
+    // As typed in the report: letters and a second x are dropped, each with a beep.
+    type(QStringLiteral("80a0xx600"));
+    EXPECT_EQ(m_editor->cmbVideoSize->currentText(), QStringLiteral("800x600"));
     EXPECT_EQ(m_dialogs.beeps, 3);
+    type(QStringLiteral("X"));
+    EXPECT_EQ(m_editor->cmbVideoSize->currentText(), QStringLiteral("800x600"));
+    EXPECT_EQ(m_dialogs.beeps, 4);
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }
 
@@ -341,6 +444,20 @@ TEST_F(ParameterEditorTest, DefaultRestoresTheCataloguesChoices) {
         EXPECT_EQ(stored(QString::fromLatin1(key)), QString::fromLatin1(value)) << key;
     }
     EXPECT_EQ(m_editor->cmbVideoSize->currentText(), QStringLiteral("640x480"));
+}
+
+TEST_F(ParameterEditorTest, DefaultStoresARestoredAsSourceSize) {
+    IniFile(m_catalogue)
+        .writeString(QStringLiteral("formatInfo0"), QStringLiteral("iVideoSize"),
+                     QStringLiteral("2"));
+    store(QStringLiteral("paraVideoSize"), QStringLiteral("100x100"));
+    store(QStringLiteral("iVideoSize"), QStringLiteral("0"));
+    m_editor->loadProfile(0);
+    m_editor->restoreDefaults();
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_EQ(m_editor->cmbVideoSize->currentText(), QStringLiteral("as source"));
+    EXPECT_EQ(stored(QStringLiteral("paraVideoSize")), QStringLiteral("as source"));
+    EXPECT_EQ(stored(QStringLiteral("iVideoSize")), QStringLiteral("2"));
 }
 
 TEST_F(ParameterEditorTest, DefaultLeavesAGreyedGroupAlone) {

@@ -69,7 +69,7 @@ TEST(BuildOptions, ZoomTable) {
          "pad=320:240:0:0", 0, 0, 0, 0},
         // libavfilter's crop is width:height:x:y.
         {"letterbox with crop", 1280, 720, "320x240", job("lbox", 10, 20, 10, 20), "", "320:180",
-         "crop=1240:700:20:10,scale=320:180,pad=320:240:0:30", 0, 0, 0, 0},
+         "crop=1240:700:20:10,scale=320:180,setdar=320/180,pad=320:240:0:30", 0, 0, 0, 0},
         {"pan and scan wide", 1280, 720, "640x480", job("pan"), "640x480", "640:480", "", 0, 0, 160,
          160},
         {"pan and scan counts the left margin in", 1280, 720, "640x480", job("pan", 0, 20, 0, 0),
@@ -247,4 +247,25 @@ TEST(BuildOptions, VolumeThatIsNoNumberEndsTheStart) {
     TOutputOptions out;
     TInputOptions in;
     EXPECT_THROW(BuildOptions(p, job("lbox"), source(640, 480), out, in, {}), BuildOptionsError);
+}
+
+TEST(BuildOptions, AudioBitRateIsReadExactlyFromTheDecimalText) {
+    const struct {
+        const char* text;
+        int64_t ab; // -1: unset
+    } cases[] = {
+        {"64.1", 64100}, {"96.5", 96500},   {"128", 128000},  {"0.3", 300},
+        {".5", 500},     {"64.", 64000},    {"1.0009", 1000}, {"+32", 32000},
+        {"-5", -1},      {"0.0004", -1},    {"0", -1},        {"1e3", -1},
+        {"64,1", -1},    {"as source", -1}, {"", -1},         {"99999999999999999999", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ProfileValues video = videoProfile("320x240");
+        video.para["paraAudioBitRate"] = QString::fromLatin1(c.text);
+        EXPECT_EQ(build(video, job("full"), source(640, 480)).out.ab, c.ab);
+        ProfileValues audio;
+        audio.para = {{"paraVideoEncoder", ""}, {"paraAudioBitRate", QString::fromLatin1(c.text)}};
+        EXPECT_EQ(build(audio, job("full"), source(640, 480)).out.ab, c.ab);
+    }
 }

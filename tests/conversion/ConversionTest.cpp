@@ -328,6 +328,29 @@ TEST_F(ConversionTest, EachHookedTaskGetsTheEditsOfItsOwnRow) {
     EXPECT_GT(colourfulness(colour), 40.0);
 }
 
+TEST_F(ConversionTest, AnOutputFolderThatCannotBeCreatedSendsTheFileToTheDefaultFolder) {
+    qputenv("HOME", dir.file("home").toUtf8());
+    add({fixtures::mpeg4Mp3Avi()});
+    // The folder becomes impossible after Add (a folder below a plain file can never be
+    // created): Start meets it first.
+    QFile blocker(dir.file("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = dir.file("blocker/out");
+    IniFile(settingsPath()).writeString(settings::Section, settings::OutPutDir, impossible);
+    window->Start();
+
+    const QString fallback = settings::defaultFolder();
+    ASSERT_TRUE(fallback.startsWith(dir.file("home"))) << fallback.toStdString();
+    EXPECT_EQ(dialogs.texts(), QStringList{"Cannot create output directory:" + impossible +
+                                           ".It will create default directory " + fallback + "!"});
+    EXPECT_EQ(model()->row(0).progress, "100%");
+    EXPECT_EQ(QDir(fallback).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"mpeg4_mp3_(new).mp4"});
+    EXPECT_EQ(settings::outputDir(IniFile(settingsPath())), fallback);
+    EXPECT_EQ(openedFolders, QStringList{fallback});
+}
+
 TEST(CommandLineProfileMode, UsageErrors) {
     const QString file = fixtures::h264AacMp4();
     const struct {

@@ -69,9 +69,9 @@ TEST(OutputNaming, MissingFolderIsCreatedAndAnImpossibleOneWarnsOnce) {
     ini.writeString(settings::Section, settings::OutPutDir, dir.file("blocker/out"));
     QStringList warnings;
     auto warn = [&](const QString& t) { warnings << t; };
-    // The name still points into the folder read first; the next file goes to the default.
+    // After the warning this file and the next go to the default folder.
     EXPECT_EQ(outputFileName(ini, "/v/a.avi", ".mp4", nullptr, warn),
-              dir.file("blocker/out/a_(new).mp4"));
+              QDir(settings::defaultFolder()).filePath("a_(new).mp4"));
     EXPECT_EQ(outputFileName(ini, "/v/b.avi", ".mp4", nullptr, warn),
               QDir(settings::defaultFolder()).filePath("b_(new).mp4"));
     ASSERT_EQ(warnings.size(), 1);

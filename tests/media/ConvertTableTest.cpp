@@ -593,3 +593,49 @@ INSTANTIATE_TEST_SUITE_P(Media, EverySource, ::testing::ValuesIn(kSources),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The libx264 presets give the stream the old presets gave: its profile and level as ffprobe
+// reads them from the output.
+TEST(Presets, EachPresetGivesItsStreamsProfileAndLevel) {
+    const struct {
+        const char* preset;
+        const char* profile;
+        int level;
+    } cases[] = {
+        {"libx264-psp", "Main", 30},
+        {"libx264-ps3", "Main", 30},
+        {"libx264-mp4", "Main", 30},
+        {"libx264-ipod", "Constrained Baseline", 30},
+        {"libx264-ipod320", "Constrained Baseline", 13},
+        {"libx264-ipod640", "Constrained Baseline", 30},
+        {"libx264-baseline", "Constrained Baseline", -1},
+        {"libx264-main", "Main", -1},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        TInputOptions in;
+        in.FileName = fixtures::h264AacMp4();
+        in.DurationLimit = 1000000;
+        TOutputOptions out;
+        out.FileName = dir.file(QStringLiteral("%1.mp4").arg(c.preset));
+        out.vcodec = "libx264";
+        out.vpre = c.preset;
+        out.an = true;
+        SingleConversion conversion;
+        const TTerminateInfo end = conversion.run(in, out);
+        ASSERT_TRUE(end.Finished) << end.ErrorText.toStdString();
+        const test::ProbedFile probed = test::ffprobe(out.FileName);
+        ASSERT_TRUE(probed.ok) << probed.error.toStdString();
+        const test::ProbedStream* v = probed.first("video");
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->profile.toStdString(), c.profile);
+        if (c.level >= 0) {
+            EXPECT_EQ(v->level, c.level);
+        }
+    }
+}
+
+} // namespace

@@ -7,10 +7,9 @@
 
 int main(int argc, char** argv) {
     quarn::QuarnApplication app(argc, argv);
+    // Before the splash: the first window fixes the windows' class name from it.
+    quarn::setEditionNames(quarn::builtEdition());
     quarn::initAppearanceResources();
-    // The video edition's name until the main window sets the edition's own.
-    QApplication::setApplicationName(
-        QString::fromLatin1(quarn::editionInfo(quarn::Edition::Video).productName));
 
     auto* cover = new quarn::TfrmCover(quarn::dataFolder(), nullptr);
     cover->show();
