@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSlider>
@@ -389,7 +390,9 @@ TEST_F(PreviewPanelTest, SnapshotWritesTheChosenFilesOfTheFrameShown) {
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-TEST_F(PreviewPanelTest, SnapshotToAFolderThatCannotBeMadeWarnsAndFailsAtItsFirstFile) {
+TEST_F(PreviewPanelTest, SnapshotToAFolderThatCannotBeMadeWarnsAndGoesToTheDefaultFolder) {
+    // The default folder lies below the home folder: keep it inside the test's own folder.
+    qputenv("HOME", dir.file("home").toUtf8());
     open({fixtures::redBlueAt1200ms()});
     // A folder below a plain file can never be made.
     QFile blocker(dir.file("blocker"));
@@ -401,14 +404,16 @@ TEST_F(PreviewPanelTest, SnapshotToAFolderThatCannotBeMadeWarnsAndFailsAtItsFirs
     click(panel().imgbtnPAuse());
     ASSERT_TRUE(waitUntil([&] { return player().CurrentPosition() >= 0; }));
     click(panel().imgbtnSnap());
-    ASSERT_EQ(dialogs.shown.size(), 2);
+    const QString fallback = settings::defaultFolder();
+    ASSERT_TRUE(fallback.startsWith(dir.file("home"))) << fallback.toStdString();
+    ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].caption, "Warning");
-    EXPECT_TRUE(dialogs.shown[0].text.startsWith("Cannot create output directory:" + bad +
-                                                 ".It will create default directory "));
-    EXPECT_TRUE(dialogs.shown[1].text.contains("Snapshot_full.bmp"));
-    EXPECT_TRUE(openedFolders.isEmpty());
-    EXPECT_EQ(ini().readString(settings::Section, settings::SnapOutPutDir, {}),
-              settings::defaultFolder());
+    EXPECT_EQ(dialogs.shown[0].text, "Cannot create output directory:" + bad +
+                                         ".It will create default directory " + fallback + "!");
+    // As the warning says, the snapshot goes to the default folder.
+    EXPECT_TRUE(QFileInfo::exists(QDir(fallback).filePath("Snapshot_full.bmp")));
+    EXPECT_EQ(openedFolders, QStringList{fallback});
+    EXPECT_EQ(ini().readString(settings::Section, settings::SnapOutPutDir, {}), fallback);
 }
 
 TEST(SnapshotFiles, AFailedWriteLeavesThePreviousFileWhole) {
