@@ -28,6 +28,7 @@ class TFFmpegVCL;
 class TFFPlayer;
 class TPreviewPanel;
 class TfrmAbout;
+class TfrmCrop;
 class TfrmFileInfo;
 class TfrmPreference;
 class TfrmProgress;
@@ -98,6 +99,10 @@ public:
     TFFPlayer& player() const;
     void Play();
     void stopPlayer();
+
+    // Opens a new crop editor on the selected row (row 0 when none is) and shows it modally.
+    void Crop();
+    TfrmCrop* cropWindow() const { return m_crop; }
 
     // End-of-batch actions; tests replace them.
     std::function<void(const QString& folder)> openFolder;
@@ -172,6 +177,7 @@ private:
     TlvFiles* m_lvFiles = nullptr;
     TfrmProgress* m_progress = nullptr;
     TfrmFileInfo* m_fileInfo = nullptr;
+    TfrmCrop* m_crop = nullptr;
     int m_batchSize = 0;
     // The running batch: the caption it restores, its failed files (source path, error text)
     // and whether the end actions started a shut-down.

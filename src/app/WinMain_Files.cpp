@@ -33,7 +33,7 @@ void TfrmMain::buildPopupMenu() {
     entry("pmRemove", "Remove", [this] { Remove(); });
     entry("pmClear", "Clear", [this] { Clear(); });
     m_popup->addSeparator();
-    entry("pmCrop", "&Crop", [] {});
+    entry("pmCrop", "&Crop", [this] { Crop(); });
     entry("pmTrim", "&Trim", [] {});
     entry("pmVideoEffect", "&Video Effect && Water Mark", [] {});
     entry("Infomation1", "Video Infomation", [this] {
@@ -56,14 +56,13 @@ void TfrmMain::buildPopupMenu() {
 void TfrmMain::updateRowCommands() {
     const bool rowCommands = m_lvFiles->model()->rowCount() > 0 && m_lvFiles->selectedRow() >= 0;
     for (const char* name : {"CheckAll1", "UncheckAll1", "ReverseCheck1", "Check1", "Uncheck1",
-                             "pmRemove", "pmClear", "pmStart", "Infomation1"}) {
+                             "pmRemove", "pmClear", "pmStart", "Infomation1", "Crop1", "pmCrop"}) {
         if (QAction* a = action(QLatin1String(name))) {
             a->setEnabled(rowCommands);
         }
     }
     // The editors arrive with their own windows.
-    for (const char* name :
-         {"Crop1", "Trim1", "VideoEffect1", "pmCrop", "pmTrim", "pmVideoEffect"}) {
+    for (const char* name : {"Trim1", "VideoEffect1", "pmTrim", "pmVideoEffect"}) {
         if (QAction* a = action(QLatin1String(name))) {
             a->setVisible(true);
             a->setEnabled(false);

@@ -43,7 +43,8 @@ void TfrmMain::buildMenus() {
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("Edit1"));
-    addEntry(edit, QStringLiteral("Crop1"), QStringLiteral("&Crop"), false);
+    connect(addEntry(edit, QStringLiteral("Crop1"), QStringLiteral("&Crop"), false),
+            &QAction::triggered, this, &TfrmMain::Crop);
     addEntry(edit, QStringLiteral("Trim1"), QStringLiteral("&Trim"), false);
     addEntry(edit, QStringLiteral("VideoEffect1"), QStringLiteral("&Video Effect && Water Mark"),
              false);
