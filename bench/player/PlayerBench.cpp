@@ -57,18 +57,37 @@ int openLatency(const QString& file, int runs) {
     TFrameSurface surface;
     surface.resize(243, 171);
     surface.show();
-    std::vector<double> alone, panelTimes;
+    std::vector<double> alone, panelTimes, openCall, decoded;
     {
         TFFPlayer player;
-        for (int i = 0; i < runs; ++i) {
+        // The hook runs as soon as a frame is decoded: it splits decoding from showing.
+        std::atomic<qint64> firstDecoded{-1};
+        QElapsedTimer clock;
+        clock.start();
+        player.setOnHook([&](TFFPlayer*, THookEvent&) {
+            qint64 none = -1;
+            firstDecoded.compare_exchange_strong(none, clock.nsecsElapsed());
+        });
+        // First the plain runs, then as many with the timing hook on.
+        for (int i = 0; i < 2 * runs; ++i) {
+            const bool timed = i >= runs;
             const int before = surface.paintedCount();
+            player.setHook(timed);
+            firstDecoded = -1;
+            const qint64 start = clock.nsecsElapsed();
             QElapsedTimer t;
             t.start();
             if (!player.Open(file, &surface, 0)) {
                 std::fprintf(stderr, "cannot open %s\n", qPrintable(file));
                 return 1;
             }
-            alone.push_back(waitPainted(surface, before, t));
+            openCall.push_back(double(t.nsecsElapsed()) / 1e6);
+            const double painted = waitPainted(surface, before, t);
+            if (timed) {
+                decoded.push_back(double(firstDecoded.load() - start) / 1e6);
+            } else {
+                alone.push_back(painted);
+            }
             player.Stop(true);
             serve(50);
         }
@@ -88,9 +107,12 @@ int openLatency(const QString& file, int runs) {
         panel.Stop();
         serve(50);
     }
-    std::printf("open -> first picture painted, %d runs\n", runs);
+    std::printf("open -> first picture painted, %d runs each\n", runs);
     std::printf("  player alone:        median %.1f ms  (min %.1f, max %.1f)\n",
                 percentile(alone, 50), percentile(alone, 0), percentile(alone, 100));
+    std::printf("  of which Open itself: median %.1f ms; to the first frame decoded: median "
+                "%.1f ms\n",
+                percentile(openCall, 50), percentile(decoded, 50));
     std::printf("  preview panel Play:  median %.1f ms  (min %.1f, max %.1f)\n",
                 percentile(panelTimes, 50), percentile(panelTimes, 0), percentile(panelTimes, 100));
     return 0;

@@ -36,7 +36,7 @@ ours=() theirs=()
 for _ in $(seq "$runs"); do
     # Interleaved, so a drifting machine load affects both alike.
     ours+=("$(cpu "$player" play "$clip30" 30)")
-    theirs+=("$(SDL_VIDEODRIVER=dummy cpu ffplay -nostdin -loglevel error -autoexit -x 243 -y 171 "$clip30")")
+    theirs+=("$(SDL_VIDEODRIVER=dummy cpu ffplay -hide_banner -loglevel error -autoexit -x 243 -y 171 "$clip30")")
 done
 o=$(printf '%s\n' "${ours[@]}" | median)
 t=$(printf '%s\n' "${theirs[@]}" | median)

@@ -58,6 +58,10 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     m_lblPTS->setAccessibleName(QStringLiteral("Duration"));
     m_lblPTS->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_lblPTS->setGeometry(193, 173, 50, 18);
+    // "00:00:00" must fit beside the 193-pixel bar.
+    QFont small = m_lblPTS->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_lblPTS->setFont(small);
 
     m_lblTime = new QLabel(ZeroTime, this);
     m_lblTime->setObjectName(QStringLiteral("lblTime"));
@@ -65,7 +69,7 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     m_lblTime->setGeometry(2, 193, 84, 18);
     auto* lblVolume = new QLabel(QStringLiteral("Volume:"), this);
     lblVolume->setObjectName(QStringLiteral("lblVolume"));
-    lblVolume->setGeometry(96, 193, 46, 18);
+    lblVolume->setGeometry(88, 193, 52, 18);
     m_trcVolume = new QSlider(Qt::Horizontal, this);
     m_trcVolume->setObjectName(QStringLiteral("trcVolume"));
     m_trcVolume->setAccessibleName(QStringLiteral("Volume"));
