@@ -86,6 +86,14 @@ TfmDirectory::TfmDirectory(QWidget* parent) : QDialog(parent) {
     connect(stview_selectdir->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TfmDirectory::applyOkRule);
     connect(stview_selectdir, &QTreeView::clicked, this, &TfmDirectory::applyOkRule);
+    connect(stview_selectdir, &QTreeView::pressed, this, [this] { m_target.clear(); });
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        const QString prefix =
+            loaded.endsWith(QLatin1Char('/')) ? loaded : loaded + QLatin1Char('/');
+        if (!m_target.isEmpty() && (m_target == loaded || m_target.startsWith(prefix))) {
+            showTarget();
+        }
+    });
     connect(btnOk, &QPushButton::clicked, this, &TfmDirectory::onOk);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -97,7 +105,12 @@ QString TfmDirectory::selectedFolder() const {
 
 void TfmDirectory::prepare(const QString& folder) {
     m_result.clear();
-    const QModelIndex index = m_model->index(existingFolder(folder));
+    m_target = existingFolder(folder);
+    showTarget();
+}
+
+void TfmDirectory::showTarget() {
+    const QModelIndex index = m_model->index(m_target);
     for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) {
         stview_selectdir->expand(up);
     }

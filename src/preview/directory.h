@@ -46,10 +46,14 @@ public:
 private:
     void applyOkRule();
     void onOk();
+    void showTarget();
 
     QFileSystemModel* m_model;
     QLabel* m_label;
     QString m_result;
+    // The folder prepare() selected, kept in view while the tree lists its parents (the model
+    // reads folders on a thread of its own); forgotten at the user's first click.
+    QString m_target;
 };
 
 } // namespace quarn

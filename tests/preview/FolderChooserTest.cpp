@@ -86,6 +86,35 @@ TEST_F(FolderChooserTest, StartsAtTheCallersFolderWithOkForAnExistingFolder) {
     d.reject();
 }
 
+TEST_F(FolderChooserTest, TheStartFolderIsScrolledIntoViewOnceTheTreeHasListedIt) {
+    // Many folders before it, so it lies far below the tree's first page.
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')))));
+    }
+    ASSERT_TRUE(QDir().mkpath(dir.file("z/inner")));
+    TfmDirectory d;
+    d.prepare(dir.file("z/inner"));
+    d.show();
+    // The tree lists folders on a thread of its own: each listing that reaches the start
+    // folder's parents brings it back into view.
+    QTreeView* tree = d.stview_selectdir;
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    const QModelIndex parent = model->index(dir.path());
+    // Listed and sorted: "a", "b", "f00" … "f59", then "z" last.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model->rowCount(parent) == 63 && model->index(dir.file("z")).row() == 62; },
+        5000));
+    const auto inView = [&] {
+        const QRect row = tree->visualRect(tree->currentIndex());
+        return !row.isEmpty() && tree->viewport()->rect().contains(row);
+    };
+    tree->scrollToTop();
+    ASSERT_FALSE(inView());
+    emit model->directoryLoaded(dir.path());
+    EXPECT_TRUE(inView());
+    EXPECT_EQ(d.selectedFolder(), dir.file("z/inner"));
+}
+
 TEST_F(FolderChooserTest, OkIsEnabledExactlyForAnExistingFolder) {
     test::ScriptedDialogs dialogs;
     TfmDirectory d;
