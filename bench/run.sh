@@ -19,3 +19,7 @@ if [ -x "$here/player/run.sh" ]; then
     echo "== preview player =="
     "$here/player/run.sh" "$build"
 fi
+if [ -x "$here/stop/run.sh" ]; then
+    echo "== stop latency =="
+    "$here/stop/run.sh" "$build"
+fi

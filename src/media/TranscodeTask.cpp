@@ -72,7 +72,7 @@ struct TranscodeTask::Impl {
     // fraction of a second even when one packet would make thousands of frames.
     bool stopped = false;
     Clock::time_point stopSeen{};
-    static constexpr std::chrono::milliseconds kStopFlushBudget{250};
+    static constexpr std::chrono::milliseconds kStopFlushBudget{150};
 
     // What the video filters were set up for; frames that arrive otherwise (a stream that
     // changes size or format midway) are scaled to it, so the filters and the encoder keep
@@ -657,6 +657,17 @@ struct TranscodeTask::Impl {
             cb.progress(progressInfo());
         }
         oc.reset();
+        if (stopped) {
+            // Closing an encoder waits for the frames its threads still work on: that is part
+            // of the stop, so it happens here, where it is measured.
+            video.enc.reset();
+            audio.enc.reset();
+            log(QStringLiteral("Task %1 stopped %2 ms after it saw the request")
+                    .arg(index)
+                    .arg(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
+                                                                               stopSeen)
+                             .count()));
+        }
         return finished;
     }
 
