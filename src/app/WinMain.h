@@ -30,6 +30,9 @@ class TPreviewPanel;
 class TfrmAbout;
 class TfrmCrop;
 class TfrmFileInfo;
+class TfrmTrim;
+class TfrmWaterMark;
+struct EditorHost;
 class TfrmPreference;
 class TfrmProgress;
 class TUpdateCheck;
@@ -74,6 +77,12 @@ public:
     RunControl* runControl() const { return m_runControl; }
     TfrmProgress* progressWindow() const { return m_progress; }
     TfrmFileInfo* fileInfoWindow() const { return m_fileInfo; }
+    // The row editors: Edit > "&Trim" and "&Video Effect && Water Mark" (and the list's pop-up)
+    // on the selected row, row 0 when none is. Modal unless a test asks otherwise.
+    void Trim(bool modal = true);
+    void WaterMark(bool modal = true);
+    TfrmTrim* trimWindow() const { return m_trim; }
+    TfrmWaterMark* waterMarkWindow() const { return m_waterMark; }
     // Copy of the latest preview frame of the running task.
     QImage ConversionPreview;
 
@@ -178,6 +187,10 @@ private:
     TfrmProgress* m_progress = nullptr;
     TfrmFileInfo* m_fileInfo = nullptr;
     TfrmCrop* m_crop = nullptr;
+    TfrmTrim* m_trim = nullptr;
+    TfrmWaterMark* m_waterMark = nullptr;
+    EditorHost editorHost();
+    int editorRow();
     int m_batchSize = 0;
     // The running batch: the caption it restores, its failed files (source path, error text)
     // and whether the end actions started a shut-down.

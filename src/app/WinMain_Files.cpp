@@ -34,8 +34,8 @@ void TfrmMain::buildPopupMenu() {
     entry("pmClear", "Clear", [this] { Clear(); });
     m_popup->addSeparator();
     entry("pmCrop", "&Crop", [this] { Crop(); });
-    entry("pmTrim", "&Trim", [] {});
-    entry("pmVideoEffect", "&Video Effect && Water Mark", [] {});
+    entry("pmTrim", "&Trim", [this] { Trim(); });
+    entry("WaterMark2", "&Video Effect && Water Mark", [this] { WaterMark(); });
     entry("Infomation1", "Video Infomation", [this] {
         const TlvFilesRecord* record = m_lvFiles->model()->record(m_lvFiles->selectedRow());
         if (!record) {
@@ -56,16 +56,10 @@ void TfrmMain::buildPopupMenu() {
 void TfrmMain::updateRowCommands() {
     const bool rowCommands = m_lvFiles->model()->rowCount() > 0 && m_lvFiles->selectedRow() >= 0;
     for (const char* name : {"CheckAll1", "UncheckAll1", "ReverseCheck1", "Check1", "Uncheck1",
-                             "pmRemove", "pmClear", "pmStart", "Infomation1", "Crop1", "pmCrop"}) {
+                             "pmRemove", "pmClear", "pmStart", "Infomation1", "Crop1", "pmCrop",
+                             "Trim1", "pmTrim", "WaterMark1", "WaterMark2"}) {
         if (QAction* a = action(QLatin1String(name))) {
             a->setEnabled(rowCommands);
-        }
-    }
-    // The editors arrive with their own windows.
-    for (const char* name : {"Trim1", "VideoEffect1", "pmTrim", "pmVideoEffect"}) {
-        if (QAction* a = action(QLatin1String(name))) {
-            a->setVisible(true);
-            a->setEnabled(false);
         }
     }
 }

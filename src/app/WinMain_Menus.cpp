@@ -45,9 +45,11 @@ void TfrmMain::buildMenus() {
     edit->setObjectName(QStringLiteral("Edit1"));
     connect(addEntry(edit, QStringLiteral("Crop1"), QStringLiteral("&Crop"), false),
             &QAction::triggered, this, &TfrmMain::Crop);
-    addEntry(edit, QStringLiteral("Trim1"), QStringLiteral("&Trim"), false);
-    addEntry(edit, QStringLiteral("VideoEffect1"), QStringLiteral("&Video Effect && Water Mark"),
-             false);
+    connect(addEntry(edit, QStringLiteral("Trim1"), QStringLiteral("&Trim"), false),
+            &QAction::triggered, this, [this] { Trim(); });
+    connect(addEntry(edit, QStringLiteral("WaterMark1"),
+                     QStringLiteral("&Video Effect && Water Mark"), false),
+            &QAction::triggered, this, [this] { WaterMark(); });
     edit->addSeparator();
     connect(addEntry(edit, QStringLiteral("CheckAll1"), QStringLiteral("&Check All"), false),
             &QAction::triggered, this, &TfrmMain::CheckAll);

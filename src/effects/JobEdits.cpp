@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
@@ -15,6 +16,17 @@
 
 namespace quarn {
 namespace {
+
+QByteArray watermarkImageFormat(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("png")) {
+        return "png";
+    }
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) {
+        return "jpeg";
+    }
+    return "bmp";
+}
 
 // Decoded watermark images, so that a conversion does not decode the same file for every frame.
 // The file itself is still read for every frame and its bytes compared with those the cached
@@ -75,14 +87,15 @@ private:
     static QImage decode(const QString& path, QByteArray bytes) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        // Only Windows bitmaps, of any colour depth: no guessing from the content.
-        QImageReader reader(&buffer, "bmp");
+        // Windows bitmaps of any colour depth, and the PNG and JPEG pictures users pick first;
+        // the name's extension says which, with no guessing from the content.
+        QImageReader reader(&buffer, watermarkImageFormat(path));
         reader.setAutoDetectImageFormat(false);
         reader.setDecideFormatFromContent(false);
         QImage image = reader.read();
         if (image.isNull()) {
             throw std::runtime_error(
-                QStringLiteral("Cannot read the watermark image \"%1\" as a bitmap: %2")
+                QStringLiteral("Cannot read the watermark image \"%1\" as a picture: %2")
                     .arg(path, reader.errorString())
                     .toStdString());
         }

@@ -29,7 +29,7 @@ struct JobEdits {
     int WaterTextLeftPercent = 0; // the same position in per cent of the frame (editor only)
     int WaterTextTopPercent = 0;
 
-    // Image watermark: path of a BMP file, empty means none.
+    // Image watermark: path of a BMP file (or a .png or .jpg picture), empty means none.
     QString WaterImage;
     int WaterImageLeft = 0; // top-left corner in source-frame pixels
     int WaterImageTop = 0;
@@ -60,8 +60,9 @@ bool hasEdits(const JobEdits& job);
 //   no          yes           image, colour, text
 //   yes         yes           text, image, colour
 // The picture's channels must be in R, G, B order (the text colour depends on it).
-// Throws std::runtime_error when the watermark image cannot be read as a BMP file; the picture
-// is then left untouched (the file is checked before any step draws).
+// Throws std::runtime_error when the watermark image cannot be read (a BMP file, or a PNG or
+// JPEG picture named .png, .jpg or .jpeg); the picture is then left untouched (the file is
+// checked before any step draws).
 void ApplyJobEdits(const FramePicture& picture, const JobEdits& job);
 
 } // namespace quarn

@@ -56,12 +56,12 @@ TEST_F(MainWindowTest, CaptionMenusAndClientArea) {
     EXPECT_EQ(w.windowTitle(), "Quarn MKV Converter" + buildVersionText());
     EXPECT_EQ(w.centralWidget()->size(), QSize(770, 524));
     for (const char* name :
-         {"Add1", "Remove1", "Clear1", "Start1", "Exit1", "Crop1", "Trim1", "VideoEffect1",
+         {"Add1", "Remove1", "Clear1", "Start1", "Exit1", "Crop1", "Trim1", "WaterMark1",
           "CheckAll1", "UncheckAll1", "ReverseCheck1", "Check1", "Uncheck1", "Preference1", "Help2",
           "WebSite1", "SupportandContact1", "About1"}) {
         EXPECT_NE(w.action(name), nullptr) << name;
     }
-    EXPECT_EQ(w.action("VideoEffect1")->text(), "&Video Effect && Water Mark");
+    EXPECT_EQ(w.action("WaterMark1")->text(), "&Video Effect && Water Mark");
     EXPECT_FALSE(w.mmoLog()->isVisible());
     EXPECT_EQ(w.findChildren<QPushButton*>(QString(), Qt::FindChildrenRecursively).size() >= 7,
               true);

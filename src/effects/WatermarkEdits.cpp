@@ -1,0 +1,33 @@
+#include "effects/WatermarkEdits.h"
+
+#include <QFileInfo>
+
+namespace quarn {
+
+int watermarkPixel(int extent, int percent) {
+    if (extent <= 0 || percent <= 0) {
+        return 0;
+    }
+    return int(int64_t(extent) * percent / 100);
+}
+
+JobEdits withWatermarkPixels(JobEdits edits, int frameWidth, int frameHeight) {
+    edits.WaterTextLeft = watermarkPixel(frameWidth, edits.WaterTextLeftPercent);
+    edits.WaterTextTop = watermarkPixel(frameHeight, edits.WaterTextTopPercent);
+    edits.WaterImageLeft = watermarkPixel(frameWidth, edits.WaterImageLeftPercent);
+    edits.WaterImageTop = watermarkPixel(frameHeight, edits.WaterImageTopPercent);
+    return edits;
+}
+
+QString waterMarkCaption(const QString& sourcePath) {
+    QString shown = sourcePath;
+    if (sourcePath.size() >= 56) {
+        const QString suffix = QFileInfo(sourcePath).suffix();
+        shown = sourcePath.left(50) + QStringLiteral("..") +
+                (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix) +
+                QStringLiteral("  ");
+    }
+    return QStringLiteral("Water Mark  ") + shown;
+}
+
+} // namespace quarn
