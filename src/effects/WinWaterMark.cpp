@@ -187,7 +187,7 @@ void TfrmWaterMark::buildTextPage(QWidget* page) {
                                "edtTextHoriz", &m_edtTextHoriz, 0, 100, 206, true);
     m_trcTextVert = sliderRow(page, QStringLiteral("Vertical Position:"), "trcTextVert",
                               "edtTextVert", &m_edtTextVert, 0, 100, 236, true);
-    m_btnClearText = editorButton(page, "btnClearText", QStringLiteral("Clear Text"), 8, 270, 90);
+    m_btnClearText = editorButton(page, "btnClearText", QStringLiteral("Clear Text"), 8, 270, 104);
 }
 
 void TfrmWaterMark::buildImagePage(QWidget* page) {
@@ -215,7 +215,7 @@ void TfrmWaterMark::buildImagePage(QWidget* page) {
     m_rbTransparent2->setGeometry(8, 174, 200, 22);
     m_rbTransparent1->setChecked(true);
     m_btnClearImage =
-        editorButton(page, "btnClearImage", QStringLiteral("Clear Image"), 8, 210, 90);
+        editorButton(page, "btnClearImage", QStringLiteral("Clear Image"), 8, 210, 104);
 }
 
 void TfrmWaterMark::buildEffectPage(QWidget* page) {
@@ -309,11 +309,15 @@ void TfrmWaterMark::onFontListChanged() {
         font.setUnderline(current.underline());
         font.setStrikeOut(current.strikeOut());
         m_edtFont->setFont(font);
-        QPalette palette = m_edtFont->palette();
-        palette.setColor(QPalette::Text, listColour());
-        m_edtFont->setPalette(palette);
+        showTextColour();
     }
     publish();
+}
+
+void TfrmWaterMark::showTextColour() {
+    // A style sheet rule, so that the skins' own rules do not hide the chosen colour.
+    m_edtFont->setStyleSheet(
+        QStringLiteral("QLineEdit { color: %1; }").arg(listColour().name(QColor::HexRgb)));
 }
 
 void TfrmWaterMark::applyStyleBoxes() {
@@ -444,9 +448,7 @@ void TfrmWaterMark::fillFromJob(const TlvFilesRecord& job) {
         font.setStrikeOut(job.WaterFont.strikeOut());
         m_edtFont->setFont(font);
         m_edtFont->setText(job.WaterText);
-        QPalette palette = m_edtFont->palette();
-        palette.setColor(QPalette::Text, listColour());
-        m_edtFont->setPalette(palette);
+        showTextColour();
     } else {
         m_suiFontCmb->setCurrentIndex(0);
         m_suiFontSizeCmb->setCurrentIndex(0);

@@ -80,6 +80,7 @@ private:
     void onTextEdited();
     void onFontListChanged();
     void applyStyleBoxes();
+    void showTextColour();
     void onImagePathChanged();
     void selectColour(const QColor& colour);
     QColor listColour() const;

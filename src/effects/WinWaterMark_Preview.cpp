@@ -31,11 +31,11 @@ void TfrmWaterMark::buildPreview() {
     m_lblPTS = new QLabel(group);
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
     m_lblPTS->setAccessibleName(QStringLiteral("Play time"));
-    m_lblPTS->setGeometry(70, 292, 150, 22);
+    m_lblPTS->setGeometry(66, 292, 146, 22);
     m_lblLength = new QLabel(group);
     m_lblLength->setObjectName(QStringLiteral("lblLength"));
     m_lblLength->setAccessibleName(QStringLiteral("Length"));
-    m_lblLength->setGeometry(222, 292, 150, 22);
+    m_lblLength->setGeometry(212, 292, 164, 22);
 
     m_spdBtnPlay = editorFlatButton(group, "spdBtnPlay", QStringLiteral("play"),
                                     style()->standardIcon(QStyle::SP_MediaPlay), 8, 291);

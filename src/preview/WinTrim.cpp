@@ -7,7 +7,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -79,13 +78,9 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     editorLabel(this, QStringLiteral("Trim Length:"), 400, 194, 100);
     m_edtTrimLength = timeEdit(this, "edtTrimLength", QStringLiteral("Trim length"), 400, 216);
     editorLabel(this, QStringLiteral("(HH:MM:SS)"), 526, 217, 80);
-    // Light grey with black text, also while disabled.
-    QPalette grey = m_edtTrimLength->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        grey.setColor(group, QPalette::Base, QColor(0xD3, 0xD3, 0xD3));
-        grey.setColor(group, QPalette::Text, Qt::black);
-    }
-    m_edtTrimLength->setPalette(grey);
+    // Light grey with black text, also while disabled and under every skin's style sheet.
+    m_edtTrimLength->setStyleSheet(
+        QStringLiteral("QLineEdit { background: #D3D3D3; color: black; }"));
 
     m_btnReset = editorButton(this, "btnReset", QStringLiteral("&Reset"), 400, 256);
     m_btnDefault = editorButton(this, "btnDefault", QStringLiteral("&Default"), 490, 256);

@@ -1,6 +1,8 @@
 // The trim editor on real widgets with its real player, and end to end through the main
 // window: marks taken from the editor's player, OK, then a real conversion.
 #include "conversion/TlvFilesRecord.h"
+#include "effects/WatermarkEdits.h"
+#include "effects/WinWaterMark.h"
 #include "media/TFFPlayer.h"
 #include "preview/PreviewTexts.h"
 #include "preview/SeekBar.h"
@@ -11,9 +13,11 @@
 #include "MediaCheck.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -190,6 +194,46 @@ TEST(TrimEditor, MarksFromThePlayerReachTheConversion) {
     const QColor centre = first.pixelColor(first.width() / 2, first.height() / 2);
     EXPECT_GT(centre.blue(), 180) << centre.name().toStdString();
     EXPECT_LT(centre.red(), 60) << centre.name().toStdString();
+}
+
+// The Edit menu's and the pop-up's entries open the editors on the selected row only when the
+// list has one; each opening of the watermark editor is a new dialog on that row, modal.
+TEST(TrimEditor, EditMenuEntries) {
+    test::EditorMainWindow main;
+    main.window->updateRowCommands();
+    for (const char* name : {"Trim1", "pmTrim", "WaterMark1", "WaterMark2"}) {
+        EXPECT_FALSE(main.window->action(name)->isEnabled()) << name;
+    }
+    main.window->addFiles({fixtures::h264AacMp4(), fixtures::redThenBlue12s()});
+    main.window->lvFiles()->selectRow(1);
+    main.window->updateRowCommands();
+    for (const char* name : {"Trim1", "pmTrim", "WaterMark1", "WaterMark2"}) {
+        EXPECT_TRUE(main.window->action(name)->isEnabled()) << name;
+        EXPECT_TRUE(main.window->action(name)->isVisible()) << name;
+    }
+    QString caption;
+    bool wasModal = false;
+    QTimer::singleShot(0, main.window.get(), [&] {
+        QWidget* shown = QApplication::activeModalWidget();
+        ASSERT_NE(shown, nullptr);
+        wasModal = shown == main.window->waterMarkWindow();
+        caption = shown->windowTitle();
+        shown->findChild<QPushButton*>("btnCancel")->click();
+    });
+    main.window->action("WaterMark2")->trigger();
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(caption, waterMarkCaption(fixtures::redThenBlue12s()));
+    EXPECT_FALSE(main.window->waterMarkWindow()->player().IsOpen());
+
+    QTimer::singleShot(0, main.window.get(), [&] {
+        QWidget* shown = QApplication::activeModalWidget();
+        ASSERT_NE(shown, nullptr);
+        wasModal = shown == main.window->trimWindow();
+        shown->findChild<QPushButton*>("btnCancel")->click();
+    });
+    main.window->action("Trim1")->trigger();
+    EXPECT_TRUE(wasModal);
+    EXPECT_FALSE(main.window->trimWindow()->player().IsOpen());
 }
 
 } // namespace
