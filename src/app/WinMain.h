@@ -140,6 +140,11 @@ protected:
 
 private:
     void buildMenus();
+    // The row the editors work on: the selected one, else row 0 (then selected); -1 when the
+    // list is empty.
+    int editorRow();
+    // What an editor needs of this window: the library folder and the hidden log.
+    EditorHost editorHost();
     void buildPopupMenu();
     void connectEncoderEvents();
     void onRowProgress(int row, int percent, const TProgressInfo& info);
@@ -189,8 +194,6 @@ private:
     TfrmCrop* m_crop = nullptr;
     TfrmTrim* m_trim = nullptr;
     TfrmWaterMark* m_waterMark = nullptr;
-    EditorHost editorHost();
-    int editorRow();
     int m_batchSize = 0;
     // The running batch: the caption it restores, its failed files (source path, error text)
     // and whether the end actions started a shut-down.

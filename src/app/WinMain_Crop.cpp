@@ -7,17 +7,7 @@
 namespace quarn {
 
 void TfrmMain::Crop() {
-    MediaListModel* model = m_lvFiles->model();
-    if (model->rowCount() == 0) {
-        return;
-    }
-    int row = m_lvFiles->selectedRow();
-    if (row < 0) {
-        row = 0;
-        m_lvFiles->selectRow(row);
-        m_lvFiles->setFocus();
-    }
-    TlvFilesRecord* job = model->record(row);
+    TlvFilesRecord* job = m_lvFiles->model()->record(editorRow());
     if (job == nullptr) {
         return;
     }
