@@ -5,6 +5,7 @@
 
 #include "conversion/TlvFilesRecord.h"
 #include "preview/RectTracker.h"
+#include "preview/SeekBar.h"
 
 #include "Fixtures.h"
 
@@ -105,6 +106,29 @@ TEST(CropEditorTexts, SourceName) {
     EXPECT_EQ(cropSourceNameText(longPath), longPath.left(44) + "...mkv  ");
     const QString noExtension = QString(60, QLatin1Char('c'));
     EXPECT_EQ(cropSourceNameText(noExtension), noExtension.left(44) + "..  ");
+}
+
+TEST_F(CropEditorTest, SeekBarSeeksOnReleaseButNotAtItsLeftEnd) {
+    open(fixtures::border24At736x414());
+    click(crop->imgbtnpause());
+    TSeekBar* bar = crop->trcPreview();
+    EXPECT_EQ(bar->maximum(), bar->width());
+    EXPECT_TRUE(bar->thumbVisible());
+
+    // The middle of a 2-second file.
+    click(bar);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int64_t at = crop->player().CurrentPosition();
+            return at > 800000 && at < 1200000;
+        },
+        5000));
+    // Released at the left end: no seek, the picture stays where it was.
+    QTest::mouseClick(crop->windowHandle(), Qt::LeftButton, {},
+                      bar->mapTo(crop.get(), QPoint(0, bar->height() / 2)));
+    EXPECT_EQ(bar->value(), 0);
+    QTest::qWait(300);
+    EXPECT_GT(crop->player().CurrentPosition(), 800000);
 }
 
 struct DragCase {
