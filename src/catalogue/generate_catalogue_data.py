@@ -277,14 +277,15 @@ def read_table(edition):
     """Category table of the edition from CategoryTable.cpp: [(number, name, [profiles])]."""
     src = open(os.path.join(HERE, 'CategoryTable.cpp'), encoding='utf-8').read()
     prefix = 'Mkv' if edition == 'mkv' else 'Video'
+    # Profile lists are named kVideo<n>; the MKV edition's table reuses some of them.
     arrays = {}
-    for m in re.finditer(r'constexpr std::array<const char\*, \d+> k%s(\d+)\{\n(.*?)\n\};'
-                         % prefix, src, re.S):
-        arrays[int(m.group(1))] = re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(2))
+    for m in re.finditer(r'constexpr std::array<const char\*, \d+> (k(?:Video|Mkv)\d+)\{\n(.*?)\n\};',
+                         src, re.S):
+        arrays[m.group(1)] = re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(2))
     table = re.search(r'k%sTable\{\{\n(.*?)\n\}\};' % prefix, src, re.S).group(1)
     cats = []
-    for m in re.finditer(r'\{(\d+), "([^"]*)", k%s(\d+)\}' % prefix, table):
-        cats.append((int(m.group(1)), m.group(2), arrays[int(m.group(3))]))
+    for m in re.finditer(r'\{(\d+), "([^"]*)", (k(?:Video|Mkv)\d+)\}', table):
+        cats.append((int(m.group(1)), m.group(2), arrays[m.group(3)]))
     return cats
 
 
@@ -315,7 +316,8 @@ def write(edition, profiles, catalogue_name, settings_name):
     cat_lines = []
     set_lines = []
     first = cats[0][2][0]
-    set_lines += ['[settings]', 'FormatCode=0', 'FormatName=' + first, '']
+    # The preview starts at full volume for a new user; without the key it would start silent.
+    set_lines += ['[settings]', 'FormatCode=0', 'FormatName=' + first, 'volume=128', '']
     for number, _, names in cats:
         for pos, name in enumerate(names):
             code = number * 100 + pos

@@ -148,11 +148,16 @@ TEST_P(ShippedData, FileExtensionMatchesTheProfileName) {
     }
 }
 
-TEST_P(ShippedData, InitialSettingsChooseTheFirstProfile) {
+TEST_P(ShippedData, InitialSettingsChooseTheFirstProfileAndAnAudiblePreview) {
     const IniFile ini = settingsIni();
     EXPECT_EQ(ini.readString(settings::Section, settings::FormatCode, {}), QStringLiteral("0"));
     EXPECT_EQ(ini.readString(settings::Section, settings::FormatName, {}),
               profileName(edition(), 0));
+    // Without the key a new user's first preview would be silent. Read from the source tree:
+    // the copy beside the executables is the settings file a run from the build tree changes.
+    const IniFile shipped(QDir(QStringLiteral(QUARN_SOURCE_DIR "/data"))
+                              .filePath(QString::fromLatin1(GetParam().settings)));
+    EXPECT_EQ(settings::previewVolume(shipped), 128);
 }
 
 TEST_P(ShippedData, InitialUserProfilesHoldTheCatalogueDefaults) {
