@@ -222,10 +222,19 @@ void TFFmpegVCL::postLog(const QString& line) {
 }
 
 void TFFmpegVCL::post(PendingEvent&& event) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_events.push_back(std::move(event));
+    std::lock_guard lock(m_mutex);
+    const uint64_t serial = m_frontSerial + m_events.size();
+    if (event.kind == PendingEvent::Progress || event.kind == PendingEvent::Preview) {
+        const int task = event.kind == PendingEvent::Progress ? event.progress.TaskIndex
+                                                              : event.preview.TaskIndex;
+        const auto [latest, added] = m_latestSerial.try_emplace({task, event.kind}, serial);
+        if (!added && latest->second >= m_frontSerial) {
+            m_events[size_t(latest->second - m_frontSerial)] = std::move(event);
+            return;
+        }
+        latest->second = serial;
     }
+    m_events.push_back(std::move(event));
 }
 
 void TFFmpegVCL::deliverEvents() {
@@ -238,6 +247,7 @@ void TFFmpegVCL::deliverEvents() {
             }
             e = std::move(m_events.front());
             m_events.pop_front();
+            ++m_frontSerial;
         }
         switch (e.kind) {
         case PendingEvent::Progress:

@@ -8,7 +8,11 @@
 //   wait for the UI thread.
 // - Workers hand their events to the UI thread through a queue of values that a timer on the
 //   UI thread (every 10 ms while a batch runs) and StopAll(true) empty; no worker ever calls
-//   into Qt's cross-thread machinery or waits for the UI thread.
+//   into Qt's cross-thread machinery or waits for the UI thread. A task's progress or preview
+//   event replaces the task's older one of the same kind that is still waiting in the queue
+//   (keeping its place), so a busy UI thread finds at most one of each per task, the newest,
+//   instead of a pile of full-size pictures. Task ends, log lines and the batch end are all
+//   delivered, in order.
 // - OnProgress and OnPreviewBitmap are emitted on the UI thread (carrying copies) when
 //   TriggerEventInMainThread is on (the default), otherwise directly on the worker.
 // - OnTerminate is always emitted on the UI thread: once per task when it ends (finished,
@@ -33,10 +37,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcMedia)
@@ -160,6 +166,10 @@ private:
     int m_activeWorkers = 0;
     std::vector<std::thread> m_workers;
     std::deque<PendingEvent> m_events;
+    uint64_t m_frontSerial = 0; // serial number of m_events.front(); one per event posted
+    // Serial number of the latest progress (kind Progress) and preview (kind Preview) event of
+    // each task; an entry below m_frontSerial has been delivered.
+    std::map<std::pair<int, int>, uint64_t> m_latestSerial;
     QTimer m_pump; // UI thread: delivers m_events while a batch runs
 
     std::mutex m_hookMutex;

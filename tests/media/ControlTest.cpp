@@ -160,6 +160,48 @@ TEST(EncoderControl, TasksRunInOrderWithGrowingProgress) {
     EXPECT_EQ(rec.previews.first().Bitmap.size(), QSize(320, 240));
 }
 
+// A UI thread that serves no events while the tasks run finds one progress and at most one
+// preview event per task waiting, the newest ones, and still every task end in order.
+TEST(EncoderControl, ABusyUiThreadGetsOnlyTheNewestProgressAndPreviewOfATask) {
+    test::TempDir dir;
+    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    TFFmpegVCL& vcl = *owner;
+    vcl.setProgressInterval(100);
+    vcl.setPreviewBitmap(true);
+    // 10 ms a frame: a task of 75 frames posts several progress and preview events.
+    std::atomic<int> lastFrames[2] = {0, 0};
+    vcl.setOnCustomHook([&](TFFmpegVCL*, THookInfo* info) {
+        QThread::msleep(10);
+        lastFrames[info->TaskIndex].store(info->FrameNumber);
+    });
+    Recorder rec(vcl);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(addTask(vcl, fixtures::h264AacMp4(), dir.file(QString("out%1.mkv").arg(i)), true),
+                  i);
+    }
+    vcl.StartTask(1);
+    // Busy: no event is served until both tasks have passed their last frame, and a second
+    // more for the flush, the trailer and the final progress.
+    while (lastFrames[1].load() < 75) {
+        QThread::msleep(20);
+    }
+    QThread::msleep(1000);
+    EXPECT_TRUE(rec.progress.isEmpty());
+    ASSERT_TRUE(rec.waitForBatchEnd());
+
+    EXPECT_EQ(rec.endOrder(), (QList<int>{0, 1, -1}));
+    ASSERT_EQ(rec.progress.size(), 2);
+    ASSERT_LE(rec.previews.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(rec.progress[i].TaskIndex, i);
+        EXPECT_EQ(rec.progress[i].CurrentTime, rec.progress[i].TotalTime);
+        EXPECT_TRUE(rec.ends[i].Finished);
+    }
+    for (const TPreviewInfo& p : rec.previews) {
+        EXPECT_GT(p.FrameNumber, 50) << "task " << p.TaskIndex;
+    }
+}
+
 TEST(EncoderControl, OperationsAreRefusedWhileWorking) {
     test::TempDir dir;
     auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
