@@ -23,3 +23,11 @@ if [ -x "$here/stop/run.sh" ]; then
     echo "== stop latency =="
     "$here/stop/run.sh" "$build"
 fi
+if [ -x "$here/startup/run.sh" ]; then
+    echo "== start-up to the main window =="
+    "$here/startup/run.sh" "$build"
+fi
+if [ -x "$here/batch/run.sh" ]; then
+    echo "== simultaneous conversions =="
+    "$here/batch/run.sh" "$build"
+fi

@@ -58,6 +58,12 @@ bool checkUpdates(const IniFile& ini) {
     return ini.readBool(Section, CheckUpdates, DefaultCheckUpdates);
 }
 
+int simultaneousTasks(const IniFile& ini) {
+    const int n = ini.readInteger(Section, SimultaneousTasks, DefaultSimultaneousTasks);
+    return n >= AutomaticSimultaneousTasks && n <= MaxSimultaneousTasks ? n
+                                                                        : DefaultSimultaneousTasks;
+}
+
 QString ensureFolder(IniFile& ini, const QString& key,
                      const std::function<void(const QString&)>& warn) {
     const QString folder = ini.readString(Section, key, defaultFolder());

@@ -27,6 +27,7 @@ inline const QString SnapJpg = QStringLiteral("snapJpg");
 inline const QString JpgCmp = QStringLiteral("jpgCmp");
 inline const QString CheckUpdates = QStringLiteral("CheckUpdates");
 inline const QString UpdateFeed = QStringLiteral("UpdateFeed");
+inline const QString SimultaneousTasks = QStringLiteral("SimultaneousTasks");
 
 // Defaults when a key is missing.
 inline constexpr int DefaultFormatCode = 1;
@@ -44,6 +45,10 @@ inline constexpr bool DefaultSnapBmp = true;
 inline constexpr bool DefaultSnapJpg = true;
 inline constexpr int DefaultJpgCmp = 30;
 inline constexpr bool DefaultCheckUpdates = true;
+// How many files of a batch convert at once: 1, 2, ... MaxSimultaneousTasks, or Automatic.
+inline constexpr int DefaultSimultaneousTasks = 1;
+inline constexpr int AutomaticSimultaneousTasks = 0;
+inline constexpr int MaxSimultaneousTasks = 8;
 
 // The default output and snapshot folder: "c:\videoconverter" on Windows, the user's video
 // folder + "/videoconverter" elsewhere.
@@ -61,6 +66,9 @@ int priority(const IniFile& ini);
 int jpgCmp(const IniFile& ini);
 // Whether each showing of the main window looks for a newer version (0 turns it off).
 bool checkUpdates(const IniFile& ini);
+// The number of files a batch converts at once, AutomaticSimultaneousTasks for "Automatic"; a
+// stored value outside 0 ... MaxSimultaneousTasks reads as the default.
+int simultaneousTasks(const IniFile& ini);
 
 // The folder rule for OutPutDir and SnapOutPutDir: returns the folder stored under `key`,
 // creating it with its parents when missing. When it cannot be created, `warn` is called with

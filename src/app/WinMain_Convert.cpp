@@ -1,6 +1,8 @@
 // The main window's Start and its reactions to the encoder's events: per-row progress and
 // outcomes, the progress window's labels, figures and picture, the batch's percentage in the
-// caption, task ends, the end-of-batch actions and the summary of failed files.
+// caption, task ends, the end-of-batch actions and the summary of failed files. With several
+// tasks converting at once the rows show each task's own progress, while the progress window
+// and its picture follow the lowest row still converting.
 #include "app/WinMain.h"
 
 #include "app/AppSettings.h"
@@ -17,6 +19,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
+
+#include <algorithm>
 
 namespace quarn {
 
@@ -27,7 +32,8 @@ void TfrmMain::connectEncoderEvents() {
                    TaskState state) { onTaskEnded(task, row, state, error, out); });
     connect(m_runControl, &RunControl::batchEnded, this, &TfrmMain::onBatchEnded);
     connect(m_encoder.get(), &TFFmpegVCL::OnPreviewBitmap, this, [this](const TPreviewInfo& info) {
-        if (info.Bitmap.width() > 0 && info.Bitmap.height() > 0) {
+        if (info.Bitmap.width() > 0 && info.Bitmap.height() > 0 &&
+            info.TaskIndex == m_runControl->followedTask()) {
             ConversionPreview = info.Bitmap;
         }
     });
@@ -69,7 +75,8 @@ void TfrmMain::Start() {
         for (int row : rows) {
             tasks << m_runControl->planTask(row, *model->record(row), taken, ask, warn);
         }
-        m_runControl->start(tasks);
+        m_runControl->start(tasks, simultaneousTaskCount(settings::simultaneousTasks(ini),
+                                                         QThread::idealThreadCount(), tasks));
     } catch (const std::exception& e) {
         reportError(e);
         return;
@@ -106,7 +113,7 @@ void TfrmMain::showBatchPercent() {
 void TfrmMain::onRowProgress(int row, int percent, const TProgressInfo& info) {
     m_lvFiles->model()->setText(row, ColProgress, QStringLiteral("%1%").arg(percent));
     showBatchPercent();
-    if (!m_progress) {
+    if (!m_progress || info.TaskIndex != m_runControl->followedTask()) {
         return;
     }
     m_progress->showEstimate(m_runControl->estimate(info.TaskIndex));
@@ -114,8 +121,11 @@ void TfrmMain::onRowProgress(int row, int percent, const TProgressInfo& info) {
     m_progress->lblTime()->setText(QStringLiteral("%1 Second").arg(info.CurrentTime / 1000000));
     m_progress->lblLength()->setText(QStringLiteral("%1 Second").arg(info.TotalTime / 1000000));
     m_progress->lblSize()->setText(QStringLiteral("%1 kb").arg(info.OutputSize / 1000));
+    // The ordinal of the file being converted when they convert one at a time: the number of
+    // tasks ended plus one.
+    const int tasks = m_encoder->TaskCount();
     m_progress->lblProgress()->setText(
-        QStringLiteral("[%1/%2]").arg(info.TaskIndex + 1).arg(m_encoder->TaskCount()));
+        QStringLiteral("[%1/%2]").arg(std::min(m_runControl->endedTasks() + 1, tasks)).arg(tasks));
     m_progress->lblOutput()->setText(shortFileCaption(m_lvFiles->model()->row(row).caption));
 }
 
@@ -142,12 +152,15 @@ void TfrmMain::onTaskEnded(int task, int row, TaskState state, const QString& er
     if (TlvFilesRecord* record = model->record(row)) {
         record->OutputFile = outputFile;
     }
-    if (m_progress) {
+    // The window followed this task until it ended when no lower one is still converting.
+    const int followed = m_runControl->followedTask();
+    if (m_progress && (followed < 0 || followed > task)) {
         m_progress->progbarFile()->setValue(100);
     }
-    // A last task whose end arrives while the user is closing the window (Cancel) gets no end
-    // actions: closing stops the batch.
-    if (task + 1 != m_batchSize || !m_progress || m_progress->isClosing()) {
+    // End actions come after the batch's last task to end (whichever row that is). One whose
+    // end arrives while the user is closing the window (Cancel) gets none: closing stops the
+    // batch.
+    if (m_runControl->endedTasks() != m_batchSize || !m_progress || m_progress->isClosing()) {
         return;
     }
     if (m_progress->ckOpen()->isChecked() && openFolder) {

@@ -7,6 +7,7 @@
 #include "conversion/TlvFilesRecord.h"
 #include "media/TFFmpegVCL.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quarn {
@@ -83,6 +84,16 @@ QJsonObject plannedTaskJson(const PlannedTask& t) {
     return QJsonObject{{"input", in}, {"output", out}};
 }
 
+int simultaneousTaskCount(int setting, int cores, const QList<PlannedTask>& tasks) {
+    int count = setting;
+    if (setting <= 0) {
+        const bool audioOnly = std::all_of(tasks.begin(), tasks.end(),
+                                           [](const PlannedTask& t) { return t.output.vn; });
+        count = audioOnly ? cores : cores / 2;
+    }
+    return std::max(1, std::min(count, int(tasks.size())));
+}
+
 RunControl::RunControl(TFFmpegVCL& encoder, QString settingsFile, QString catalogueFile,
                        QObject* parent)
     : QObject(parent), m_encoder(encoder), m_settingsFile(std::move(settingsFile)),
@@ -132,12 +143,14 @@ PlannedTask RunControl::planTask(int row, TlvFilesRecord& job, QSet<QString>& ta
     return t;
 }
 
-void RunControl::start(const QList<PlannedTask>& tasks) {
+void RunControl::start(const QList<PlannedTask>& tasks, int simultaneous) {
     m_encoder.ClearTasks();
     TaskItems.clear();
     OutputNames.clear();
     m_outputs.clear();
     LastPlan = tasks;
+    m_ended = QList<bool>(tasks.size(), false);
+    m_endedCount = 0;
     QList<int64_t> lengths;
     for (const PlannedTask& t : tasks) {
         lengths << t.length;
@@ -163,7 +176,12 @@ void RunControl::start(const QList<PlannedTask>& tasks) {
     m_pausedTotal = 0;
     m_pausedSince = -1;
     m_clock.start();
-    m_encoder.StartTask(1);
+    m_encoder.StartTask(std::max(1, simultaneous));
+}
+
+int RunControl::followedTask() const {
+    const qsizetype i = m_ended.indexOf(false);
+    return i < 0 ? -1 : int(i);
 }
 
 int64_t RunControl::runningTime() const {
@@ -201,6 +219,10 @@ void RunControl::onTerminate(const TTerminateInfo& info) {
     }
     if (info.TaskIndex >= TaskItems.size()) {
         return;
+    }
+    if (!m_ended[info.TaskIndex]) {
+        m_ended[info.TaskIndex] = true;
+        ++m_endedCount;
     }
     TemporaryOutput& file = *m_outputs[size_t(info.TaskIndex)];
     bool finished = info.Finished;

@@ -45,6 +45,12 @@ QJsonObject plannedTaskJson(const PlannedTask& task);
 // length to convert is unknown.
 int progressPercent(const TProgressInfo& info);
 
+// How many tasks of a batch convert at once. `setting`: 1, 2, ... or 0 for automatic, which
+// runs one task per processor core when every output is audio only (an audio encoder keeps one
+// core busy) and one per two cores otherwise (video encoders already use several threads).
+// Never more than the batch's tasks, never fewer than 1.
+int simultaneousTaskCount(int setting, int cores, const QList<PlannedTask>& tasks);
+
 class RunControl : public QObject {
     Q_OBJECT
 public:
@@ -61,9 +67,17 @@ public:
     PlannedTask planTask(int row, TlvFilesRecord& job, QSet<QString>& taken,
                          const SizeQuestion& ask, const Warn& warn);
 
-    // Adds the tasks (TaskItems maps task index → row) and starts them one at a time. Throws
-    // std::runtime_error when the encoder refuses a source; nothing starts then.
-    void start(const QList<PlannedTask>& tasks);
+    // Adds the tasks (TaskItems maps task index → row) and starts them, `simultaneous` at a
+    // time (see simultaneousTaskCount), in order. Throws std::runtime_error when the encoder
+    // refuses a source; nothing starts then.
+    void start(const QList<PlannedTask>& tasks, int simultaneous = 1);
+
+    // The task a single display follows while several convert at once: the lowest task index
+    // (so the lowest row) that has not ended yet; -1 when every task has ended. Tasks start in
+    // index order, so this one has started whenever any task has.
+    int followedTask() const;
+    // How many tasks of the last start have ended (finished, stopped or failed).
+    int endedTasks() const { return m_endedCount; }
 
     // Entry j: the list row of encoder task j.
     QList<int> TaskItems;
@@ -104,6 +118,8 @@ private:
     QElapsedTimer m_clock;
     int64_t m_pausedTotal = 0;
     int64_t m_pausedSince = -1;
+    QList<bool> m_ended; // by task index
+    int m_endedCount = 0;
 };
 
 } // namespace quarn

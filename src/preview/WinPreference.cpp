@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,12 +18,14 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace quarn {
 
 namespace {
 
 constexpr int DialogWidth = 480;
-constexpr int DialogHeight = 390;
+constexpr int DialogHeight = 420;
 constexpr int DefaultQuality = 20;
 
 QLabel* label(QWidget* parent, const QString& text, const QRect& geometry) {
@@ -67,15 +70,16 @@ TfrmPreference::TfrmPreference(const QString& settingsFile, QWidget* parent)
 
     buildSnapshotRows();
     buildPriorityGroup();
+    buildSimultaneousRow();
 
     ckCheckUpdates =
         checkBox(this, "ckCheckUpdates", QStringLiteral("Check for a newer version at start-up"),
-                 QRect(16, 306, 440, 22));
+                 QRect(16, 336, 440, 22));
 
-    btnDefault = button(this, "btnDefault", QStringLiteral("&Default"), QRect(16, 346, 90, 28));
-    btnOk = button(this, "btnOk", QStringLiteral("&Ok"), QRect(276, 346, 90, 28));
+    btnDefault = button(this, "btnDefault", QStringLiteral("&Default"), QRect(16, 376, 90, 28));
+    btnOk = button(this, "btnOk", QStringLiteral("&Ok"), QRect(276, 376, 90, 28));
     btnOk->setDefault(true);
-    btnCancel = button(this, "btnCancel", QStringLiteral("&Cancel"), QRect(374, 346, 90, 28));
+    btnCancel = button(this, "btnCancel", QStringLiteral("&Cancel"), QRect(374, 376, 90, 28));
 
     connect(btnBrows, &QPushButton::clicked, this, [this] { guarded([this] { onBrowse(); }); });
     connect(btnOpen, &QPushButton::clicked, this, &TfrmPreference::onOpen);
@@ -145,6 +149,27 @@ void TfrmPreference::buildPriorityGroup() {
     }
 }
 
+void TfrmPreference::buildSimultaneousRow() {
+    auto* caption =
+        label(this, QStringLiteral("&Simultaneous conversions:"), QRect(16, 300, 200, 24));
+    cmbSimultaneous = new QComboBox(this);
+    cmbSimultaneous->setObjectName(QStringLiteral("cmbSimultaneous"));
+    cmbSimultaneous->setAccessibleName(QStringLiteral("Simultaneous conversions"));
+    cmbSimultaneous->setToolTip(
+        QStringLiteral("How many files of a batch convert at once. Automatic: one per processor "
+                       "core for audio files, one per two cores for video."));
+    for (int n = 1; n <= settings::MaxSimultaneousTasks; ++n) {
+        cmbSimultaneous->addItem(QString::number(n), n);
+    }
+    cmbSimultaneous->addItem(QStringLiteral("Automatic"), settings::AutomaticSimultaneousTasks);
+    cmbSimultaneous->setGeometry(220, 300, 120, 24);
+    caption->setBuddy(cmbSimultaneous);
+}
+
+void TfrmPreference::setSimultaneous(int stored) {
+    cmbSimultaneous->setCurrentIndex(std::max(0, cmbSimultaneous->findData(stored)));
+}
+
 int TfrmPreference::priorityIndex() const {
     return m_priorities->checkedId();
 }
@@ -187,6 +212,7 @@ void TfrmPreference::loadSettings() {
     updateQualityControls();
     spedCmp->setValue(settings::jpgCmp(ini));
     setPriorityIndex(settings::priority(ini));
+    setSimultaneous(settings::simultaneousTasks(ini));
     ckCheckUpdates->setChecked(settings::checkUpdates(ini));
 }
 
@@ -208,6 +234,7 @@ void TfrmPreference::onDefault() {
     ckFullSize->setChecked(true);
     ckSmallSize->setChecked(false);
     setPriorityIndex(settings::DefaultPriority);
+    setSimultaneous(settings::DefaultSimultaneousTasks);
     spedCmp->setValue(DefaultQuality);
     ckCheckUpdates->setChecked(settings::DefaultCheckUpdates);
 }
@@ -227,6 +254,8 @@ void TfrmPreference::onOk() {
     if (priorityIndex() >= 0) {
         ini.writeInteger(settings::Section, settings::Priority, priorityIndex());
     }
+    ini.writeInteger(settings::Section, settings::SimultaneousTasks,
+                     cmbSimultaneous->currentData().toInt());
     ini.writeBool(settings::Section, settings::CheckUpdates, ckCheckUpdates->isChecked());
     accept();
 }

@@ -1,8 +1,8 @@
 // The preferences dialog "Preference": snapshot folder, sizes, formats and JPEG quality (read
-// by every snapshot), the conversion worker's priority (read by every Start) and whether the
-// main window looks for a newer version. Created the first time Tools > Preference is chosen
-// and kept, hidden, until the program ends; every showing reloads the settings file, and
-// nothing but Browse and OK writes it. UI thread only.
+// by every snapshot), the conversion worker's priority and how many files convert at once (read
+// by every Start) and whether the main window looks for a newer version. Created the first time
+// Tools > Preference is chosen and kept, hidden, until the program ends; every showing reloads the
+// settings file, and nothing but Browse and OK writes it. UI thread only.
 #pragma once
 
 #include <QDialog>
@@ -11,6 +11,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -41,6 +42,8 @@ public:
     QSpinBox* spedCmp;
     QSlider* trcCmp;
     QGroupBox* rdGrpPriority;
+    // "1" ... "8" and "Automatic" (item data: the stored value, 0 for Automatic).
+    QComboBox* cmbSimultaneous;
     QCheckBox* ckCheckUpdates;
     QPushButton* btnDefault;
     QPushButton* btnOk;
@@ -52,6 +55,8 @@ protected:
 private:
     void buildSnapshotRows();
     void buildPriorityGroup();
+    void buildSimultaneousRow();
+    void setSimultaneous(int stored);
     void loadSettings();
     void onDefault();
     void onOk();

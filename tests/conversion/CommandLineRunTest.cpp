@@ -246,12 +246,20 @@ TEST(CommandLineDamaged, NamedPipeIsRefusedAtOnce) {
     EXPECT_TRUE(r.err.contains("is a named pipe, not a regular file")) << r.err.toStdString();
 }
 
+// A writable copy of the shipped settings file in `dir`; empty when it cannot be made.
+QString shippedSettingsCopy(const test::TempDir& dir) {
+    const QString settings = dir.file("settings.ini");
+    if (!QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/quarnmkvconverter.ini"), settings)) {
+        return {};
+    }
+    QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner);
+    return settings;
+}
+
 TEST(CommandLineProfileBatch, FilesThatCannotBeOpenedAreSkippedAndTheOthersConverted) {
     test::TempDir dir;
-    const QString settings = dir.file("settings.ini");
-    ASSERT_TRUE(
-        QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/quarnmkvconverter.ini"), settings));
-    QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner);
+    const QString settings = shippedSettingsCopy(dir);
+    ASSERT_FALSE(settings.isEmpty());
     ASSERT_TRUE(QFile::copy(fixtures::h264AacMp4(), dir.file("-x.mkv")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("pipe.mkv")).constData(), 0600), 0);
     QProcess p;
@@ -269,6 +277,31 @@ TEST(CommandLineProfileBatch, FilesThatCannotBeOpenedAreSkippedAndTheOthersConve
     const test::ProbedFile converted = test::ffprobe(dir.file("out/-x_(new).mp4"));
     ASSERT_TRUE(converted.ok) << converted.error.toStdString();
     EXPECT_NEAR(converted.duration, 3.0, 0.2);
+}
+
+// --jobs 2 converts two files at once: every file converted under its own name.
+TEST(CommandLineProfileBatch, TwoFilesAtOnce) {
+    test::TempDir dir;
+    const QString settings = shippedSettingsCopy(dir);
+    ASSERT_FALSE(settings.isEmpty());
+    QDir().mkpath(dir.file("b"));
+    ASSERT_TRUE(QFile::copy(fixtures::audioOnlyMp3(), dir.file("b/tone.mp3")));
+    // MP3 profile: audio only.
+    const Result r = quarnconvert({"--profile", "200", "--settings", settings, "--output-dir",
+                                   dir.file("out"), "--jobs", "2", "-q", fixtures::audioOnlyMp3(),
+                                   dir.file("b/tone.mp3"), fixtures::h264AacMp4()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QStringList printed = r.out.trimmed().split('\n');
+    printed.sort();
+    EXPECT_EQ(printed,
+              QStringList({dir.file("out/h264_aac_(new).mp3"), dir.file("out/tone_(new).mp3"),
+                           dir.file("out/tone_(new_1).mp3")}));
+    for (const QString& file : printed) {
+        const test::ProbedFile converted = test::ffprobe(file);
+        ASSERT_TRUE(converted.ok) << file.toStdString();
+        EXPECT_EQ(converted.first("audio")->codec, "mp3");
+    }
+    EXPECT_TRUE(hiddenFiles(dir.file("out")).isEmpty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/WinMain.h"
 #include "conversion/MediaList.h"
 #include "conversion/RunControl.h"
+#include "conversion/Texts.h"
 #include "conversion/WinProgress.h"
 #include "media/TFFmpegVCL.h"
 
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -351,6 +353,137 @@ TEST_F(ConversionTest, AnOutputFolderThatCannotBeCreatedSendsTheFileToTheDefault
     EXPECT_EQ(openedFolders, QStringList{fallback});
 }
 
+// Two files at once through the window: each row its own progress and its own edits, the
+// progress window on the lowest row still converting, unique names, end actions once at the end.
+TEST_F(ConversionTest, TwoTasksAtOnceKeepEverythingTheBatchShowsRight) {
+    IniFile(settingsPath()).writeInteger(settings::Section, settings::SimultaneousTasks, 2);
+    // The same file name in another folder: both outputs want the same name.
+    QDir().mkpath(dir.file("other"));
+    const QString sameName = dir.file("other/h264_aac.mp4");
+    QFile::copy(fixtures::h264AacMp4(), sameName);
+    add({fixtures::h264AacMp4(), fixtures::mpeg4Mp3Avi(), sameName, fixtures::h264VorbisMkv()});
+    ASSERT_EQ(model()->rowCount(), 4);
+    model()->record(0)->Saturation = 0; // grey
+    model()->record(2)->Brightness = 0; // black
+
+    QSet<int> running;
+    int mostAtOnce = 0;
+    QStringList counters;
+    QObject::connect(window->runControl(), &RunControl::rowProgress, [&](int row) {
+        RunControl* control = window->runControl();
+        running.insert(row);
+        mostAtOnce = std::max(mostAtOnce, int(running.size()));
+        const QString caption = shortFileCaption(model()->row(row).caption);
+        const QString shown = window->progressWindow()->lblOutput()->text();
+        if (row == control->TaskItems[control->followedTask()]) {
+            EXPECT_EQ(shown, caption) << "row " << row;
+            counters << window->progressWindow()->lblProgress()->text();
+        } else {
+            EXPECT_NE(shown, caption) << "row " << row << " is not the lowest still converting";
+        }
+    });
+    QObject::connect(window->runControl(), &RunControl::taskEnded,
+                     [&](int, int row) { running.remove(row); });
+    window->Start();
+
+    EXPECT_EQ(mostAtOnce, 2);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(model()->row(row).progress, "100%") << row;
+    }
+    counters.removeDuplicates();
+    ASSERT_FALSE(counters.isEmpty());
+    EXPECT_EQ(counters.first(), "[1/4]");
+    for (const QString& c : counters) {
+        EXPECT_TRUE(QRegularExpression("^\\[[1-4]/4\\]$").match(c).hasMatch()) << c.toStdString();
+    }
+    EXPECT_EQ(outputs(), QStringList({"h264_aac_(new).mp4", "h264_aac_(new_1).mp4",
+                                      "h264_vorbis_(new).mp4", "mpeg4_mp3_(new).mp4"}));
+    for (const QString& name : outputs()) {
+        const test::ProbedFile file = test::ffprobe(outDir() + "/" + name);
+        ASSERT_TRUE(file.ok) << name.toStdString();
+        EXPECT_NEAR(file.duration, 3.0, 0.15) << name.toStdString();
+    }
+    EXPECT_EQ(openedFolders, QStringList({outDir()}));
+    EXPECT_EQ(shutdowns, 0);
+    EXPECT_EQ(window->runControl()->batchPercent(), 100);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // Each hooked task got its own row's edits; the row without edits kept its colours.
+    auto mean = [](const QImage& image, auto measure) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < image.height(); y += 4) {
+            for (int x = 0; x < image.width(); x += 4, ++n) {
+                sum += measure(image.pixel(x, y));
+            }
+        }
+        return sum / n;
+    };
+    auto colourfulness = [](QRgb p) {
+        return std::abs(qRed(p) - qGreen(p)) + std::abs(qGreen(p) - qBlue(p));
+    };
+    auto level = [](QRgb p) { return qGray(p); };
+    const QImage grey = test::decodeFrame(outDir() + "/h264_aac_(new).mp4", 1.0);
+    const QImage black = test::decodeFrame(outDir() + "/h264_aac_(new_1).mp4", 1.0);
+    const QImage colour = test::decodeFrame(outDir() + "/h264_vorbis_(new).mp4", 1.0);
+    ASSERT_FALSE(grey.isNull() || black.isNull() || colour.isNull());
+    EXPECT_LT(mean(grey, colourfulness), 4.0);
+    EXPECT_GT(mean(grey, level), 40.0);
+    EXPECT_LT(mean(black, level), 8.0);
+    EXPECT_GT(mean(colour, colourfulness), 40.0);
+}
+
+TEST_F(ConversionTest, CancelWithTwoTasksAtOnceRemovesEveryUnfinishedOutput) {
+    IniFile ini(settingsPath());
+    ini.writeInteger(settings::Section, settings::SimultaneousTasks, 2);
+    // Slow enough to be caught with both running.
+    ini.writeString("formatInfo103", "paraVideoSize", "1280x720");
+    const QString copy = dir.file("copy.mp4");
+    QFile::copy(fixtures::redThenBlue12s(), copy);
+    add({fixtures::redThenBlue12s(), copy, fixtures::mpeg4Mp3Avi()});
+    QSet<int> started;
+    QObject::connect(window->runControl(), &RunControl::rowProgress, [&](int row) {
+        started.insert(row);
+        if (started.size() == 2 && window->progressWindow()->isVisible() &&
+            !window->progressWindow()->isClosing()) {
+            window->progressWindow()->ckShutDown()->setChecked(true);
+            QTimer::singleShot(0, window->progressWindow(),
+                               [this] { window->progressWindow()->btnCancel()->click(); });
+        }
+    });
+    window->Start();
+    EXPECT_EQ(started, (QSet<int>{0, 1}));
+    EXPECT_EQ(model()->row(0).progress, "Stopped");
+    EXPECT_EQ(model()->row(1).progress, "Stopped");
+    EXPECT_EQ(model()->row(2).progress, "Not converted");
+    EXPECT_TRUE(outputs().isEmpty()) << outputs().join(", ").toStdString();
+    EXPECT_TRUE(openedFolders.isEmpty());
+    EXPECT_EQ(shutdowns, 0);
+}
+
+TEST(SimultaneousTasks, CountForTheSettingAndTheMachine) {
+    PlannedTask audio;
+    audio.output.vn = true;
+    const PlannedTask video;
+    const QList<PlannedTask> fourAudio{audio, audio, audio, audio};
+    const QList<PlannedTask> mixed{audio, video, audio, video};
+    struct Case {
+        int setting, cores;
+        QList<PlannedTask> tasks;
+        int expected;
+    };
+    const Case cases[] = {
+        {1, 8, mixed, 1},      {2, 8, mixed, 2},     {8, 8, mixed, 4}, // never above the tasks
+        {0, 2, fourAudio, 2},  {0, 2, mixed, 1},     {0, 8, mixed, 4},
+        {0, 6, mixed, 3},      {0, 1, fourAudio, 1}, {0, 1, mixed, 1},
+        {0, 16, fourAudio, 4}, {0, 4, {audio}, 1},   {-3, 8, mixed, 4}, // negative: automatic
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(simultaneousTaskCount(c.setting, c.cores, c.tasks), c.expected)
+            << "setting " << c.setting << " cores " << c.cores << " tasks " << c.tasks.size();
+    }
+}
+
 TEST(CommandLineProfileMode, UsageErrors) {
     const QString file = fixtures::h264AacMp4();
     const struct {
@@ -365,6 +498,8 @@ TEST(CommandLineProfileMode, UsageErrors) {
         {{"--profile", "103", "--set", "vcodec=mpeg4", file}, "--set needs paraName=value"},
         {{"--profile", "103", "--trim-length", "0", file}, "--trim-length needs seconds"},
         {{"--profile", "103", "--bogus", file}, "unknown option --bogus"},
+        {{"--profile", "103", "--jobs", "0", file}, "--jobs needs a number"},
+        {{"--profile", "103", "--jobs", "many", file}, "--jobs needs a number"},
     };
     for (const auto& c : cases) {
         QProcess cli;

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -78,9 +79,10 @@ protected:
 
 TEST_F(PreferenceTest, ShowingReadsEveryKey) {
     writeSettings("[settings]\nSnapOutPutDir=/tmp/snaps\nsnapFullSize=0\nsnapSmallSize=1\n"
-                  "snapBmp=1\nsnapJpg=0\njpgCmp=77\npriority=3\nCheckUpdates=0\n");
+                  "snapBmp=1\nsnapJpg=0\njpgCmp=77\npriority=3\nCheckUpdates=0\n"
+                  "SimultaneousTasks=2\n");
     open();
-    EXPECT_EQ(dlg.size(), QSize(480, 390));
+    EXPECT_EQ(dlg.size(), QSize(480, 420));
     EXPECT_EQ(dlg.windowTitle(), "Preference");
     EXPECT_EQ(dlg.edtSnapDirectory->text(), "/tmp/snaps");
     EXPECT_TRUE(dlg.edtSnapDirectory->isReadOnly());
@@ -90,6 +92,7 @@ TEST_F(PreferenceTest, ShowingReadsEveryKey) {
     EXPECT_EQ(dlg.spedCmp->value(), 77);
     EXPECT_EQ(dlg.trcCmp->value(), 77);
     EXPECT_EQ(checkedPriority(), "Lowest");
+    EXPECT_EQ(dlg.cmbSimultaneous->currentText(), "2");
     EXPECT_FALSE(dlg.ckCheckUpdates->isChecked());
     dlg.reject();
 }
@@ -101,6 +104,7 @@ TEST_F(PreferenceTest, AbsentKeysShowTheDefaultsAndNormalPriority) {
     EXPECT_TRUE(dlg.spedCmp->isEnabled());
     EXPECT_EQ(dlg.spedCmp->value(), 30);
     EXPECT_EQ(checkedPriority(), "Normal");
+    EXPECT_EQ(dlg.cmbSimultaneous->currentText(), "1");
     EXPECT_TRUE(dlg.ckCheckUpdates->isChecked());
     dlg.reject();
     EXPECT_FALSE(QFile::exists(settingsPath())); // showing and Cancel write nothing
@@ -171,9 +175,11 @@ TEST_F(PreferenceTest, TrackBarAndSpinEditStayEqual) {
 }
 
 TEST_F(PreferenceTest, DefaultThenCancelLeavesTheFileAlone) {
-    writeSettings("[settings]\nSnapOutPutDir=/tmp/snaps\nsnapFullSize=0\njpgCmp=77\npriority=0\n");
+    writeSettings("[settings]\nSnapOutPutDir=/tmp/snaps\nsnapFullSize=0\njpgCmp=77\npriority=0\n"
+                  "SimultaneousTasks=0\n");
     const QByteArray before = settingsBytes();
     open();
+    EXPECT_EQ(dlg.cmbSimultaneous->currentText(), "Automatic");
     QTest::mouseClick(dlg.btnDefault, Qt::LeftButton);
     EXPECT_EQ(dlg.edtSnapDirectory->text(), settings::defaultFolder());
     EXPECT_EQ(boxes(), "0110");
@@ -181,6 +187,7 @@ TEST_F(PreferenceTest, DefaultThenCancelLeavesTheFileAlone) {
     EXPECT_EQ(dlg.spedCmp->value(), 20);
     EXPECT_EQ(dlg.trcCmp->value(), 20);
     EXPECT_EQ(checkedPriority(), "Normal");
+    EXPECT_EQ(dlg.cmbSimultaneous->currentText(), "1");
     QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(settingsBytes(), before);
@@ -196,6 +203,10 @@ TEST_F(PreferenceTest, OkWritesEveryValue) {
     key(Qt::Key_Up);
     clickMark(dlg.rdGrpPriority->findChild<QRadioButton*>("rdPriority0"));
     clickMark(dlg.ckCheckUpdates);
+    // The last choice of the list, "Automatic", stores 0.
+    dlg.cmbSimultaneous->setFocus();
+    key(Qt::Key_End);
+    EXPECT_EQ(dlg.cmbSimultaneous->currentText(), "Automatic");
     QTest::mouseClick(dlg.btnOk, Qt::LeftButton);
     EXPECT_FALSE(dlg.isVisible());
     const IniFile ini(settingsPath());
@@ -208,6 +219,7 @@ TEST_F(PreferenceTest, OkWritesEveryValue) {
     EXPECT_EQ(stored(settings::JpgCmp), 31);
     EXPECT_EQ(stored(settings::Priority), 0);
     EXPECT_EQ(stored(settings::CheckUpdates), 0);
+    EXPECT_EQ(stored(settings::SimultaneousTasks), 0);
 }
 
 TEST_F(PreferenceTest, ReopeningAfterCancelShowsTheStoredValues) {

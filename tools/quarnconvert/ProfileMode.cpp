@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -49,10 +50,12 @@ QString profileUsageText() {
         "usage: quarnconvert --profile CODE [--settings FILE] [--output-dir DIR]\n"
         "                    [--trim-start S] [--trim-length S] [--crop T,L,B,R]\n"
         "                    [--zoom full|lbox|pan|center] [--set paraName=value ...]\n"
-        "                    [--print-options] [-q] [--] FILES...\n"
+        "                    [--jobs N|auto] [--print-options] [-q] [--] FILES...\n"
         "\n"
         "Converts FILES with the catalogue profile CODE and the choices stored for it in the\n"
         "settings file (default: the program's own), exactly as the window's Start does.\n"
+        "--jobs converts N files at once (default 1); auto: one per core for audio-only\n"
+        "outputs, one per two cores otherwise.\n"
         "--set overrides a stored choice for this run only; --print-options prints the option\n"
         "sets of each file as one JSON object per line and converts nothing. The names of the\n"
         "converted files are printed on stdout. A file that cannot be opened is named and\n"
@@ -123,6 +126,12 @@ ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
                 return fail(QStringLiteral("--set needs paraName=value"));
             }
             cl.overrides.append({pair.left(eq), pair.mid(eq + 1)});
+        } else if (a == QLatin1String("--jobs") && hasValue) {
+            const QString n = value();
+            cl.jobs = n == QLatin1String("auto") ? 0 : n.toInt(&ok);
+            if (!ok || cl.jobs < 0 || (cl.jobs == 0 && n != QLatin1String("auto"))) {
+                return fail(QStringLiteral("--jobs needs a number of files above 0 or auto"));
+            }
         } else if (a == QLatin1String("--print-options")) {
             cl.printOptions = true;
         } else if (a == QLatin1String("-q")) {
@@ -226,8 +235,9 @@ int runProfileMode(const ProfileCommandLine& cl) {
         return 1;
     }
     QEventLoop loop;
+    // With several files at once the line follows the lowest one still converting.
     QObject::connect(&control, &RunControl::rowProgress, [&](int, int, const TProgressInfo& p) {
-        if (!cl.quiet) {
+        if (!cl.quiet && p.TaskIndex == control.followedTask()) {
             err << "\r" << batchProgressLine(p, control.estimate(p.TaskIndex), int(tasks.size()))
                 << "   ";
             err.flush();
@@ -258,7 +268,7 @@ int runProfileMode(const ProfileCommandLine& cl) {
     });
     stopWatch.start(100);
     try {
-        control.start(tasks);
+        control.start(tasks, simultaneousTaskCount(cl.jobs, QThread::idealThreadCount(), tasks));
     } catch (const std::exception& e) {
         err << "quarnconvert: " << e.what() << "\n";
         return 1;

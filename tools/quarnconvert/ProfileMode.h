@@ -2,7 +2,7 @@
 // choices from a settings file, through the same run control as the window's Start.
 //   quarnconvert --profile CODE [--settings FILE] [--output-dir DIR] [--trim-start S]
 //                [--trim-length S] [--crop T,L,B,R] [--zoom full|lbox|pan|center]
-//                [--set paraName=value ...] [--print-options] [-q] FILES...
+//                [--set paraName=value ...] [--jobs N|auto] [--print-options] [-q] FILES...
 #pragma once
 
 #include <QList>
@@ -23,6 +23,7 @@ struct ProfileCommandLine {
     int cropTop = 0, cropLeft = 0, cropBottom = 0, cropRight = 0;
     QString zoom; // empty: the profile's
     QList<QPair<QString, QString>> overrides;
+    int jobs = 1; // files converted at once; 0 = automatic (see simultaneousTaskCount)
     bool printOptions = false;
     bool quiet = false;
     QStringList files;
