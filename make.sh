@@ -5,6 +5,7 @@
 #   ./make.sh bench   the same set-up, then the benchmarks (bench/README.md)
 #   ./make.sh asan    build and test under AddressSanitizer + UBSan
 #   ./make.sh tsan    build and test under ThreadSanitizer
+#   ./make.sh package build the Debian package quarn*.deb (in this folder)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,6 +17,7 @@ PACKAGES=(
     libsdl2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     ffmpeg hyperfine xvfb python3
+    desktop-file-utils appstream groff-base dpkg-dev
 )
 
 install_missing() {
@@ -62,13 +64,21 @@ case "$cmd" in
         build release
         exec ./bench/run.sh build/release
         ;;
+    package)
+        install_missing
+        build package
+        rm -f build/package/package/*.deb ./quarn*.deb
+        cpack --preset package
+        cp build/package/package/*.deb .
+        ls -1 ./*.deb
+        ;;
     asan | tsan)
         install_missing
         build "$cmd"
         run_tests "$cmd"
         ;;
     *)
-        echo "usage: $0 run|test|bench|asan|tsan" >&2
+        echo "usage: $0 run|test|bench|asan|tsan|package" >&2
         exit 2
         ;;
 esac

@@ -113,25 +113,47 @@ void TGlobalObject::setDownloadPage(const QString& v) {
     }
 }
 
-QString dataFolder() {
-    const QString exeDir = QCoreApplication::applicationDirPath();
+QString dataFolderOf(const QString& exeDir) {
     const QString catalogue = QString::fromLatin1(editionInfo(builtEdition()).catalogueFileName);
     if (QFileInfo::exists(QDir(exeDir).filePath(catalogue))) {
         return exeDir;
     }
-    const QString installed = QString::fromUtf8(build::InstalledDataDir);
-    if (QFileInfo::exists(QDir(installed).filePath(catalogue))) {
-        return installed;
+    // An installed tree is found from the executable first, so a package or a
+    // `cmake --install --prefix` anywhere works without the prefix compiled in.
+    const QString relative = QDir::cleanPath(exeDir + QStringLiteral("/../share/quarn"));
+    const QString compiledIn = QString::fromUtf8(build::InstalledDataDir);
+    for (const QString& installed : {relative, compiledIn}) {
+        if (QFileInfo::exists(QDir(installed).filePath(catalogue))) {
+            return installed;
+        }
     }
     return exeDir;
 }
 
+QString dataFolder() {
+    return dataFolderOf(QCoreApplication::applicationDirPath());
+}
+
+bool isInstalledDataFolder(const QString& folder) {
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath())
+        .endsWith(QStringLiteral("/share/quarn"));
+}
+
+QString userConfigFolder() {
+    // Not AppConfigLocation: that follows the application name, which differs between the
+    // window (its product name) and quarnconvert, and both must read the same settings.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("quarn"));
+}
+
 QString settingsFilePath(const QString& folder, const QString& fileName) {
     const QString beside = QDir(folder).filePath(fileName);
-    if (isWritableFolder(folder)) {
+    // The installed data folder is shared by every user and owned by the package manager:
+    // never written, even when the user could (root).
+    if (!isInstalledDataFolder(folder) && isWritableFolder(folder)) {
         return beside;
     }
-    const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString configDir = userConfigFolder();
     QDir().mkpath(configDir);
     const QString own = QDir(configDir).filePath(fileName);
     if (!QFileInfo::exists(own) && QFileInfo::exists(beside)) {

@@ -72,11 +72,20 @@ private:
 };
 
 // The folder of the program's data files: beside the executable when the catalogue file lies
-// there, otherwise the installed share folder.
+// there (the build tree), otherwise the installed share folder next to the executable's bin/
+// folder, otherwise the one under the prefix the program was built for.
 QString dataFolder();
+QString dataFolderOf(const QString& exeDir);
 
-// Where the settings file lives: in `dataFolder` when that folder is writable; otherwise in the
-// user's configuration folder, seeded on first use with a copy of the shipped file.
+// True for an installed data folder (one named share/quarn): shared, never written.
+bool isInstalledDataFolder(const QString& folder);
+
+// The user's own folder for settings: <config home>/quarn, the same for every program of ours.
+QString userConfigFolder();
+
+// Where the settings file lives: in `dataFolder` when that folder is writable and not an
+// installed one; otherwise in userConfigFolder(), seeded on first use with a copy of the
+// shipped file.
 QString settingsFilePath(const QString& dataFolder, const QString& fileName);
 
 } // namespace quarn

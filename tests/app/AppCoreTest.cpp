@@ -6,7 +6,9 @@
 
 #include "TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -69,6 +71,42 @@ TEST(GlobalObject, SettingsFileMovesToConfigFolderWhenDataFolderIsReadOnly) {
     EXPECT_TRUE(path.startsWith(home.file("config"))) << path.toStdString();
     test::TempDir writable;
     EXPECT_EQ(settingsFilePath(writable.path(), "x.ini"), writable.file("x.ini"));
+}
+
+TEST(GlobalObject, InstalledDataFolderIsFoundBesideBinAndNeverWritten) {
+    test::TempDir prefix;
+    QDir root(prefix.path());
+    ASSERT_TRUE(root.mkpath("bin") && root.mkpath("share/quarn"));
+    const QString share = prefix.file("share/quarn");
+    for (const char* name : {"quarnmkvformat.ini", "quarnmkvconverter.ini"}) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/") + name,
+                                QDir(share).filePath(name)));
+    }
+    // An installed tree anywhere: found from the executable's folder.
+    EXPECT_EQ(dataFolderOf(prefix.file("bin")), share);
+    test::TempDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const QStringList before = QDir(share).entryList(QDir::AllEntries | QDir::Hidden);
+    // Writable here (as it is for root under /usr), yet the settings go to the user's folder,
+    // seeded with the shipped file.
+    const QString settings = settingsFilePath(share, "quarnmkvconverter.ini");
+    EXPECT_EQ(settings, config.file("quarn/quarnmkvconverter.ini"));
+    QFile seeded(settings);
+    QFile shipped(QDir(share).filePath("quarnmkvconverter.ini"));
+    ASSERT_TRUE(seeded.open(QIODevice::ReadOnly) && shipped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(seeded.readAll(), shipped.readAll());
+    EXPECT_EQ(QDir(share).entryList(QDir::AllEntries | QDir::Hidden), before);
+    // The window and quarnconvert run under different application names and share the file.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("quarnconvert");
+    EXPECT_EQ(settingsFilePath(share, "quarnmkvconverter.ini"), settings);
+    QCoreApplication::setApplicationName(name);
+    // A build tree: the catalogue beside the executable wins, settings stay beside it.
+    ASSERT_TRUE(QFile::copy(QDir(share).filePath("quarnmkvformat.ini"),
+                            prefix.file("bin/quarnmkvformat.ini")));
+    EXPECT_EQ(dataFolderOf(prefix.file("bin")), prefix.file("bin"));
+    EXPECT_EQ(settingsFilePath(prefix.file("bin"), "quarnmkvconverter.ini"),
+              prefix.file("bin/quarnmkvconverter.ini"));
 }
 
 TEST(Splash, MkvPictureWinsAndTheBuiltInOneIsTheFallback) {

@@ -172,13 +172,13 @@ TEST_F(MainWindowTest, AboutBox) {
 
 TEST_F(MainWindowTest, EditionNamesAreSetBeforeTheSettingsFileIsPlaced) {
     // A data folder nobody can write (not even a privileged user): the settings file moves to
-    // the configuration folder, which the application's name names.
+    // the user's configuration folder, the one quarnconvert reads too, whatever the name.
     qputenv("XDG_CONFIG_HOME", dir.file("config").toUtf8());
     QApplication::setApplicationName(QString::fromLatin1(editionInfo(Edition::Video).productName));
     TfrmMain w(QStringLiteral("/proc"));
     EXPECT_EQ(QApplication::applicationName(), "Quarn MKV Converter");
     EXPECT_EQ(w.globalObject()->SettingsFile(),
-              dir.file("config/Quarn MKV Converter/quarnmkvconverter.ini"));
+              dir.file("config/quarn/quarnmkvconverter.ini"));
     dialogs.answers.enqueue(true);
     w.close();
 }

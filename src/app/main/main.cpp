@@ -1,12 +1,16 @@
-// Program start: splash, main window, message loop.
+// Program start: hand-over to a running program, splash, main window, message loop.
+#include "BuildConfig.h"
 #include "app/ErrorReport.h"
 #include "app/GlobalObject.h"
+#include "app/SingleInstance.h"
 #include "app/WinCover.h"
 #include "app/WinMain.h"
 #include "appearance/Skins.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <chrono>
@@ -15,6 +19,18 @@
 #include <memory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcStart, "quarn.app.start", QtWarningMsg)
+
+// Where the program found its files (QT_LOGGING_RULES="quarn.app.*.info=true" shows it).
+void logFileLocations(const quarn::TGlobalObject& context) {
+    if (!QFileInfo::exists(context.CatalogueFile())) {
+        qCWarning(lcStart) << "format catalogue not found:" << context.CatalogueFile();
+    } else {
+        qCInfo(lcStart) << "catalogue:" << context.CatalogueFile();
+    }
+    qCInfo(lcStart) << "settings:" << context.SettingsFile();
+}
 
 long long realtimeNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -61,6 +77,14 @@ int main(int argc, char** argv) {
     quarn::QuarnApplication app(argc, argv);
     // Before the splash: the first window fixes the windows' class name from it.
     quarn::setEditionNames(quarn::builtEdition());
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(quarn::build::DesktopId));
+    // Files named on the command line (a desktop entry's "Open with"): a running program takes
+    // them and this start ends without a window.
+    const QStringList files = quarn::commandLineFiles(app.arguments().mid(1));
+    quarn::SingleInstance instance;
+    if (instance.handOverOrListen(files)) {
+        return 0;
+    }
     quarn::initAppearanceResources();
 
     auto* cover = new quarn::TfrmCover(quarn::dataFolder(), nullptr);
@@ -69,6 +93,10 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     quarn::TfrmMain mainWindow;
+    logFileLocations(*mainWindow.globalObject());
+    auto* feeder = new quarn::WindowFileFeeder(&mainWindow, files);
+    QObject::connect(&instance, &quarn::SingleInstance::filesReceived, feeder,
+                     &quarn::WindowFileFeeder::handOver);
     std::unique_ptr<StartupProbe> probe;
     if (const char* t0 = std::getenv("QUARN_STARTUP_T0")) {
         probe = std::make_unique<StartupProbe>(&mainWindow, std::atoll(t0), atMain, realtimeNs());
