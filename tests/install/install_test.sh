@@ -99,7 +99,9 @@ grep -q "catalogue: \"$prefix/share/quarn/$catalogue\"" "$work/program.log" ||
     fail "the program did not find its catalogue in $prefix/share/quarn"
 grep -q "settings: \"$settings\"" "$work/program.log" || fail "settings not under the fresh home"
 [ -f "$settings" ] || fail "no settings file at $settings"
-cmp -s "$settings" "$prefix/share/quarn/$exe.ini" || fail "settings not seeded from the shipped file"
+# Seeded from the shipped file (the window may have written more since).
+shipped_profile=$(grep -m1 '^FormatName=' "$prefix/share/quarn/$exe.ini")
+grep -qxF "$shipped_profile" "$settings" || fail "settings not seeded from the shipped file"
 
 echo "== a second start hands its file over and ends"
 run timeout 20 "$prefix/bin/$exe" "$fixture" || fail "second start did not end by itself"
