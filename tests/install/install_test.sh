@@ -64,9 +64,10 @@ zcat "$prefix/share/man/man1/quarnconvert.1.gz" | groff -man -Tutf8 2>/dev/null 
 home=$work/home
 mkdir -p "$home" "$work/run"
 chmod 700 "$work/run"
+clean_env=(env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u DISPLAY -u WAYLAND_DISPLAY HOME="$home"
+    XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy)
 run() {
-    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" \
-        XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$@"
+    "${clean_env[@]}" "$@"
 }
 share_before=$(cd "$prefix/share/quarn" && find . -printf "%p %s %T@\n" | sort)
 
@@ -87,7 +88,9 @@ ffprobe -v error -show_entries format=format_name -of csv=p=0 "$converted" | gre
 echo "== installed program, fresh home"
 settings=$home/.config/quarn/$exe.ini
 rm -f "$settings"
-run env QT_LOGGING_RULES="quarn.app.*.info=true" "$prefix/bin/$exe" >"$work/program.log" 2>&1 &
+# A simple command, so $! is the program itself (env execs it), not a shell around it.
+"${clean_env[@]}" QT_LOGGING_RULES="quarn.app.*.info=true" "$prefix/bin/$exe" \
+    >"$work/program.log" 2>&1 &
 program_pid=$!
 for _ in $(seq 1 300); do
     grep -q "settings:" "$work/program.log" && break
