@@ -7,11 +7,12 @@ set(CPACK_PACKAGE_CONTACT "Quarn Software <support@quarnsoft.example>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Convert video and audio files for players, phones, consoles and discs")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Add video and audio files to a list, pick an output profile (MKV, MPEG-1/2/4, H.264, AVI, \
-WMV, DivX, Xvid, MP3, AAC, OGG, AC-3 ...), adjust its parameters and convert every checked \
-file with progress, pause, resume and cancel. Includes quarnconvert, the command-line \
-converter.")
+# Lines of the long description (Debian wants them below 80 columns).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Add video and audio files to a list, pick an output profile (MKV, MPEG-1/2/4,"
+    "H.264, AVI, WMV, DivX, Xvid, MP3, AAC, OGG, AC-3 ...), adjust its parameters"
+    "and convert every checked file with progress, pause, resume and cancel."
+    "Includes quarnconvert, the command-line converter.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
