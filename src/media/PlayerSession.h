@@ -27,7 +27,7 @@ struct TFFPlayer::Session {
 
     // Audio output; device 0 = none (audio then paces itself on the external clock).
     SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec deviceFormat{};
     int bytesPerSecond = 0;
     int64_t deviceLatency = 0; // microseconds between the callback's copy and the speaker
     player::AudioRing ring;

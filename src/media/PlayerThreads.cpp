@@ -370,7 +370,7 @@ void TFFPlayer::audioMain(Session& s) {
     ff::FramePtr frame = ff::makeFrame();
     ff::SwrPtr swr;
     AVChannelLayout outLayout{};
-    const int outChannels = s.device ? s.spec.channels : 0;
+    const int outChannels = s.device ? s.deviceFormat.channels : 0;
     if (s.device) {
         av_channel_layout_default(&outLayout, outChannels);
     }
@@ -428,7 +428,7 @@ void TFFPlayer::audioMain(Session& s) {
             }
             if (!swr) {
                 SwrContext* raw = nullptr;
-                if (swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, s.spec.freq,
+                if (swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, s.deviceFormat.freq,
                                         &frame->ch_layout, AVSampleFormat(frame->format),
                                         frame->sample_rate, 0, nullptr) < 0 ||
                     swr_init(raw) < 0) {
@@ -449,7 +449,7 @@ void TFFPlayer::audioMain(Session& s) {
                 continue;
             }
             const int bytes = got * outFrameBytes;
-            int offset = int(av_rescale(skip, s.spec.freq, 1000000)) * outFrameBytes;
+            int offset = int(av_rescale(skip, s.deviceFormat.freq, 1000000)) * outFrameBytes;
             const int skipped = offset;
             while (offset < bytes) {
                 if (s.abort || decoderSerial != s.serial.load()) {
@@ -493,20 +493,20 @@ bool TFFPlayer::openAudioDevice(Session& s) {
         return false;
     }
     s.device =
-        SDL_OpenAudioDevice(nullptr, 0, &want, &s.spec,
+        SDL_OpenAudioDevice(nullptr, 0, &want, &s.deviceFormat,
                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (!s.device) {
         m_lastError = QString::fromUtf8(SDL_GetError());
         return false;
     }
-    if (s.spec.format != AUDIO_S16SYS || s.spec.channels == 0 || s.spec.freq <= 0) {
+    if (s.deviceFormat.format != AUDIO_S16SYS || s.deviceFormat.channels == 0 || s.deviceFormat.freq <= 0) {
         SDL_CloseAudioDevice(s.device);
         s.device = 0;
         m_lastError = QStringLiteral("the audio device offers no 16-bit output");
         return false;
     }
-    s.bytesPerSecond = s.spec.freq * s.spec.channels * 2;
-    s.deviceLatency = int64_t(2) * s.spec.samples * 1000000 / s.spec.freq;
+    s.bytesPerSecond = s.deviceFormat.freq * s.deviceFormat.channels * 2;
+    s.deviceLatency = int64_t(2) * s.deviceFormat.samples * 1000000 / s.deviceFormat.freq;
     return true;
 }
 
