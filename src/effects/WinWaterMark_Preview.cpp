@@ -37,9 +37,9 @@ void TfrmWaterMark::buildPreview() {
     m_lblLength->setAccessibleName(QStringLiteral("Length"));
     m_lblLength->setGeometry(212, 292, 164, 22);
 
-    m_spdBtnPlay = editorFlatButton(group, "spdBtnPlay", QStringLiteral("play"),
+    m_spdBtnPlay = playerButton(group, "spdBtnPlay", QStringLiteral("play"),
                                     style()->standardIcon(QStyle::SP_MediaPlay), 8, 291);
-    m_spdBtnPause = editorFlatButton(group, "spdBtnPause", QStringLiteral("pause"),
+    m_spdBtnPause = playerButton(group, "spdBtnPause", QStringLiteral("pause"),
                                      style()->standardIcon(QStyle::SP_MediaPause), 36, 291);
     m_spdBtnPlay->setEnabled(false);
     m_spdBtnPause->setEnabled(false);

@@ -97,17 +97,5 @@ QPushButton* editorButton(QWidget* parent, const char* name, const QString& text
     return b;
 }
 
-QToolButton* editorFlatButton(QWidget* parent, const char* name, const QString& hint,
-                              const QIcon& icon, int x, int y) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoRaise(true);
-    b->setIcon(icon);
-    b->setIconSize(QSize(18, 18));
-    b->setGeometry(x, y, 26, 24);
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-    return b;
-}
 
 } // namespace quarn

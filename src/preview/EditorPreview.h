@@ -9,6 +9,7 @@
 #include "effects/JobEdits.h"
 #include "media/TFFPlayer.h"
 #include "preview/FrameSurface.h"
+#include "preview/PlayerButton.h"
 
 #include <QIcon>
 #include <QMargins>
@@ -72,9 +73,5 @@ std::function<void(const QString&)> routeEditorLog(TFFPlayer& player, QObject* c
 QLabel* editorLabel(QWidget* parent, const QString& text, int x, int y, int w);
 QPushButton* editorButton(QWidget* parent, const char* name, const QString& text, int x, int y,
                           int w = 80);
-
-// A flat icon-only button of the editors' players; its hint is its tool tip and accessible name.
-QToolButton* editorFlatButton(QWidget* parent, const char* name, const QString& hint,
-                              const QIcon& icon, int x, int y);
 
 } // namespace quarn

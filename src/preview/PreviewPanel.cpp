@@ -6,6 +6,7 @@
 #include "app/IniFile.h"
 #include "conversion/Snapshot.h"
 #include "preview/FrameSurface.h"
+#include "preview/PlayerButton.h"
 #include "preview/PreviewTexts.h"
 #include "preview/SeekBar.h"
 
@@ -22,20 +23,6 @@ namespace quarn {
 namespace {
 
 const QString ZeroTime = QStringLiteral("00:00:00");
-
-QToolButton* flatButton(QWidget* parent, const char* name, const QString& hint, const QIcon& icon,
-                        int x, int y) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoRaise(true);
-    b->setIcon(icon);
-    b->setIconSize(QSize(18, 18));
-    b->setGeometry(x, y, 26, 24);
-    // Icon-only: the hint is what a screen reader says and what the mouse shows.
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-    return b;
-}
 
 } // namespace
 
@@ -80,16 +67,17 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     m_trcVolume->setGeometry(142, 193, 101, 18);
     m_trcVolume->installEventFilter(this);
 
-    m_imgbtnPlay = flatButton(this, "imgbtnPlay", QStringLiteral("play"),
-                              style()->standardIcon(QStyle::SP_MediaPlay), 0, 213);
-    m_imgbtnPAuse = flatButton(this, "imgbtnPAuse", QStringLiteral("pause"),
-                               style()->standardIcon(QStyle::SP_MediaPause), 28, 213);
-    m_imgbtnStop = flatButton(this, "imgbtnStop", QStringLiteral("stop"),
-                              style()->standardIcon(QStyle::SP_MediaStop), 56, 213);
-    m_imgbtnSnap = flatButton(this, "imgbtnSnap", QStringLiteral("capture image"),
-                              QIcon::fromTheme(QStringLiteral("camera-photo"),
-                                               style()->standardIcon(QStyle::SP_DialogSaveButton)),
-                              84, 213);
+    m_imgbtnPlay = playerButton(this, "imgbtnPlay", QStringLiteral("play"),
+                                style()->standardIcon(QStyle::SP_MediaPlay), 0, 213);
+    m_imgbtnPAuse = playerButton(this, "imgbtnPAuse", QStringLiteral("pause"),
+                                 style()->standardIcon(QStyle::SP_MediaPause), 28, 213);
+    m_imgbtnStop = playerButton(this, "imgbtnStop", QStringLiteral("stop"),
+                                style()->standardIcon(QStyle::SP_MediaStop), 56, 213);
+    m_imgbtnSnap =
+        playerButton(this, "imgbtnSnap", QStringLiteral("capture image"),
+                     QIcon::fromTheme(QStringLiteral("camera-photo"),
+                                      style()->standardIcon(QStyle::SP_DialogSaveButton)),
+                     84, 213);
     m_ckMute = new QCheckBox(QStringLiteral("Mute"), this);
     m_ckMute->setObjectName(QStringLiteral("ckMute"));
     m_ckMute->setGeometry(130, 215, 70, 20);

@@ -52,9 +52,9 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     m_lblLength->setObjectName(QStringLiteral("lblLength"));
     m_lblLength->setAccessibleName(QStringLiteral("Length"));
 
-    m_imgbtnPlay = editorFlatButton(this, "imgbtnPlay", QStringLiteral("play"),
+    m_imgbtnPlay = playerButton(this, "imgbtnPlay", QStringLiteral("play"),
                                     style()->standardIcon(QStyle::SP_MediaPlay), 10, 326);
-    m_imgbtnpause = editorFlatButton(this, "imgbtnpause", QStringLiteral("pause"),
+    m_imgbtnpause = playerButton(this, "imgbtnpause", QStringLiteral("pause"),
                                      style()->standardIcon(QStyle::SP_MediaPause), 38, 326);
 
     auto* lblSource = editorLabel(this, QStringLiteral("Source Name:"), 10, 362, 85);
