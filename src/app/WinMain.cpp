@@ -24,8 +24,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QThreadPool>
+#include <QTimer>
 
 namespace quarn {
 
@@ -49,7 +52,7 @@ QFrame* region(QWidget* parent, const char* name, const QRect& geometry) {
 TfrmMain::TfrmMain(const QString& folder, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TfrmMain"));
     // Creation steps: context, title, skin; the error report is installed by the application
-    // object; the codec libraries are linked in and only checked below.
+    // object; the codec libraries are checked after the first paint (afterFirstPaint).
     // The names first: the context's settings path depends on them.
     setEditionNames(builtEdition());
     m_context = std::make_unique<TGlobalObject>(builtEdition(), folder);
@@ -77,11 +80,6 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent) : QMainWindow(parent)
     buildPopupMenu();
     buildTools();
     connectEncoderEvents();
-    // The codec libraries: a mismatch is noted in the hidden log only.
-    const QString problems = codecLibraryProblems();
-    if (!problems.isEmpty()) {
-        m_mmoLog->appendPlainText(problems);
-    }
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -178,6 +176,39 @@ void TfrmMain::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         onShow();
     }
+}
+
+void TfrmMain::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        QTimer::singleShot(0, this, &TfrmMain::afterFirstPaint);
+    }
+}
+
+void TfrmMain::afterFirstPaint() {
+    warmUpMediaLibraries();
+}
+
+void TfrmMain::warmUpMediaLibraries() {
+    // The window program loads the media libraries on their first use (media/ondemand), which
+    // takes a while: that first use runs on a pool thread, so the libraries are ready when the
+    // user adds or previews a file and the window does not wait for them. Back on this thread,
+    // a version mismatch is noted in the hidden log only, and the players' libraries and audio
+    // subsystem are started.
+    QThreadPool::globalInstance()->start([window = QPointer<TfrmMain>(this)] {
+        const QString problems = codecLibraryProblems();
+        // qApp outlives the pool's tasks (it waits for them); the window may not.
+        QMetaObject::invokeMethod(qApp, [window, problems] {
+            if (!window) {
+                return;
+            }
+            if (!problems.isEmpty()) {
+                window->m_mmoLog->appendPlainText(problems);
+            }
+            window->loadPlayerLibraries();
+        });
+    });
 }
 
 void TfrmMain::onShow() {

@@ -136,6 +136,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -161,6 +162,10 @@ private:
 
     // Show steps, in order.
     void onShow();
+    // Once the window's first picture is on screen: work it does not need to show itself.
+    void afterFirstPaint();
+    void warmUpMediaLibraries();
+    void loadPlayerLibraries();
     void resetPreviewPanel();
     void readSettingsAtShow();
     void setupListColumns();
@@ -176,6 +181,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<TGlobalObject> m_context;
+    bool m_painted = false;
     QFrame* m_pnlFiles = nullptr;
     QFrame* m_pnlPreview = nullptr;
     FormatPicker* m_picker = nullptr;

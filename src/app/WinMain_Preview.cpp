@@ -42,7 +42,11 @@ void TfrmMain::buildPreview() {
     m_preview->setHost(std::move(host));
     // A double click on the list with a row selected plays it (the first click selects).
     m_lvFiles->viewport()->installEventFilter(this);
-    // The codec libraries and the audio subsystem, loaded once for every player.
+    // The codec libraries and the audio subsystem are loaded after the first paint
+    // (warmUpMediaLibraries), or by the first player that starts before that.
+}
+
+void TfrmMain::loadPlayerLibraries() {
     if (!TFFPlayer::LibrariesLoaded() &&
         !TFFPlayer::LoadLibraries(m_preview->host().libraryFolder)) {
         m_mmoLog->appendPlainText(TFFPlayer::LastLoadError());

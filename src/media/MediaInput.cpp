@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <mutex>
+
 #include <sys/stat.h>
 
 namespace quarn {
@@ -27,6 +29,11 @@ namespace quarn::ff {
 
 InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat, Dictionary* options,
                          QString* error) {
+    // FFmpeg's own chatter goes to stderr; keep it to real errors. Set here, where every probe,
+    // player and conversion starts, rather than when the components are made: the window
+    // program loads the libraries on first use, and making its components must not do that.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     // A reader of a named pipe waits for a writer for ever: nothing but a file is opened.
     const QString problem = sourceFileProblem(fileName);
     if (!problem.isEmpty()) {

@@ -32,11 +32,7 @@ constexpr int64_t PositionStep = 10000; // report moves of more than 10 ms
 
 void registerTypesOnce() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        qRegisterMetaType<quarn::TPlayState>();
-        // FFmpeg's own chatter goes to stderr; keep it to real errors.
-        av_log_set_level(AV_LOG_ERROR);
-    });
+    std::call_once(once, [] { qRegisterMetaType<quarn::TPlayState>(); });
 }
 
 int interruptCallback(void* opaque) {

@@ -39,8 +39,6 @@ void registerTypesOnce() {
         qRegisterMetaType<quarn::TProgressInfo>();
         qRegisterMetaType<quarn::TTerminateInfo>();
         qRegisterMetaType<quarn::TPreviewInfo>();
-        // FFmpeg's own chatter goes to stderr; keep it to real errors.
-        av_log_set_level(AV_LOG_ERROR);
     });
 }
 

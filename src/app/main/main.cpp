@@ -6,6 +6,9 @@
 #include "app/WinCover.h"
 #include "app/WinMain.h"
 #include "appearance/Skins.h"
+#if QUARN_MEDIA_ON_DEMAND
+#include "media/ondemand/MediaOnDemand.h"
+#endif
 
 #include <QApplication>
 #include <QEvent>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -40,8 +44,9 @@ long long realtimeNs() {
 
 // bench/startup: with QUARN_STARTUP_T0 set to the launcher's CLOCK_REALTIME in nanoseconds just
 // before it started this process, the times from then to main(), to the main window's creation
-// and to its first finished paint are written to stderr ("startup-ms TOTAL main M window W") and
-// the program quits.
+// and to its first finished paint are written to stderr ("startup-ms TOTAL main M window W"),
+// then the media libraries mapped at that moment when the program loads them on demand
+// ("startup-media-libraries none"), and the program quits.
 class StartupProbe : public QObject {
 public:
     StartupProbe(QWidget* window, long long t0, long long atMain, long long atWindow)
@@ -59,6 +64,14 @@ protected:
                 std::fprintf(stderr, "startup-ms %.1f main %.1f window %.1f\n",
                              (realtimeNs() - m_t0) / 1e6, (m_atMain - m_t0) / 1e6,
                              (m_atWindow - m_t0) / 1e6);
+#if QUARN_MEDIA_ON_DEMAND
+                std::string mapped;
+                for (const std::string& name : quarn::ondemand::mappedLibraries()) {
+                    mapped += (mapped.empty() ? "" : " ") + name;
+                }
+                std::fprintf(stderr, "startup-media-libraries %s\n",
+                             mapped.empty() ? "none" : mapped.c_str());
+#endif
                 QApplication::exit(0);
             });
         }
