@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <strings.h>
+#include <utility>
 
 namespace quarn {
 
@@ -24,6 +25,7 @@ using effects_detail::ByteTable;
 using effects_detail::ColorTables;
 using effects_detail::EffectsPath;
 using effects_detail::rowOf;
+using effects_detail::ToneFormula;
 
 namespace {
 
@@ -118,7 +120,66 @@ void buildExposureTable(float exposure, ByteTable& table) {
     }
 }
 
-void buildColorTables(int brightness, int contrast, int saturation, ColorTables& tables) {
+// The tone formula (see ToneFormula) for this brightness and contrast factor that reproduces
+// `tone` for every u in uMin ... uMax, or an unusable one. The factor's fraction is tried at its
+// nearest 1/32768 and the neighbours of that, with and without the clamps (the loop goes without
+// them when the curve allows).
+ToneFormula fitToneFormula(int brightness, double k, const ByteTable& tone, std::int32_t uMin,
+                           std::int32_t uMax) {
+    ToneFormula formula;
+    if (brightness < -8192 || brightness > 8191 || !(k >= 0.0) || k >= 32767.0) {
+        return formula;
+    }
+    formula.brightnessTimes4 = static_cast<std::int16_t>(4 * brightness);
+    double whole = std::floor(k);
+    std::int64_t nearest = std::llround((k - whole) * 32768.0);
+    if (nearest == 32768) {
+        whole += 1.0;
+        nearest = 0;
+    }
+    formula.slopeWhole = static_cast<std::int16_t>(whole);
+    const auto reproducesTable = [&](std::int32_t from, std::int32_t to) {
+        for (std::int32_t u = from; u <= to; ++u) {
+            if (toneByFormula(formula, u) != tone[std::clamp<std::int32_t>(u + 1, 0, 255)]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Cheapest first: each clamp costs two instructions a lane.
+    for (const auto& [clampIndex, clampLevel] :
+         {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+        // Without the clamp of the index, u * 64 must stay a 16-bit value.
+        if (!clampIndex && (uMin < -512 || uMax > 511)) {
+            continue;
+        }
+        formula.clampIndex = clampIndex;
+        formula.clampLevel = clampLevel;
+        // With the clamp, a u outside -1 ... 254 gives what its end of that range gives.
+        const std::int32_t from = clampIndex ? std::clamp(uMin, -1, 254) : uMin;
+        const std::int32_t to = clampIndex ? std::clamp(uMax, -1, 254) : uMax;
+        for (const int step : {0, -1, 1, -2, 2}) {
+            const std::int64_t fraction = nearest + step;
+            if (fraction < 0 || fraction > 32767) {
+                continue;
+            }
+            formula.slopeFraction = static_cast<std::int16_t>(fraction);
+            if (reproducesTable(from, to)) {
+                formula.usable = true;
+                return formula;
+            }
+        }
+    }
+    formula.usable = false;
+    return formula;
+}
+
+} // namespace
+
+void effects_detail::buildColorTables(int brightness, int contrast, int saturation, bool fitFormula,
+                                      ColorTables& tables) {
+    tables.formula = ToneFormula{};
+    tables.channelShift = 0;
     if (contrast == 100) {
         contrast = 99; // 100 would divide by the cosine of a right angle
     }
@@ -160,8 +221,27 @@ void buildColorTables(int brightness, int contrast, int saturation, ColorTables&
             const std::int32_t index = tables.gray[0] + tables.sat[c];
             tables.channel[c] = tables.tone[std::clamp<std::int32_t>(index, 0, 255)];
         }
+        // Saturation 255 and 256 shift every level by one constant: index = c + shift + 1.
+        const std::int32_t shift = tables.gray[0] + tables.sat[0] - 1;
+        bool shifted = true;
+        for (int c = 0; c < 256; ++c) {
+            shifted = shifted && tables.gray[0] + tables.sat[c] - 1 == c + shift;
+        }
+        if (shifted && fitFormula) {
+            tables.channelShift = shift;
+            tables.formula = fitToneFormula(brightness, k, tables.tone, shift, 255 + shift);
+        }
+        return;
+    }
+    if (fitFormula && saturation >= 0 && saturation <= effects_detail::kFormulaMaxSaturation) {
+        // Every u = GrayOffset - 1 + SaturationWeight; the weights grow with the level.
+        const auto [grayMin, grayMax] = std::minmax_element(tables.gray.begin(), tables.gray.end());
+        tables.formula = fitToneFormula(brightness, k, tables.tone, *grayMin - 1 + tables.sat[0],
+                                        *grayMax - 1 + tables.sat[255]);
     }
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Portable pixel loops
@@ -185,6 +265,20 @@ void effects_detail::adjustPixelsPortable(std::uint8_t* p, std::int64_t pixels,
         p[1] = t.tone[std::clamp<std::int32_t>(offset + t.sat[c1], 0, 255)];
         p[2] = t.tone[std::clamp<std::int32_t>(offset + t.sat[c2], 0, 255)];
     }
+}
+
+std::uint8_t effects_detail::toneByFormula(const ToneFormula& formula, int u) {
+    // The lanes wrap around at 16 bits; so does every step here.
+    const auto lane = [](std::int64_t v) {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
+    };
+    const std::int16_t index = lane(formula.clampIndex ? std::clamp(u, -1, 254) : u);
+    const std::int16_t h = lane((std::int32_t{lane(index * 64)} * formula.brightnessTimes4) >> 16);
+    const std::int16_t d =
+        formula.clampLevel ? std::clamp<std::int16_t>(lane(h - 169), -170, 85) : lane(h - 169);
+    const std::int16_t rounded = lane((((std::int32_t{d} * formula.slopeFraction) >> 14) + 1) >> 1);
+    const std::int16_t r = lane(rounded + lane(std::int32_t{d} * formula.slopeWhole) + 170);
+    return static_cast<std::uint8_t>(std::clamp<std::int16_t>(r, 0, 255));
 }
 
 namespace {
@@ -281,16 +375,24 @@ void ApplyColorAdjust(const FramePicture& frame, int brightness, int contrast, i
     if (isEmpty(frame)) {
         return;
     }
+    const EffectsPath path = pathFor(EffectsPath::Avx512Vbmi);
     ColorTables tables;
-    buildColorTables(brightness, contrast, saturation, tables);
+    effects_detail::buildColorTables(brightness, contrast, saturation, path == EffectsPath::Avx2,
+                                     tables);
     if (tables.perChannel) {
+#if QUARN_EFFECTS_X86
+        if (path == EffectsPath::Avx2 && tables.formula.usable) {
+            effects_detail::mapToneRowsAvx2(frame, tables);
+            return;
+        }
+#endif
         mapRows(frame, tables.channel);
         return;
     }
 #if QUARN_EFFECTS_X86
     // The 16-bit lanes of the vector loops hold every intermediate exactly in this range.
     if (saturation >= 0 && saturation <= effects_detail::kVectorMaxSaturation) {
-        switch (pathFor(EffectsPath::Avx512Vbmi)) {
+        switch (path) {
         case EffectsPath::Avx512Vbmi:
             effects_detail::adjustRowsAvx512(frame, tables, saturation);
             return;

@@ -20,6 +20,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 namespace quarn::effects_detail {
 namespace {
@@ -134,6 +135,48 @@ QUARN_AVX2 inline void storeHalves(std::uint8_t* p, __m256i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 48), _mm256_extracti128_si256(v, 1));
 }
 
+// The 32 pixels from p on as one register per channel, and back.
+QUARN_AVX2 inline void loadChannels(const std::uint8_t* p, __m256i (&channel)[3]) {
+    const __m256i r0 = loadHalves(p);
+    const __m256i r1 = loadHalves(p + 16);
+    const __m256i r2 = loadHalves(p + 32);
+    for (int k = 0; k < 3; ++k) {
+        const __m256i mixed = _mm256_blendv_epi8(
+            _mm256_blendv_epi8(r0, r1, loadMask(kMasks.fromR1[k])), r2, loadMask(kMasks.fromR2[k]));
+        channel[k] = _mm256_shuffle_epi8(mixed, loadMask(kMasks.gather[k]));
+    }
+}
+
+// 32 pixels from p on, each channel widened to 16-bit lanes within the 128-bit halves (so that
+// packus_epi16 restores the byte order) with `highByte` as the high byte, and the third of each
+// pixel's sum of the widened channels.
+QUARN_AVX2 inline void loadWidened(const std::uint8_t* p, __m256i highByte, __m256i (&low)[3],
+                                   __m256i (&high)[3], __m256i& grayLow, __m256i& grayHigh) {
+    __m256i channel[3];
+    loadChannels(p, channel);
+    for (int k = 0; k < 3; ++k) {
+        low[k] = _mm256_unpacklo_epi8(channel[k], highByte);
+        high[k] = _mm256_unpackhi_epi8(channel[k], highByte);
+    }
+    const __m256i third = _mm256_set1_epi16(21846);
+    grayLow = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_add_epi16(low[0], low[1]), low[2]), third);
+    grayHigh =
+        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_add_epi16(high[0], high[1]), high[2]), third);
+}
+
+QUARN_AVX2 inline void storeChannels(std::uint8_t* p, const __m256i (&channel)[3]) {
+    __m256i spread[3];
+    for (int k = 0; k < 3; ++k) {
+        spread[k] = _mm256_shuffle_epi8(channel[k], loadMask(kMasks.scatter[k]));
+    }
+    for (int r = 0; r < 3; ++r) {
+        const __m256i packed =
+            _mm256_blendv_epi8(_mm256_blendv_epi8(spread[0], spread[1], loadMask(kMasks.useC1[r])),
+                               spread[2], loadMask(kMasks.useC2[r]));
+        storeHalves(p + 16 * r, packed);
+    }
+}
+
 // SaturationWeights in 16-bit lanes: ((x + 1) << 7) * (2 * saturation) >> 16 equals
 // (saturation * (x + 1)) >> 8 exactly for x = 0 ... 255 and saturation = 0 ... 32767.
 QUARN_AVX2 inline __m256i satWeights(__m256i x, __m256i twiceSaturation) {
@@ -167,39 +210,25 @@ QUARN_AVX2 void mapRowsAvx2(const FramePicture& frame, const ByteTable& table) {
     }
 }
 
-QUARN_AVX2 void adjustRowsAvx2(const FramePicture& frame, const ColorTables& tables,
-                               int saturation) {
+namespace {
+
+QUARN_AVX2 void adjustRowsByLookup(const FramePicture& frame, const ColorTables& tables,
+                                   int saturation) {
     const ShuffleTable tone = makeShuffleTable(tables.tone);
     const __m256i twiceSaturation = _mm256_set1_epi16(static_cast<short>(2 * saturation));
-    const __m256i third = _mm256_set1_epi16(21846);
     const __m256i zero = _mm256_setzero_si256();
     const std::int64_t width = frame.width;
     for (std::int64_t y = 0; y < frame.height; ++y) {
         std::uint8_t* p = rowOf(frame, y);
         std::int64_t x = 0;
         for (; x + 32 <= width; x += 32, p += 96) {
-            const __m256i r0 = loadHalves(p);
-            const __m256i r1 = loadHalves(p + 16);
-            const __m256i r2 = loadHalves(p + 32);
-            __m256i low[3], high[3];
-            for (int k = 0; k < 3; ++k) {
-                const __m256i mixed =
-                    _mm256_blendv_epi8(_mm256_blendv_epi8(r0, r1, loadMask(kMasks.fromR1[k])), r2,
-                                       loadMask(kMasks.fromR2[k]));
-                const __m256i channel = _mm256_shuffle_epi8(mixed, loadMask(kMasks.gather[k]));
-                // Widening within 128-bit halves; packus_epi16 below restores the byte order.
-                low[k] = _mm256_unpacklo_epi8(channel, zero);
-                high[k] = _mm256_unpackhi_epi8(channel, zero);
-            }
-            const __m256i grayLow = _mm256_mulhi_epu16(
-                _mm256_add_epi16(_mm256_add_epi16(low[0], low[1]), low[2]), third);
-            const __m256i grayHigh = _mm256_mulhi_epu16(
-                _mm256_add_epi16(_mm256_add_epi16(high[0], high[1]), high[2]), third);
+            __m256i low[3], high[3], grayLow, grayHigh;
+            loadWidened(p, zero, low, high, grayLow, grayHigh);
             const __m256i offsetLow =
                 _mm256_sub_epi16(grayLow, satWeights(grayLow, twiceSaturation));
             const __m256i offsetHigh =
                 _mm256_sub_epi16(grayHigh, satWeights(grayHigh, twiceSaturation));
-            __m256i spread[3];
+            __m256i result[3];
             for (int k = 0; k < 3; ++k) {
                 // Saturating add keeps the sign of the true sum; packus then clamps the signed
                 // 16-bit index to 0 ... 255.
@@ -207,18 +236,194 @@ QUARN_AVX2 void adjustRowsAvx2(const FramePicture& frame, const ColorTables& tab
                     _mm256_adds_epi16(offsetLow, satWeights(low[k], twiceSaturation));
                 const __m256i indexHigh =
                     _mm256_adds_epi16(offsetHigh, satWeights(high[k], twiceSaturation));
-                const __m256i result = lookup(tone, _mm256_packus_epi16(indexLow, indexHigh));
-                spread[k] = _mm256_shuffle_epi8(result, loadMask(kMasks.scatter[k]));
+                result[k] = lookup(tone, _mm256_packus_epi16(indexLow, indexHigh));
             }
-            for (int r = 0; r < 3; ++r) {
-                const __m256i packed = _mm256_blendv_epi8(
-                    _mm256_blendv_epi8(spread[0], spread[1], loadMask(kMasks.useC1[r])), spread[2],
-                    loadMask(kMasks.useC2[r]));
-                storeHalves(p + 16 * r, packed);
-            }
+            storeChannels(p, result);
         }
         adjustPixelsPortable(p, width - x, tables);
     }
+}
+
+// The constants of ToneFormula in lanes.
+struct ToneLanes {
+    __m256i minusOne, top, brightnessTimes4, k169, k170, slopeWhole, slopeFraction, lowest, highest;
+};
+
+QUARN_AVX2 ToneLanes toneLanes(const ToneFormula& f) {
+    return {_mm256_set1_epi16(-1),
+            _mm256_set1_epi16(254),
+            _mm256_set1_epi16(f.brightnessTimes4),
+            _mm256_set1_epi16(169),
+            _mm256_set1_epi16(170),
+            _mm256_set1_epi16(f.slopeWhole),
+            _mm256_set1_epi16(f.slopeFraction),
+            _mm256_set1_epi16(-170),
+            _mm256_set1_epi16(85)};
+}
+
+// The contrast factor's integer part as the loops specialise on it: 0 needs no term, 1 an
+// addition, more a multiplication.
+enum class Slope { Fraction, OnePlus, Larger };
+
+Slope slopeOf(const ToneFormula& f) {
+    return f.slopeWhole == 0 ? Slope::Fraction
+                             : (f.slopeWhole == 1 ? Slope::OnePlus : Slope::Larger);
+}
+
+// The clamps of ToneFormula a loop variant makes, as bits.
+constexpr int kClampIndex = 1;
+constexpr int kClampLevel = 2;
+
+// ToneFormula on 16 lanes of u = index - 1; the result is 0 ... 255 once packed with packus.
+template <Slope kSlope, int kClamp>
+QUARN_AVX2 inline __m256i toneOf(__m256i u, const ToneLanes& t) {
+    if constexpr ((kClamp & kClampIndex) != 0) {
+        u = _mm256_min_epi16(_mm256_max_epi16(u, t.minusOne), t.top);
+    }
+    const __m256i h = _mm256_mulhi_epi16(_mm256_slli_epi16(u, 6), t.brightnessTimes4);
+    __m256i d = _mm256_sub_epi16(h, t.k169);
+    if constexpr ((kClamp & kClampLevel) != 0) {
+        d = _mm256_min_epi16(_mm256_max_epi16(d, t.lowest), t.highest);
+    }
+    __m256i r = _mm256_add_epi16(_mm256_mulhrs_epi16(d, t.slopeFraction), t.k170);
+    if constexpr (kSlope == Slope::OnePlus) {
+        r = _mm256_add_epi16(r, d);
+    } else if constexpr (kSlope == Slope::Larger) {
+        r = _mm256_add_epi16(r, _mm256_mullo_epi16(d, t.slopeWhole));
+    }
+    return r;
+}
+
+QUARN_AVX2 inline __m256i weightOf(__m256i bytePairs, __m256i minus128,
+                                   __m256i minusTwiceSaturation) {
+    return _mm256_mulhi_epi16(_mm256_maddubs_epi16(bytePairs, minus128), minusTwiceSaturation);
+}
+
+// The colour formula with the tone curve computed (ToneFormula). A channel byte c is widened
+// with 1 as its high byte, c + 256, which VPMADDUBSW with -128 in both bytes turns into
+// -128 * (c + 1) in one instruction; times -2 * saturation, the high half is the
+// SaturationWeight (saturation * (c + 1)) >> 8, exactly. The sum of the three widened channels
+// is n + 768, and (n + 768) / 3 = g + 256 is again a byte pair (g, 1) for the weight of g.
+template <Slope kSlope, int kClamp>
+QUARN_AVX2 void adjustRowsByFormula(const FramePicture& frame, const ColorTables& tables,
+                                    int saturation) {
+    const ToneLanes tone = toneLanes(tables.formula);
+    const __m256i minus128 = _mm256_set1_epi8(-128);
+    const __m256i minusTwiceSaturation = _mm256_set1_epi16(static_cast<short>(-2 * saturation));
+    const __m256i ones = _mm256_set1_epi8(1);
+    const __m256i offset257 = _mm256_set1_epi16(257);
+    const std::int64_t width = frame.width;
+    for (std::int64_t y = 0; y < frame.height; ++y) {
+        std::uint8_t* p = rowOf(frame, y);
+        std::int64_t x = 0;
+        for (; x + 32 <= width; x += 32, p += 96) {
+            __m256i low[3], high[3], grayLow, grayHigh;
+            loadWidened(p, ones, low, high, grayLow, grayHigh);
+            // grayLow, grayHigh are g + 256; GrayOffset - 1 = g - SaturationWeight(g) - 1.
+            const __m256i offsetLow = _mm256_sub_epi16(
+                _mm256_sub_epi16(grayLow, weightOf(grayLow, minus128, minusTwiceSaturation)),
+                offset257);
+            const __m256i offsetHigh = _mm256_sub_epi16(
+                _mm256_sub_epi16(grayHigh, weightOf(grayHigh, minus128, minusTwiceSaturation)),
+                offset257);
+            __m256i result[3];
+            for (int k = 0; k < 3; ++k) {
+                const __m256i resultLow = toneOf<kSlope, kClamp>(
+                    _mm256_add_epi16(offsetLow, weightOf(low[k], minus128, minusTwiceSaturation)),
+                    tone);
+                const __m256i resultHigh = toneOf<kSlope, kClamp>(
+                    _mm256_add_epi16(offsetHigh, weightOf(high[k], minus128, minusTwiceSaturation)),
+                    tone);
+                result[k] = _mm256_packus_epi16(resultLow, resultHigh);
+            }
+            storeChannels(p, result);
+        }
+        adjustPixelsPortable(p, width - x, tables);
+    }
+}
+
+// The per-channel case: u = c + channelShift.
+template <Slope kSlope, int kClamp>
+QUARN_AVX2 void mapBytesByFormula(std::uint8_t* p, std::int64_t count, const ColorTables& tables) {
+    const ToneLanes tone = toneLanes(tables.formula);
+    const __m256i shift = _mm256_set1_epi16(static_cast<short>(tables.channelShift));
+    const __m256i zero = _mm256_setzero_si256();
+    std::int64_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        auto* at = reinterpret_cast<__m256i*>(p + i);
+        const __m256i bytes = _mm256_loadu_si256(at);
+        const __m256i low = toneOf<kSlope, kClamp>(
+            _mm256_add_epi16(_mm256_unpacklo_epi8(bytes, zero), shift), tone);
+        const __m256i high = toneOf<kSlope, kClamp>(
+            _mm256_add_epi16(_mm256_unpackhi_epi8(bytes, zero), shift), tone);
+        _mm256_storeu_si256(at, _mm256_packus_epi16(low, high));
+    }
+    for (; i < count; ++i) {
+        p[i] = tables.channel[p[i]];
+    }
+}
+
+template <Slope kSlope, int kClamp>
+QUARN_AVX2 void mapRowsByFormula(const FramePicture& frame, const ColorTables& tables) {
+    const std::int64_t rowBytes = std::int64_t{frame.width} * 3;
+    if (frame.stride == rowBytes) {
+        mapBytesByFormula<kSlope, kClamp>(frame.bits, rowBytes * frame.height, tables);
+        return;
+    }
+    for (std::int64_t y = 0; y < frame.height; ++y) {
+        mapBytesByFormula<kSlope, kClamp>(rowOf(frame, y), rowBytes, tables);
+    }
+}
+
+// Calls run<slope, clamps>() for the formula's own variant of a loop.
+template <typename Run> void withVariant(const ToneFormula& f, const Run& run) {
+    const auto withClamps = [&](auto slope) {
+        constexpr Slope kSlope = decltype(slope)::value;
+        switch ((f.clampIndex ? kClampIndex : 0) | (f.clampLevel ? kClampLevel : 0)) {
+        case 0:
+            run.template operator()<kSlope, 0>();
+            break;
+        case kClampIndex:
+            run.template operator()<kSlope, kClampIndex>();
+            break;
+        case kClampLevel:
+            run.template operator()<kSlope, kClampLevel>();
+            break;
+        default:
+            run.template operator()<kSlope, kClampIndex | kClampLevel>();
+            break;
+        }
+    };
+    switch (slopeOf(f)) {
+    case Slope::Fraction:
+        withClamps(std::integral_constant<Slope, Slope::Fraction>{});
+        break;
+    case Slope::OnePlus:
+        withClamps(std::integral_constant<Slope, Slope::OnePlus>{});
+        break;
+    case Slope::Larger:
+        withClamps(std::integral_constant<Slope, Slope::Larger>{});
+        break;
+    }
+}
+
+} // namespace
+
+QUARN_AVX2 void adjustRowsAvx2(const FramePicture& frame, const ColorTables& tables,
+                               int saturation) {
+    if (!tables.formula.usable || saturation < 0 || saturation > kFormulaMaxSaturation) {
+        adjustRowsByLookup(frame, tables, saturation);
+        return;
+    }
+    withVariant(tables.formula, [&]<Slope kSlope, int kClamp>() {
+        adjustRowsByFormula<kSlope, kClamp>(frame, tables, saturation);
+    });
+}
+
+QUARN_AVX2 void mapToneRowsAvx2(const FramePicture& frame, const ColorTables& tables) {
+    withVariant(tables.formula, [&]<Slope kSlope, int kClamp>() {
+        mapRowsByFormula<kSlope, kClamp>(frame, tables);
+    });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // this processor can execute.
 #include "effects/FrameEffects.h"
 #include "EffectsTestPictures.h"
+#include "effects/FrameEffectsKernels.h"
 #include "effects/FrameEffectsPaths.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarn {
@@ -261,7 +263,7 @@ TEST_P(FrameEffects, ColorAdjustMatchesFormulaOverParameterGrid) {
         originals.back().randomize(seed++);
     }
     for (const int brightness : {0, 1, 128, 255, 256, 257, 384, 512}) {
-        for (const int contrast : {-100, -99, -64, -50, -1, 0, 1, 33, 50, 99, 100}) {
+        for (const int contrast : {-100, -99, -64, -50, -1, 0, 1, 5, 33, 50, 99, 100}) {
             for (const int saturation : {0, 1, 100, 200, 254, 255, 256, 257, 300, 511, 512}) {
                 for (const Picture& original : originals) {
                     Picture actual = original;
@@ -315,8 +317,11 @@ TEST_P(FrameEffects, ColorAdjustMatchesFormulaForEveryPixelValue) {
     struct Params {
         int brightness, contrast, saturation;
     };
-    for (const Params& params : {Params{256, 0, 0}, Params{200, 37, 512}, Params{512, -20, 1000},
-                                 Params{100, 80, 32767}}) {
+    // 300, 30, 400 is the benchmark's case; contrast 5 takes the AVX2 loop's table lookups (its
+    // tone curve has no 16-bit formula, see ToneFormulaIsUsedOnlyWhereItReproducesTheTable).
+    for (const Params& params :
+         {Params{256, 0, 0}, Params{200, 37, 512}, Params{512, -20, 1000}, Params{100, 80, 32767},
+          Params{300, 30, 400}, Params{300, 5, 400}}) {
         Picture actual = original;
         Picture expected = original;
         ApplyColorAdjust(actual.view(), params.brightness, params.contrast, params.saturation);
@@ -553,6 +558,84 @@ TEST_P(FrameEffects, BlendReadsTheImageByItsOwnStride) {
                 << x << "," << y;
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The computed tone curve of the AVX2 loops (ToneFormula)
+
+// Every u the colour loop can meet for these tables: GrayOffset - 1 + SaturationWeight, or
+// c + channelShift in the per-channel case.
+std::pair<int, int> formulaDomain(const effects_detail::ColorTables& tables) {
+    if (tables.perChannel) {
+        return {tables.channelShift, 255 + tables.channelShift};
+    }
+    const auto [grayMin, grayMax] = std::minmax_element(tables.gray.begin(), tables.gray.end());
+    return {*grayMin - 1 + tables.sat[0], *grayMax - 1 + tables.sat[255]};
+}
+
+// Wherever the tables carry a usable formula, it gives the reference tone curve for every u of
+// its domain; and it is usable nearly everywhere (else the AVX2 loop gains nothing).
+TEST(ToneFormula, IsUsedOnlyWhereItReproducesTheTable) {
+    int cases = 0;
+    int usable = 0;
+    for (const int brightness : {0, 1, 9, 128, 255, 256, 257, 300, 384, 511, 512}) {
+        for (int contrast = -100; contrast <= 100; ++contrast) {
+            for (const int saturation : {0, 100, 255, 256, 400, 512, 16384}) {
+                effects_detail::ColorTables tables;
+                effects_detail::buildColorTables(brightness, contrast, saturation, true, tables);
+                // The per-channel case has a formula only for a constant shift of the levels
+                // (saturation 255 and 256); a constant curve has no formula (contrast -100).
+                const bool wanted = !tables.perChannel ||
+                                    ((saturation == 255 || saturation == 256) && contrast != -100);
+                cases += wanted;
+                if (!tables.formula.usable) {
+                    continue;
+                }
+                usable += wanted;
+                const ReferenceColor reference(brightness, contrast, saturation);
+                const auto [from, to] = formulaDomain(tables);
+                for (int u = from; u <= to; ++u) {
+                    ASSERT_EQ(effects_detail::toneByFormula(tables.formula, u),
+                              reference.tone[std::clamp(u + 1, 0, 255)])
+                        << "brightness " << brightness << " contrast " << contrast << " saturation "
+                        << saturation << " u " << u;
+                }
+            }
+        }
+    }
+    EXPECT_GT(usable, cases * 98 / 100) << usable << " of " << cases;
+}
+
+// Contrast 5: the factor k = 1.00309... needs more than 16 bits of fraction. At brightness 9 the
+// contrast table's index 8 gives (8 - 170) * k = -162.5009, level 7, and index 9 gives -161.4978,
+// level 9; no fraction in 1/32768 rounds both the table's way, so the formula must be refused
+// (the loop then looks the table up), while the benchmark's 300, 30, 400 keeps it.
+TEST(ToneFormula, IsRefusedWhereNoFractionRoundsLikeTheTable) {
+    effects_detail::ColorTables tables;
+    effects_detail::buildColorTables(9, 5, 400, true, tables);
+    EXPECT_FALSE(tables.formula.usable);
+
+    // The verification is what refuses it: the nearest fraction misses some levels.
+    effects_detail::ToneFormula nearest;
+    nearest.brightnessTimes4 = 4 * 9;
+    nearest.slopeWhole = 1;
+    nearest.clampIndex = true;
+    nearest.clampLevel = true;
+    const double k = 1.0 / std::cos(5 * 0.015707963267948966);
+    for (const double fraction : {std::floor((k - 1) * 32768), std::ceil((k - 1) * 32768)}) {
+        nearest.slopeFraction = static_cast<std::int16_t>(fraction);
+        int wrong = 0;
+        for (int u = -1; u <= 254; ++u) {
+            wrong += effects_detail::toneByFormula(nearest, u) != tables.tone[u + 1];
+        }
+        EXPECT_GT(wrong, 0) << "fraction " << fraction;
+    }
+
+    effects_detail::buildColorTables(300, 30, 400, true, tables);
+    EXPECT_TRUE(tables.formula.usable);
+    // Only the AVX2 loops use it, so the others do not pay for fitting it.
+    effects_detail::buildColorTables(300, 30, 400, false, tables);
+    EXPECT_FALSE(tables.formula.usable);
 }
 
 } // namespace
