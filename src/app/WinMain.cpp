@@ -265,6 +265,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The window goes at once; a batch still ending is waited for after that.
+    hide();
     m_updateCheck->abort();
     saveProfileListState();
     detachEncoderEvents();

@@ -98,7 +98,8 @@ public:
     void CheckSelected(bool checked);
     // Enables the Edit and pop-up menus' row commands (their menus call it when opening).
     void updateRowCommands();
-    // Converts the checked rows; returns when the progress window has closed.
+    // Converts the checked rows; returns when the batch has ended (after a Cancel, once the
+    // stopped tasks have ended; the progress window has closed at once).
     void Start();
 
     // The preview panel and its player. Play is the panel's Play (also a double click on the
@@ -152,6 +153,9 @@ private:
     void onTaskEnded(int task, int row, TaskState state, const QString& errorText,
                      const QString& outputFile);
     void onBatchEnded();
+    // After the progress window closed while the batch still runs: serves events until the
+    // batch end arrives, with the window's commands disabled.
+    void waitForBatchEnd();
     void showBatchPercent();
     void buildClient();
     void buildTools();

@@ -16,8 +16,10 @@
 #include "media/TFFmpegVCL.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QThread>
 
@@ -99,11 +101,30 @@ void TfrmMain::Start() {
     if (m_encoder->IsWorking()) {
         m_progress->exec();
     }
+    waitForBatchEnd();
     setWindowTitle(m_titleBeforeBatch);
-    // A shut-down under way is not held up by a box nobody may be there to close.
-    if (!m_failures.isEmpty() && !m_shutDownStarted) {
+    // A shut-down under way is not held up by a box nobody may be there to close, nor is a
+    // window that is closing.
+    if (!m_failures.isEmpty() && !m_shutDownStarted && isVisible()) {
         dialogs().warning(this, failedFilesSummary(m_failures));
     }
+}
+
+void TfrmMain::waitForBatchEnd() {
+    if (!m_encoder->IsWorking()) {
+        return;
+    }
+    // Cancel closed the progress window at once; the stopped tasks end when their encoder
+    // calls return. Until the batch end arrives the window keeps serving events (the rows get
+    // their ends, it repaints) but takes no command: a new Start, a removed row or an editor
+    // changing a job record (which the workers still read) would meet a batch that still runs.
+    QEventLoop wait;
+    connect(m_runControl, &RunControl::batchEnded, &wait, &QEventLoop::quit);
+    centralWidget()->setEnabled(false);
+    menuBar()->setEnabled(false);
+    wait.exec();
+    centralWidget()->setEnabled(true);
+    menuBar()->setEnabled(true);
 }
 
 void TfrmMain::showBatchPercent() {

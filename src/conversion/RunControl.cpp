@@ -176,6 +176,9 @@ void RunControl::start(const QList<PlannedTask>& tasks, int simultaneous) {
     m_pausedTotal = 0;
     m_pausedSince = -1;
     m_clock.start();
+    // A stopped task's temporary file is removed when its end arrives: the task need not finish
+    // it, which lets a stop end it at once.
+    m_encoder.setDiscardStoppedOutput(true);
     m_encoder.StartTask(std::max(1, simultaneous));
 }
 

@@ -215,9 +215,12 @@ void TfrmProgress::reject() {
 }
 
 void TfrmProgress::closeEvent(QCloseEvent* event) {
-    // A paused batch is resumed by StopAll before it is told to stop.
+    // The window goes at once: the stop is asked for without waiting, since a task in the
+    // middle of an encoder call ends only when that call returns. The task ends and the batch
+    // end follow as events (the main window waits for them without blocking). A paused batch
+    // is resumed by StopAll before it is told to stop.
     m_closing = true;
-    m_encoder.StopAll(true);
+    m_encoder.StopAll(false);
     m_previewTimer.stop();
     m_adTimer.stop();
     event->accept();

@@ -1,7 +1,8 @@
 // The progress window: shown modally over the main window while a batch converts. Shows the
 // current file, its progress, the speed and remaining time and a live picture; offers Pause,
 // Resume, Cancel, a snapshot and the two end-of-batch choices. Closing it for any reason stops the
-// batch (waiting for the worker). UI thread only.
+// batch without waiting for the workers: the window closes at once, the task ends and the batch
+// end arrive later. UI thread only.
 #pragma once
 
 #include "conversion/BatchEstimate.h"

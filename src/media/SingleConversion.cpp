@@ -40,14 +40,15 @@ TTerminateInfo SingleConversion::run(const TInputOptions& in, const TOutputOptio
                 loop.quit();
             }
         });
-    // A stop asked for from a signal handler only sets a flag; this timer acts on it.
+    // A stop asked for from a signal handler only sets a flag; this timer acts on it (often,
+    // so the flag does not add to the stop's time).
     QTimer stopWatch;
     QObject::connect(&stopWatch, &QTimer::timeout, [this] {
         if (m_stopRequested.load()) {
             m_vcl->StopAll(false);
         }
     });
-    stopWatch.start(50);
+    stopWatch.start(10);
     m_vcl->StartTask(1);
     loop.exec();
     QObject::disconnect(progressConn);

@@ -59,6 +59,7 @@ TFFmpegVCL::~TFFmpegVCL() {
     }
     m_resume.notify_all();
     joinWorkers();
+    m_reaper.drain();
 }
 
 void TFFmpegVCL::refuseWhileWorking(const char* operation) const {
@@ -356,6 +357,8 @@ TTerminateInfo TFFmpegVCL::runTask(int index) {
         }
     }
     cb.log = [this](const QString& line) { postLog(line); };
+    cb.finishStoppedOutput = !m_discardStopped;
+    cb.reaper = &m_reaper;
 
     try {
         TranscodeTask transcode(index, task.input, *task.plan, std::move(cb));

@@ -26,6 +26,7 @@
 //   per encoder, with the encoder's hook lock held. It must not wait for the UI thread.
 #pragma once
 
+#include "media/CodecReaper.h"
 #include "media/MediaEvents.h"
 #include "media/Options.h"
 #include "media/OutputSetup.h"
@@ -54,8 +55,8 @@ class TFFmpegVCL : public QObject {
 
 public:
     explicit TFFmpegVCL(QObject* parent = nullptr);
-    // Stops every task and waits for the workers without serving events; pending events are
-    // dropped.
+    // Stops every task and waits for the workers without serving events, then for the codecs
+    // of stopped tasks to be freed; pending events are dropped.
     ~TFFmpegVCL() override;
 
     // Opens the input and creates a task; returns its index (0, 1, ... in order of adding) or
@@ -88,10 +89,13 @@ public:
     // Suspend or resume the running tasks' workers.
     void PauseAll();
     void ResumeAll();
-    // No further task starts; running tasks stop cleanly (their outputs are finished and
-    // closed) and report Finished false; tasks not yet started end at once, not finished.
+    // No further task starts; running tasks stop cleanly (their outputs are closed: finished as
+    // far as they go, or left as they stand with DiscardStoppedOutput) and report Finished
+    // false; tasks not yet started end at once, not finished. A stopped task's codecs are freed
+    // off its path (see CodecReaper), so its end does not wait for their threads.
     // With wait, returns only after the batch end has been reported, serving the UI thread's
-    // events meanwhile (so it cannot block against them, also while paused).
+    // events meanwhile (so it cannot block against them, also while paused). Without wait,
+    // returns at once; the task ends and the batch end follow as events.
     void StopAll(bool wait);
 
     int TaskCount() const { return int(m_tasks.size()); }
@@ -114,6 +118,13 @@ public:
     void setPreview(bool on) { m_preview = on; }
     bool TriggerEventInMainThread() const { return m_triggerInMain; }
     void setTriggerEventInMainThread(bool on) { m_triggerInMain = on; }
+
+    // On when the caller throws a stopped task's output away (the window, quarnconvert without
+    // --keep-partial): a stop then ends the task without draining its encoders or finishing
+    // the file. Off (the default): a stopped output is finished as far as it goes. Read when a
+    // task starts.
+    bool DiscardStoppedOutput() const { return m_discardStopped; }
+    void setDiscardStoppedOutput(bool on) { m_discardStopped = on; }
 
     // The frame hook handler; set or cleared only while no batch runs.
     void setOnCustomHook(TCustomHookEvent handler);
@@ -181,6 +192,10 @@ private:
     std::atomic<bool> m_previewBitmap = false;
     bool m_preview = false;
     std::atomic<bool> m_triggerInMain = true;
+    std::atomic<bool> m_discardStopped = false;
+
+    // Frees stopped tasks' codecs; drained by the destructor once the workers have ended.
+    CodecReaper m_reaper;
 };
 
 } // namespace quarn

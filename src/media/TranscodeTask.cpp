@@ -1,5 +1,6 @@
 #include "media/TranscodeTask.h"
 
+#include "media/CodecReaper.h"
 #include "media/FFmpegException.h"
 #include "media/FilterGraph.h"
 #include "media/FrameConvert.h"
@@ -68,8 +69,9 @@ struct TranscodeTask::Impl {
     SourceStamps stamps;
 
     // Set once a stop was asked for. From then on no more frames are taken from the filters
-    // and the encoders are drained only for a short while, so a stop ends the task within a
-    // fraction of a second even when one packet would make thousands of frames.
+    // and the encoders are drained only for a short while (not at all when the output is
+    // thrown away), so a stop ends the task within a fraction of a second even when one
+    // packet would make thousands of frames.
     bool stopped = false;
     Clock::time_point stopSeen{};
     static constexpr std::chrono::milliseconds kStopFlushBudget{150};
@@ -434,8 +436,11 @@ struct TranscodeTask::Impl {
             ret = av_interleaved_write_frame(oc.get(), outPacket.get());
             check(ret, QStringLiteral("Error writing '%1'").arg(plan.fileName));
             ++s.packetsWritten;
-            // After a stop, what the encoder still holds is written only while time allows.
-            if (!f && stopped && Clock::now() - stopSeen > kStopFlushBudget) {
+            // While the encoder gives up what it holds (each packet may cost a whole frame's
+            // encoding), a stop is looked for; after it the rest is written only while time
+            // allows.
+            if (!f && stopRequested() &&
+                (dropsOutput() || Clock::now() - stopSeen > kStopFlushBudget)) {
                 return;
             }
         }
@@ -622,9 +627,12 @@ struct TranscodeTask::Impl {
         }
     }
 
+    // True once a stop came and the caller throws the output away.
+    bool dropsOutput() const { return stopped && !cb.finishStoppedOutput; }
+
     void flush(bool flushDecoders) {
         for (Stream* s : {&video, &audio}) {
-            if (!s->active() || !s->enc) {
+            if (!s->active() || !s->enc || dropsOutput()) {
                 continue;
             }
             if (flushDecoders) {
@@ -633,8 +641,31 @@ struct TranscodeTask::Impl {
             // Closing at the end of the last frame lets the frame-rate filter keep that frame.
             s->graph.close(s->endPts);
             drainGraph(*s);
-            sendToEncoder(*s, nullptr);
+            if (!dropsOutput()) {
+                sendToEncoder(*s, nullptr);
+            }
         }
+    }
+
+    // After a stop: the codecs go to the reaper (or are freed here without one), so their
+    // closing does not hold up the task's end.
+    void releaseCodecs() {
+        for (Stream* s : {&video, &audio}) {
+            for (ff::CodecContextPtr* c : {&s->enc, &s->dec}) {
+                if (cb.reaper) {
+                    cb.reaper->hand(std::move(*c));
+                } else {
+                    c->reset();
+                }
+            }
+        }
+    }
+
+    void logStopTime() {
+        log(QStringLiteral("Task %1 stopped %2 ms after it saw the request")
+                .arg(index)
+                .arg(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopSeen)
+                         .count()));
     }
 
     bool run() {
@@ -642,6 +673,15 @@ struct TranscodeTask::Impl {
         openOutput();
         bool finished = readLoop();
         flush(finished);
+        if (dropsOutput()) {
+            // Neither the encoders' remaining frames nor the trailer: the file is closed as it
+            // stands, and its caller removes it.
+            headerWritten = false;
+            oc.reset();
+            releaseCodecs();
+            logStopTime();
+            return false;
+        }
         // A stop that came during the final flush leaves the output short of its end.
         finished = finished && !stopped;
         if (finished) {
@@ -658,15 +698,8 @@ struct TranscodeTask::Impl {
         }
         oc.reset();
         if (stopped) {
-            // Closing an encoder waits for the frames its threads still work on: that is part
-            // of the stop, so it happens here, where it is measured.
-            video.enc.reset();
-            audio.enc.reset();
-            log(QStringLiteral("Task %1 stopped %2 ms after it saw the request")
-                    .arg(index)
-                    .arg(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
-                                                                               stopSeen)
-                             .count()));
+            releaseCodecs();
+            logStopTime();
         }
         return finished;
     }

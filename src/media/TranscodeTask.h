@@ -11,6 +11,8 @@
 
 namespace quarn {
 
+class CodecReaper;
+
 // How a running task talks back to its encoder; every callback runs on the task's thread.
 struct TaskCallbacks {
     // Asked between packets; blocks while the encoder is paused. True = stop now.
@@ -23,6 +25,14 @@ struct TaskCallbacks {
     // The frame hook (used only when the plan's hook switch is on).
     std::function<void(THookInfo&)> hook;
     std::function<void(const QString&)> log;
+    // What a stop does to the output. True: the output is finished as far as it was converted
+    // (what the encoders still hold is written while a short budget allows, then the trailer).
+    // False: the caller throws the output away, so nothing more is encoded or written; the
+    // file is closed at once.
+    bool finishStoppedOutput = true;
+    // Where a stopped task leaves its codec contexts to be freed (their closing waits for the
+    // frames the codecs' own threads still work on); null = freed by the task itself.
+    CodecReaper* reaper = nullptr;
 };
 
 class TranscodeTask {
@@ -34,7 +44,8 @@ public:
     TranscodeTask& operator=(const TranscodeTask&) = delete;
 
     // True when the whole input was converted, false when stopped; either way the output is
-    // complete and closed. Throws FFmpegException when the conversion fails.
+    // closed, and complete as far as it goes unless the callbacks' finishStoppedOutput is off.
+    // Throws FFmpegException when the conversion fails.
     bool run();
 
 private:

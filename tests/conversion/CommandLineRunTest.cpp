@@ -13,6 +13,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,6 +215,27 @@ TEST(CommandLineOutput, StoppedRunKeepsItsPartOnlyWhenAskedTo) {
             EXPECT_FALSE(QFileInfo::exists(output));
         }
     }
+}
+
+TEST(CommandLineOutput, StopWhileX264FrameThreadsEncodeEndsAndLeavesNothing) {
+    // A small but slow x264 setting: its frame and lookahead threads are busy with the frames
+    // already given when the stop comes. The stop neither drains them nor waits for them in the
+    // task; the program still ends, and removes its file.
+    test::TempDir dir;
+    const QString output = dir.file("clip.mkv");
+    QProcess p;
+    startWriting(
+        p, output,
+        {"--set", "s=640x360", "--set", "vcodec=libx264", "--set", "vpre=libx264-veryslow"});
+    ::kill(pid_t(p.processId()), SIGINT); // Ctrl-C
+    // finish() waits with a bound only a stop that hangs crosses (the stop's time is measured
+    // in bench/stop).
+    const Result r = finish(p);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("stopped before the end; nothing was written"))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(CommandLineDamaged, SourcesWithNothingDecodableFail) {

@@ -16,13 +16,16 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -216,6 +219,60 @@ TEST_F(ConversionTest, CancelDuringTheSecondTaskLeavesOnlyTheFirstOutput) {
     EXPECT_TRUE(dialogs.shown.isEmpty()); // nothing failed
     // The shut-down choice is kept for the next batch.
     EXPECT_TRUE(window->progressWindow()->ckShutDown()->isChecked());
+}
+
+TEST_F(ConversionTest, CancelClosesAtOnceAndTheStoppedTaskEndsLater) {
+    add({fixtures::redThenBlue12s()});
+    // x264 with its frame threads at work when Cancel comes.
+    IniFile(settingsPath()).writeString("formatInfo103", "paraVideoSize", "640x360");
+    struct AtCancel {
+        bool clicked = false, working = false, progressShown = true;
+        int ends = -1;
+        QString row;
+    } at;
+    int ends = 0;
+    bool commandsWhileEnding = true;
+    QObject::connect(window->runControl(), &RunControl::taskEnded, [&] {
+        ++ends;
+        commandsWhileEnding = window->centralWidget()->isEnabled() ||
+                              window->menuBar()->isEnabled() ||
+                              window->progressWindow()->isVisible();
+    });
+    QObject::connect(window->runControl(), &RunControl::rowProgress, [&] {
+        if (at.clicked || !window->progressWindow()->isVisible()) {
+            return;
+        }
+        at.clicked = true;
+        QTimer::singleShot(0, window->progressWindow(), [&] {
+            QTest::mouseClick(window->progressWindow()->btnCancel(), Qt::LeftButton);
+            // The click has returned: the window is gone while the task has not ended yet.
+            at.working = window->CCAVC()->IsWorking();
+            at.progressShown = window->progressWindow()->isVisible();
+            at.ends = ends;
+            at.row = model()->row(0).progress;
+        });
+    });
+    QElapsedTimer clock;
+    clock.start();
+    window->Start();
+    // A bound only a stop that hangs crosses.
+    EXPECT_LT(clock.elapsed(), 120000);
+    ASSERT_TRUE(at.clicked);
+    EXPECT_TRUE(at.working);
+    EXPECT_FALSE(at.progressShown);
+    EXPECT_EQ(at.ends, 0);
+    EXPECT_NE(at.row, "Stopped");
+    // Until the end arrived the main window took no command (its event loop ran meanwhile).
+    EXPECT_FALSE(commandsWhileEnding);
+    // Start returned with the batch end: the row says so, nothing is left, no end action ran.
+    EXPECT_FALSE(window->CCAVC()->IsWorking());
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(model()->row(0).progress, "Stopped");
+    EXPECT_TRUE(outputs().isEmpty()) << outputs().join(", ").toStdString();
+    EXPECT_TRUE(openedFolders.isEmpty());
+    EXPECT_TRUE(window->centralWidget()->isEnabled());
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST_F(ConversionTest, FailingLastTaskGetsNoEndActions) {

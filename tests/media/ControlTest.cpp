@@ -293,6 +293,9 @@ TEST(EncoderControl, PauseHoldsTheWorkerAndResumeFinishes) {
 struct StopCase {
     const char* name;
     bool pauseFirst;
+    // The caller throws the stopped output away: the task ends without draining x264 (whose
+    // frame threads are busy with the frames before the gate) or finishing the file.
+    bool discard = false;
 };
 
 class StopAllTest : public ::testing::TestWithParam<StopCase> {};
@@ -301,6 +304,7 @@ TEST_P(StopAllTest, StopsRunningAndPendingTasksCleanly) {
     test::TempDir dir;
     auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
     TFFmpegVCL& vcl = *owner;
+    vcl.setDiscardStoppedOutput(GetParam().discard);
     auto gateOwner = std::make_unique<Gate>(10);
     Gate& gate = *gateOwner;
     vcl.setOnCustomHook([&](TFFmpegVCL*, THookInfo* info) { gate.hook(info); });
@@ -329,6 +333,14 @@ TEST_P(StopAllTest, StopsRunningAndPendingTasksCleanly) {
     EXPECT_FALSE(rec.ends[1].Failed);
     EXPECT_FALSE(rec.ends[1].Started); // ended by the stop before its turn
 
+    EXPECT_FALSE(QFile::exists(dir.file("pending.mkv")));
+    if (GetParam().discard) {
+        // Left as it stood for its caller to remove; the encoder is closed off the task's path
+        // and freed before the engine goes (owner.reset() waits for it).
+        EXPECT_TRUE(QFile::exists(dir.file("running.mkv")));
+        owner.reset();
+        return;
+    }
     // The stopped output is complete as far as it goes; the pending task wrote nothing.
     const test::ProbedFile probed = test::ffprobe(dir.file("running.mkv"));
     ASSERT_TRUE(probed.ok) << probed.error.toStdString();
@@ -338,7 +350,8 @@ TEST_P(StopAllTest, StopsRunningAndPendingTasksCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, StopAllTest,
-                         ::testing::Values(StopCase{"running", false}, StopCase{"paused", true}),
+                         ::testing::Values(StopCase{"running", false}, StopCase{"paused", true},
+                                           StopCase{"discarding", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EncoderControl, StopAllBeforeAnyTaskStartedEndsThemAtOnce) {

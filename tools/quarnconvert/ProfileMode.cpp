@@ -266,7 +266,7 @@ int runProfileMode(const ProfileCommandLine& cl) {
             encoder.StopAll(false);
         }
     });
-    stopWatch.start(100);
+    stopWatch.start(10);
     try {
         control.start(tasks, simultaneousTaskCount(cl.jobs, QThread::idealThreadCount(), tasks));
     } catch (const std::exception& e) {

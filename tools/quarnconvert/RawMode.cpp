@@ -2,6 +2,7 @@
 
 #include "conversion/OutputNaming.h"
 #include "media/SingleConversion.h"
+#include "media/TFFmpegVCL.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,6 +76,8 @@ int runRawMode(CommandLine& cl, const EditSettings& edits) {
             err.flush();
         };
     }
+    // Without --keep-partial a stopped run's file is removed, so the stop need not finish it.
+    conversion.encoder().setDiscardStoppedOutput(!cl.keepPartial);
     g_conversion = &conversion;
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
