@@ -19,7 +19,7 @@ out=$media/out-effects
 mkdir -p "$out"
 
 # The conversion benchmark's first job: 1080p -> 1280x720 H.264 + AAC in Matroska.
-job="$quarn -q -i $clip --set vcodec=libx264 --set acodec=aac --set s=1280x720"
+job="$quarn -q -y -i $clip --set vcodec=libx264 --set acodec=aac --set s=1280x720"
 plain="$job -o $out/plain.mkv"
 identity="$job -o $out/identity.mkv --set hook=identity"
 edited="$job -o $out/edited.mkv --set hook=edits --set brightness=300 \
