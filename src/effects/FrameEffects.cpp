@@ -1,7 +1,8 @@
 // The effect routines build 256-entry tables from their parameters (all floating-point work
-// happens there) and then make one pass of table lookups over the pixels. The pixel pass exists
-// three times: portable loops here, AVX2 loops (FrameEffectsAvx2.cpp) and AVX-512 VBMI loops
-// (FrameEffectsAvx512.cpp); each call takes the best the processor runs. They are kept
+// happens there) and then make one pass of table lookups over the pixels (the AVX2 colour loops
+// compute the tone table's curve from fixed-point constants checked against it). The pixel pass
+// exists three times: portable loops here, AVX2 loops (FrameEffectsAvx2.cpp) and AVX-512 VBMI
+// loops (FrameEffectsAvx512.cpp); each call takes the best the processor runs. They are kept
 // bit-identical; tests run each against a plain transcription of the formulas.
 #include "effects/FrameEffects.h"
 #include "effects/FrameEffectsKernels.h"

@@ -7,7 +7,9 @@
 // is lowered by 16 before each next slice (with signed saturation, so it never wraps back to a
 // small positive value). Slice k then contributes for every index at or above 16k of its half
 // and nothing below; storing each slice XOR the one before it makes the XOR of all contributions
-// the table entry itself.
+// the table entry itself. That costs 46 instructions for 32 bytes, so the colour adjustment,
+// which needs the tone table once a channel, computes the curve instead (ToneFormula) whenever a
+// formula reproduces the table, and looks it up only otherwise.
 //
 // Every function here carries the AVX2 target attribute itself instead of the file being built
 // with -mavx2, so that no inline function of a shared header is ever emitted with AVX2
