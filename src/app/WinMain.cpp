@@ -30,6 +30,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <utility>
+
 namespace quarn {
 
 namespace {
@@ -49,7 +51,12 @@ QFrame* region(QWidget* parent, const char* name, const QRect& geometry) {
 
 } // namespace
 
-TfrmMain::TfrmMain(const QString& folder, QWidget* parent) : QMainWindow(parent) {
+// Given at construction: changing a window's flags once its controls exist re-polishes every
+// one of them.
+TfrmMain::TfrmMain(const QString& folder, QWidget* parent)
+    : QMainWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("TfrmMain"));
     // Creation steps: context, title, skin; the error report is installed by the application
     // object; the codec libraries are checked after the first paint (afterFirstPaint).
@@ -80,9 +87,6 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent) : QMainWindow(parent)
     buildPopupMenu();
     buildTools();
     connectEncoderEvents();
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -187,6 +191,9 @@ void TfrmMain::paintEvent(QPaintEvent* event) {
 }
 
 void TfrmMain::afterFirstPaint() {
+    if (std::exchange(m_checkUpdatesAfterPaint, false)) {
+        runUpdateCheck();
+    }
     warmUpMediaLibraries();
 }
 
@@ -238,9 +245,14 @@ void TfrmMain::onShow() {
     setWindowTitle(m_context->ProductName() + m_context->VersionText());
     // 7. Profile list.
     buildProfileList();
-    // 8. Update check.
+    // 8. Update check; at the first showing once the window has painted itself, as its
+    //    request loads the TLS libraries, which the window does not need to appear.
     ClosingForUpgrade = false;
-    runUpdateCheck();
+    if (m_painted) {
+        runUpdateCheck();
+    } else {
+        m_checkUpdatesAfterPaint = true;
+    }
     m_inShow = false;
     emit shown();
 }

@@ -186,6 +186,7 @@ private:
 
     std::unique_ptr<TGlobalObject> m_context;
     bool m_painted = false;
+    bool m_checkUpdatesAfterPaint = false;
     QFrame* m_pnlFiles = nullptr;
     QFrame* m_pnlPreview = nullptr;
     FormatPicker* m_picker = nullptr;

@@ -123,10 +123,10 @@ TEST_F(UpdateCheckTest, AServerThatNeverAnswersLeavesTheWindowResponsive) {
     window = std::make_unique<TfrmMain>(dir.path());
     window->updateCheck()->setTimeout(500);
     QSignalSpy ended(window->updateCheck(), &TUpdateCheck::finished);
-    window->show(); // returns at once
+    window->show(); // returns at once; the check starts once the window has painted itself
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 5000));
     EXPECT_TRUE(window->updateCheck()->pending());
     // The window goes on handling input while the request waits.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 5000));
     TfrmAbout* about = window->showAbout(false);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(about));
     EXPECT_TRUE(window->updateCheck()->pending());
