@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# How long quarnconvert takes from Ctrl-C (SIGINT) to its exit, whatever the engine is doing
-# when the signal comes (target: half a second). Each job is started, left to run for 1.5 s,
-# then interrupted; the figure is the median of the runs (BENCH_RUNS, at least 5).
+# How long a stop takes, whatever the engine is doing when it comes (target: half a second).
 #   bench/stop/run.sh [BUILD_DIR]     (default: build/release)
-# Jobs:
-#   gap    a 1 s source whose stamps jump by an hour, declared (tests/fixtures gap_1h.mkv):
-#          the frame rate step fills the hour from one packet, MPEG-4 160x120
-#   mpeg4  the 1080p clip to 1080p MPEG-4
-#   x264   the 1080p clip to 1080p H.264, preset medium (one encoder call can be long)
+# quarnconvert: each job is started, left to run for 1.5 s, then interrupted (SIGINT, as
+# Ctrl-C); the figure is the time from the signal to the program's exit, every run and the
+# median (BENCH_RUNS, at least 5). Without --keep-partial nothing may be left beside the
+# output, which is checked after each run.
+#   gap       a 1 s source whose stamps jump by an hour, declared (tests/fixtures gap_1h.mkv):
+#             the frame rate step fills the hour from one packet, MPEG-4 160x120
+#   mpeg4     the 1080p clip to 1080p MPEG-4
+#   x264      the 1080p clip to 1080p H.264, preset medium (one encoder call can be long, and
+#             x264's frame threads hold several frames)
+#   x264slow  the 1080p clip to 640x360 H.264, preset veryslow (the tests' setting)
+#   x264keep  as x264 with --keep-partial: the encoders hand over what they hold for up to
+#             150 ms and the file is finished
+# The window: bench_cancel presses the progress window's Cancel 1.5 s into a 1080p H.264
+# conversion on the real main window (offscreen) and reports the click's time, the longest
+# stall of the UI thread until the batch end, and the time until the row says "Stopped".
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
 
@@ -18,11 +26,11 @@ gap=$build/fixtures/gap_1h.mkv
 out=$media/stop
 mkdir -p "$out"
 
-measure() { # name args...
-    local name=$1 times=() pid t0 t1
-    shift
+measure() { # name keep args...
+    local name=$1 keep=$2 times=() pid t0 t1 left
+    shift 2
     for ((i = 0; i < runs; i++)); do
-        rm -f "$out/$name.mkv"
+        rm -rf "$out" && mkdir -p "$out"
         "$quarn" -q "$@" -o "$out/$name.mkv" 2>/dev/null &
         pid=$!
         sleep 1.5
@@ -32,11 +40,25 @@ measure() { # name args...
         wait $pid || true
         t1=$(date +%s%N)
         times+=($(((t1 - t0) / 1000000)))
+        left=$(ls -A "$out")
+        if [ "$keep" = no ] && [ -n "$left" ]; then
+            echo "$name: left behind: $left" >&2
+            exit 1
+        fi
     done
-    printf '%-6s stop to exit: median %s ms (runs: %s)\n' "$name" \
-        "$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")" "${times[*]}"
+    printf '%-9s stop to exit: median %s ms, max %s ms (runs: %s)\n' "$name" \
+        "$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")" \
+        "$(printf '%s\n' "${times[@]}" | sort -n | tail -1)" "${times[*]}"
 }
 
-measure gap -i "$gap" --set vcodec=mpeg4
-measure mpeg4 -i "$clip" --set vcodec=mpeg4 --set an=1
-measure x264 -i "$clip" --set vcodec=libx264 --set vpre=libx264-medium --set an=1
+measure gap no -i "$gap" --set vcodec=mpeg4
+measure mpeg4 no -i "$clip" --set vcodec=mpeg4 --set an=1
+measure x264 no -i "$clip" --set vcodec=libx264 --set vpre=libx264-medium --set an=1
+measure x264slow no -i "$clip" --set vcodec=libx264 --set vpre=libx264-veryslow --set s=640x360 \
+    --set an=1
+measure x264keep yes -i "$clip" --set vcodec=libx264 --set vpre=libx264-medium --set an=1 \
+    --keep-partial
+
+if [ -x "$build/bin/bench_cancel" ]; then
+    "$build/bin/bench_cancel" "$clip" "$runs" 1.5 2>/dev/null
+fi
