@@ -13,6 +13,10 @@
 #   x264slow  the 1080p clip to 640x360 H.264, preset veryslow (the tests' setting)
 #   x264keep  as x264 with --keep-partial: the encoders hand over what they hold for up to
 #             150 ms and the file is finished
+#   x264heavy the 1080p clip to 1080p H.264, preset veryslow: the known limit. x264 cannot be
+#             interrupted: a stop waits for the encoder call in progress (its lookahead can
+#             take seconds), and the program's exit waits for x264's threads to finish the
+#             frames they hold (the codec reaper is drained before exit)
 # The window: bench_cancel presses the progress window's Cancel 1.5 s into a 1080p H.264
 # conversion on the real main window (offscreen) and reports the click's time, the longest
 # stall of the UI thread until the batch end, and the time until the row says "Stopped".
@@ -58,6 +62,7 @@ measure x264slow no -i "$clip" --set vcodec=libx264 --set vpre=libx264-veryslow 
     --set an=1
 measure x264keep yes -i "$clip" --set vcodec=libx264 --set vpre=libx264-medium --set an=1 \
     --keep-partial
+measure x264heavy no -i "$clip" --set vcodec=libx264 --set vpre=libx264-veryslow --set an=1
 
 if [ -x "$build/bin/bench_cancel" ]; then
     "$build/bin/bench_cancel" "$clip" "$runs" 1.5 2>/dev/null
