@@ -74,7 +74,8 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent)
     m_runControl =
         new RunControl(*m_encoder, m_context->SettingsFile(), m_context->CatalogueFile(), this);
     // Runs on the encoder's worker: reads the task table and the job records, which nothing
-    // changes while a batch runs (the progress window is modal).
+    // changes while a batch runs (the progress window is modal, and after a Cancel the window
+    // takes no command until the batch end has arrived: see waitForBatchEnd).
     m_encoder->setOnCustomHook(CCAVCCustomHook([this](int task) -> const JobEdits* {
         const QList<int>& items = m_runControl->TaskItems;
         return task >= 0 && task < items.size() ? m_lvFiles->model()->record(items[task]) : nullptr;
