@@ -19,7 +19,7 @@ out=$media/out
 mkdir -p "$out"
 
 ff="ffmpeg -nostdin -v error -y -i $clip"
-q="$quarn -q -i $clip"
+q="$quarn -q -y -i $clip"
 job1_ff="$ff -vf scale=1280:720 -c:v libx264 -c:a aac $out/ff1.mkv"
 job1_q="$q -o $out/q1.mkv --set vcodec=libx264 --set acodec=aac --set s=1280x720"
 job2_ff="$ff -vf scale=640:360,setdar=16/9,pad=640:480:0:60 -c:v mpeg4 -c:a libmp3lame $out/ff2.avi"
@@ -42,7 +42,7 @@ PY
 }
 mem_ff=$(peak $job1_ff)
 mem_q=$(peak $job1_q)
-mem_q20=$(peak $quarn -q -i "$clip20" -o "$out/q20.mkv" --set vcodec=libx264 --set acodec=aac --set s=1280x720)
+mem_q20=$(peak $quarn -q -y -i "$clip20" -o "$out/q20.mkv" --set vcodec=libx264 --set acodec=aac --set s=1280x720)
 
 python3 - "$out" "$mem_ff" "$mem_q" "$mem_q20" <<'PY'
 import json, sys
