@@ -8,15 +8,16 @@
 namespace quarn {
 
 QPixmap coverPicture(const QString& dataFolder) {
-    QPixmap picture(QStringLiteral(":/app/cover.jpg"));
-    for (const char* name : {"skin/videocover.jpg", "skin/mkvcover.jpg"}) {
+    // The last that loads wins, so the search runs backwards and decodes one picture only (the
+    // splash is on the start-up's path).
+    for (const char* name : {"skin/mkvcover.jpg", "skin/videocover.jpg"}) {
         const QString path = QDir(dataFolder).filePath(QLatin1String(name));
-        QPixmap candidate;
-        if (QFileInfo::exists(path) && candidate.load(path)) {
-            picture = candidate;
+        QPixmap picture;
+        if (QFileInfo::exists(path) && picture.load(path)) {
+            return picture;
         }
     }
-    return picture;
+    return QPixmap(QStringLiteral(":/app/cover.jpg"));
 }
 
 TfrmCover::TfrmCover(const QString& dataFolder, QWidget* mainWindow)

@@ -85,39 +85,27 @@ private:
 
 } // namespace
 
-void quarnMark(const char* what) {
-    static const char* t0 = std::getenv("QUARN_STARTUP_T0");
-    if (t0) std::fprintf(stderr, "mark %-28s %.1f\n", what, (realtimeNs() - std::atoll(t0)) / 1e6);
-}
 int main(int argc, char** argv) {
     const long long atMain = realtimeNs();
-    quarnMark("main");
     quarn::QuarnApplication app(argc, argv);
-    quarnMark("app");
     // Before the splash: the first window fixes the windows' class name from it.
     quarn::setEditionNames(quarn::builtEdition());
     QGuiApplication::setDesktopFileName(QString::fromLatin1(quarn::build::DesktopId));
     // Files named on the command line (a desktop entry's "Open with"): a running program takes
     // them and this start ends without a window.
     const QStringList files = quarn::commandLineFiles(app.arguments().mid(1));
-    quarnMark("files");
     quarn::SingleInstance instance;
     if (instance.handOverOrListen(files)) {
         return 0;
     }
-    quarnMark("instance");
     quarn::initAppearanceResources();
-    quarnMark("resources");
 
     auto* cover = new quarn::TfrmCover(quarn::dataFolder(), nullptr);
     cover->show();
     cover->repaint();
-    quarnMark("cover shown");
     QApplication::processEvents();
-    quarnMark("cover events");
 
     quarn::TfrmMain mainWindow;
-    quarnMark("main window");
     logFileLocations(*mainWindow.globalObject());
     auto* feeder = new quarn::WindowFileFeeder(&mainWindow, files);
     QObject::connect(&instance, &quarn::SingleInstance::filesReceived, feeder,
@@ -129,7 +117,6 @@ int main(int argc, char** argv) {
     // The splash watches the main window through a guarded pointer set after its creation.
     cover->setMainWindow(&mainWindow);
     mainWindow.show();
-    quarnMark("shown");
     // The splash stays in front until its timer closes it.
     cover->raise();
     return QApplication::exec();
