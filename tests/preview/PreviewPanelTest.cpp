@@ -231,9 +231,14 @@ TEST_F(PreviewPanelTest, EndOfFileRestsOnTheFirstFrameAndStartClosesThePlayer) {
     EXPECT_TRUE(player().IsOpen());
     EXPECT_TRUE(player().IsPaused());
     ASSERT_TRUE(waitUntil([&] { return panel().pan1()->pictureTime() == 0; }));
+    // The panel may show time 0 a moment before the player has the frame it shows again (black
+    // until then); what must come is the red first frame, not the blue last one.
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage shown = player().CurrentFrame();
+        return !shown.isNull() && qRed(shown.pixel(80, 60)) > 150;
+    }));
     EXPECT_EQ(player().CurrentPosition(), 0);
-    const QImage first = player().CurrentFrame();
-    EXPECT_GT(qRed(first.pixel(80, 60)), 150);
+    EXPECT_LT(qBlue(player().CurrentFrame().pixel(80, 60)), 100);
     // The panel's Stop is ignored now, but stopping before a conversion closes the player.
     panel().Stop();
     EXPECT_TRUE(player().IsOpen());
@@ -266,6 +271,7 @@ TEST_F(PreviewPanelTest, SeekBarSeeksOnReleaseOnly) {
     open({fixtures::redBlueAt1200ms()});
     click(panel().imgbtnPlay());
     click(panel().imgbtnPAuse());
+    serveEvents(100); // a picture already on its way when Pause came is painted first
     TSeekBar* bar = panel().trcPreview();
     // A release in the middle of the bar seeks to the middle of the file; the paused player
     // shows the frame there.
@@ -283,12 +289,13 @@ TEST_F(PreviewPanelTest, SeekBarSeeksOnReleaseOnly) {
     EXPECT_GT(shown + 40000, expected);
     EXPECT_EQ(player().CurrentPosition(), shown);
     // Keys move the thumb but do not seek.
+    const int paintedAfterSeek = panel().pan1()->paintedCount();
     bar->setFocus();
     QTest::keyClick(bar, Qt::Key_Home);
     EXPECT_EQ(bar->value(), 0);
     serveEvents(100);
     EXPECT_EQ(player().CurrentPosition(), shown);
-    EXPECT_EQ(panel().pan1()->paintedCount(), painted + 1);
+    EXPECT_EQ(panel().pan1()->paintedCount(), paintedAfterSeek);
 }
 
 TEST_F(PreviewPanelTest, VolumeAndMuteComeFromTheSettingsAndAreStored) {
