@@ -6,12 +6,9 @@ CodecReaper::~CodecReaper() {
     drain();
 }
 
-void CodecReaper::hand(ff::CodecContextPtr context) {
-    if (!context) {
-        return;
-    }
+void CodecReaper::enqueue(std::unique_ptr<Item> item) {
     std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(context));
+    m_queue.push_back(std::move(item));
     if (m_busy) {
         return; // the running thread takes it before it ends
     }
@@ -27,11 +24,11 @@ void CodecReaper::hand(ff::CodecContextPtr context) {
 void CodecReaper::run() {
     std::unique_lock lock(m_mutex);
     while (!m_queue.empty()) {
-        ff::CodecContextPtr context = std::move(m_queue.front());
+        std::unique_ptr<Item> item = std::move(m_queue.front());
         m_queue.pop_front();
         ++m_freeing;
         lock.unlock();
-        context.reset();
+        item.reset();
         lock.lock();
         --m_freeing;
     }

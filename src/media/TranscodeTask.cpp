@@ -1,6 +1,7 @@
 #include "media/TranscodeTask.h"
 
 #include "media/CodecReaper.h"
+#include "media/EncoderThread.h"
 #include "media/FFmpegException.h"
 #include "media/FilterGraph.h"
 #include "media/FrameConvert.h"
@@ -34,7 +35,11 @@ struct TranscodeTask::Impl {
         int inIndex = -1;
         AVStream* in = nullptr;
         ff::CodecContextPtr dec;
+        // Audio: the encoder, used on the task's thread. Video: null once the encoder has gone
+        // to its own thread (worker), which owns it from then on.
         ff::CodecContextPtr enc;
+        std::unique_ptr<EncoderThread> worker;
+        AVRational encTimeBase{0, 1};
         AVStream* out = nullptr;
         FilterGraph graph;
         int64_t nextInPts = AV_NOPTS_VALUE;  // audio: next expected input pts (1/sample rate)
@@ -205,6 +210,8 @@ struct TranscodeTask::Impl {
         }
         video.enc = openVideoEncoder(plan, setup, video.graph.sink(), oc.get());
         video.out = addOutputStream(oc.get(), video.enc.get(), video.in);
+        video.encTimeBase = video.enc->time_base;
+        video.worker = std::make_unique<EncoderThread>(std::move(video.enc));
         hookActive = plan.hook && bool(cb.hook);
     }
 
@@ -228,6 +235,7 @@ struct TranscodeTask::Impl {
                                   : audio.enc->frame_size);
         av_channel_layout_uninit(&src.layout);
         audio.out = addOutputStream(oc.get(), audio.enc.get(), audio.in);
+        audio.encTimeBase = audio.enc->time_base;
     }
 
     void openOutput() {
@@ -397,7 +405,7 @@ struct TranscodeTask::Impl {
     void encodeFrame(Stream& s, AVFrame* f) {
         const AVRational sinkTb = av_buffersink_get_time_base(s.graph.sink());
         if (f->pts != AV_NOPTS_VALUE) {
-            f->pts = av_rescale_q(f->pts, sinkTb, s.enc->time_base);
+            f->pts = av_rescale_q(f->pts, sinkTb, s.encTimeBase);
         }
         if (&s == &audio) {
             // Audio timestamps must not run backwards; the resampler fills real gaps.
@@ -413,13 +421,74 @@ struct TranscodeTask::Impl {
         }
         if (f->pts != AV_NOPTS_VALUE) {
             currentTime =
-                std::max(currentTime, av_rescale_q(f->pts, s.enc->time_base, AV_TIME_BASE_Q));
+                std::max(currentTime, av_rescale_q(f->pts, s.encTimeBase, AV_TIME_BASE_Q));
         }
         sendToEncoder(s, f);
         maybeProgress();
     }
 
+    void writePacket(Stream& s, AVPacket* pkt) {
+        pkt->stream_index = s.out->index;
+        av_packet_rescale_ts(pkt, s.encTimeBase, s.out->time_base);
+        check(av_interleaved_write_frame(oc.get(), pkt),
+              QStringLiteral("Error writing '%1'").arg(plan.fileName));
+        ++s.packetsWritten;
+    }
+
+    // After a stop with the output kept, the encoders' remaining packets are written only
+    // while a short budget allows; with the output thrown away, not at all.
+    bool stopCutsFlush() {
+        return stopRequested() && (dropsOutput() || Clock::now() - stopSeen > kStopFlushBudget);
+    }
+
+    // Writes the packets the video encoder thread has returned so far.
+    int writeReturned(Stream& s) {
+        int ret;
+        while ((ret = s.worker->receive(outPacket.get())) == 0) {
+            writePacket(s, outPacket.get());
+        }
+        if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) {
+            check(ret, QStringLiteral("Error while encoding"));
+        }
+        return ret;
+    }
+
+    // Video: hands the frame (null = the flush) to the encoder thread, writing what it returns
+    // meanwhile. The task thread waits only in short slices, so a stop is seen within one.
+    // After the flush it waits for the last packet (unless a stop cuts that short).
+    void sendToWorker(Stream& s, AVFrame* f) {
+        static constexpr std::chrono::milliseconds kSlice{10};
+        for (;;) {
+            if (writeReturned(s) == AVERROR_EOF) {
+                return;
+            }
+            const int ret = s.worker->send(f);
+            if (ret == 0 || ret == AVERROR_EOF) {
+                break;
+            }
+            // A stopped task drops its frame (the caller unrefs it); the flush still gets
+            // its budget when the output is kept.
+            if (f ? stopRequested() : stopCutsFlush()) {
+                return;
+            }
+            s.worker->waitForChange(kSlice);
+        }
+        if (f) {
+            return;
+        }
+        while (writeReturned(s) != AVERROR_EOF) {
+            if (stopCutsFlush()) {
+                return;
+            }
+            s.worker->waitForChange(kSlice);
+        }
+    }
+
     void sendToEncoder(Stream& s, AVFrame* f) {
+        if (s.worker) {
+            sendToWorker(s, f);
+            return;
+        }
         int ret = avcodec_send_frame(s.enc.get(), f);
         if (ret == AVERROR_EOF) {
             return;
@@ -431,16 +500,10 @@ struct TranscodeTask::Impl {
                 return;
             }
             check(ret, QStringLiteral("Error while encoding"));
-            outPacket->stream_index = s.out->index;
-            av_packet_rescale_ts(outPacket.get(), s.enc->time_base, s.out->time_base);
-            ret = av_interleaved_write_frame(oc.get(), outPacket.get());
-            check(ret, QStringLiteral("Error writing '%1'").arg(plan.fileName));
-            ++s.packetsWritten;
+            writePacket(s, outPacket.get());
             // While the encoder gives up what it holds (each packet may cost a whole frame's
-            // encoding), a stop is looked for; after it the rest is written only while time
-            // allows.
-            if (!f && stopRequested() &&
-                (dropsOutput() || Clock::now() - stopSeen > kStopFlushBudget)) {
+            // encoding), a stop is looked for.
+            if (!f && stopCutsFlush()) {
                 return;
             }
         }
@@ -451,7 +514,7 @@ struct TranscodeTask::Impl {
     // player can use as a conversion.
     void checkContent() const {
         for (const Stream* st : {&video, &audio}) {
-            if (st->active() && st->enc && st->packetsWritten == 0) {
+            if (st->active() && st->out && st->packetsWritten == 0) {
                 throw FFmpegException(
                     QStringLiteral("'%1': no %2 could be decoded from it, so the output would "
                                    "hold no %2")
@@ -474,7 +537,7 @@ struct TranscodeTask::Impl {
         info.TaskIndex = index;
         info.Bitmap = previewConverter.snapshot(f);
         info.FrameNumber = outputFrames;
-        info.Timestamp = av_rescale_q(f->pts, video.enc->time_base, AV_TIME_BASE_Q);
+        info.Timestamp = av_rescale_q(f->pts, video.encTimeBase, AV_TIME_BASE_Q);
         if (!info.Bitmap.isNull()) {
             cb.preview(info);
         }
@@ -632,7 +695,7 @@ struct TranscodeTask::Impl {
 
     void flush(bool flushDecoders) {
         for (Stream* s : {&video, &audio}) {
-            if (!s->active() || !s->enc || dropsOutput()) {
+            if (!s->active() || !s->out || dropsOutput()) {
                 continue;
             }
             if (flushDecoders) {
@@ -647,10 +710,16 @@ struct TranscodeTask::Impl {
         }
     }
 
-    // After a stop: the codecs go to the reaper (or are freed here without one), so their
-    // closing does not hold up the task's end.
+    // After a stop: the codecs and the video encoder thread go to the reaper (or are freed here
+    // without one), so neither the encoder call in progress nor the codecs' closing holds up
+    // the task's end.
     void releaseCodecs() {
         for (Stream* s : {&video, &audio}) {
+            if (cb.reaper) {
+                cb.reaper->hand(std::move(s->worker));
+            } else {
+                s->worker.reset();
+            }
             for (ff::CodecContextPtr* c : {&s->enc, &s->dec}) {
                 if (cb.reaper) {
                     cb.reaper->hand(std::move(*c));

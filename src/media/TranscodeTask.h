@@ -1,5 +1,7 @@
 // One conversion, run start to end on the calling thread (the encoder's worker): demux,
-// decode, the optional frame hook, filter, encode, mux. Internal to the media layer.
+// decode, the optional frame hook, filter, encode, mux. The video encoder alone runs on a
+// thread of its own (EncoderThread), so the task sees a stop even while x264 works on a frame.
+// Internal to the media layer.
 #pragma once
 
 #include "media/MediaEvents.h"

@@ -9,6 +9,7 @@
 #include "media/TFFmpegVCL.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -353,6 +354,65 @@ INSTANTIATE_TEST_SUITE_P(Media, StopAllTest,
                          ::testing::Values(StopCase{"running", false}, StopCase{"paused", true},
                                            StopCase{"discarding", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Threads of this process right now (the engine's workers, encoder threads, x264's threads).
+int threadCount() {
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+TEST(EncoderControl, StopWhileTheEncoderThreadIsInsideASlowX264CallEndsTheTaskAndLeavesNothing) {
+    // The hook fills every picture with noise and x264 works at 640x360, preset veryslow: the
+    // encoder thread is the bottleneck, so by the gate's frame the task has been handing it
+    // frames as fast as it takes them, and it is inside a long x264 call (its frame threads and
+    // lookahead busy) with frames queued when the stop comes. The task ends stopped without
+    // waiting for that call; the encoder thread and x264 go to the reaper, which the engine's
+    // destruction drains.
+    const int threadsBefore = threadCount();
+    test::TempDir dir;
+    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    TFFmpegVCL& vcl = *owner;
+    vcl.setDiscardStoppedOutput(true);
+    auto gateOwner = std::make_unique<Gate>(100);
+    Gate& gate = *gateOwner;
+    vcl.setOnCustomHook([&](TFFmpegVCL*, THookInfo* info) {
+        QImage& picture = *info->Bitmap;
+        quint32 state = 0x9e3779b9u * quint32(info->FrameNumber);
+        for (int y = 0; y < picture.height(); ++y) {
+            uchar* line = picture.scanLine(y);
+            for (int x = 0; x < picture.width() * 3; ++x) {
+                state = state * 1664525u + 1013904223u;
+                line[x] = uchar(state >> 24);
+            }
+        }
+        gate.hook(info);
+    });
+    Recorder rec(vcl);
+    TInputOptions in;
+    in.FileName = fixtures::redThenBlue12s();
+    const int task = vcl.AddTask(in);
+    ASSERT_GE(task, 0);
+    TOutputOptions out;
+    out.vcodec = "libx264";
+    out.vpre = "libx264-veryslow";
+    out.s = "640x360";
+    out.CustomHook = true;
+    vcl.SetOutputFile(task, dir.file("slow.mkv"), out);
+    vcl.StartTask(1);
+    ASSERT_TRUE(gate.waitReached());
+    vcl.StopAll(false);
+    gate.release();
+    vcl.StopAll(true); // only the test's time-out bounds a hang
+
+    ASSERT_EQ(rec.endOrder(), (QList<int>{0, -1}));
+    EXPECT_TRUE(rec.ends[0].Started);
+    EXPECT_FALSE(rec.ends[0].Finished);
+    EXPECT_FALSE(rec.ends[0].Failed) << rec.ends[0].ErrorText.toStdString();
+    owner.reset();
+    // Nothing is left running: the encoder thread and x264's threads have been joined.
+    EXPECT_LE(threadCount(), threadsBefore);
+}
 
 TEST(EncoderControl, StopAllBeforeAnyTaskStartedEndsThemAtOnce) {
     test::TempDir dir;
