@@ -13,10 +13,9 @@
 #   x264slow  the 1080p clip to 640x360 H.264, preset veryslow (the tests' setting)
 #   x264keep  as x264 with --keep-partial: the encoders hand over what they hold for up to
 #             150 ms and the file is finished
-#   x264heavy the 1080p clip to 1080p H.264, preset veryslow: the known limit. x264 cannot be
-#             interrupted: a stop waits for the encoder call in progress (its lookahead can
-#             take seconds), and the program's exit waits for x264's threads to finish the
-#             frames they hold (the codec reaper is drained before exit)
+#   x264heavy the 1080p clip to 1080p H.264, preset veryslow: one x264 call can take seconds
+#             (its lookahead); the call runs on the task's encoder thread, which the stopped
+#             task leaves to the codec reaper, and the program ends without waiting for it
 # The window: bench_cancel presses the progress window's Cancel 1.5 s into a 1080p H.264
 # conversion on the real main window (offscreen) and reports the click's time, the longest
 # stall of the UI thread until the batch end, and the time until the row says "Stopped".

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using namespace quarn;
 
@@ -369,6 +370,9 @@ TEST(EncoderControl, StopWhileTheEncoderThreadIsInsideASlowX264CallEndsTheTaskAn
     // lookahead busy) with frames queued when the stop comes. The task ends stopped without
     // waiting for that call; the encoder thread and x264 go to the reaper, which the engine's
     // destruction drains.
+    // ThreadSanitizer starts a helper thread of its own with the process's first thread: have
+    // it started before counting.
+    std::thread([] {}).join();
     const int threadsBefore = threadCount();
     test::TempDir dir;
     auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
