@@ -1,5 +1,8 @@
 #include "CommandLine.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace quarn::cli {
 
 CommandLine parseCommandLine(const QStringList& args) {
@@ -95,6 +98,11 @@ QString usageText() {
         "Bit rates are in bits per second, vol 256 = unchanged.\n"
         "Exit status: 0 converted, 1 the conversion failed or was stopped, 2 usage error or an\n"
         "OUTPUT that must not be written.\n");
+}
+
+void endStoppedRun(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace quarn::cli

@@ -26,4 +26,14 @@ CommandLine parseCommandLine(const QStringList& args);
 
 QString usageText();
 
+// Ends a run that a signal stopped, once its batch has ended and the stopped outputs are removed,
+// without waiting for a stopped task's video encoder thread, which may still be inside an x264
+// call for seconds (see CodecReaper); returning would wait for it in the engine's destructor.
+// Sound only then: the engine's workers are joined and every task has closed its output, so what
+// is left runs on the reaper's thread and touches nothing but the codec's own memory (the
+// encoders write no file of their own). std::_Exit runs no static destructor or atexit handler,
+// so nothing is torn down beside that thread, and the kernel reclaims its memory. stdout and
+// stderr are flushed first; settings are on disk already (every change is written when made).
+[[noreturn]] void endStoppedRun(int status);
+
 } // namespace quarn::cli

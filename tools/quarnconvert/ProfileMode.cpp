@@ -1,5 +1,7 @@
 #include "ProfileMode.h"
 
+#include "CommandLine.h"
+
 #include "app/AppSettings.h"
 #include "app/GlobalObject.h"
 #include "app/IniFile.h"
@@ -261,8 +263,10 @@ int runProfileMode(const ProfileCommandLine& cl) {
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
     QTimer stopWatch;
+    bool stopped = false;
     QObject::connect(&stopWatch, &QTimer::timeout, [&] {
         if (g_stopRequested.exchange(false)) {
+            stopped = true;
             encoder.StopAll(false);
         }
     });
@@ -274,6 +278,12 @@ int runProfileMode(const ProfileCommandLine& cl) {
         return 1;
     }
     loop.exec();
+    if (stopped) {
+        // The stopped files' temporary outputs went with their task ends, before the batch end.
+        out.flush();
+        err.flush();
+        endStoppedRun(failures ? 1 : 0);
+    }
     return failures ? 1 : 0;
 }
 

@@ -97,17 +97,7 @@ int runRawMode(CommandLine& cl, const EditSettings& edits) {
         err << "quarnconvert: stopped before the end; nothing was written to \""
             << cl.output.FileName << "\"\n";
         err.flush();
-        std::fflush(nullptr);
-        // Ends the process without waiting for the stopped task's video encoder thread, which
-        // may still be inside an x264 call for seconds (see CodecReaper); returning would wait
-        // for it in the engine's destructor. This is sound here: the batch has ended, so the
-        // engine's workers are joined and the task has closed its output, which discard() has
-        // just removed; what is left runs only on the reaper's thread and touches nothing but
-        // the codec's own memory (no file: the encoders here write none). _Exit runs no static
-        // destructor or atexit handler, so nothing is torn down beside that thread, and the
-        // kernel reclaims its memory. Nothing else is buffered: stderr and stdout were just
-        // flushed, and raw mode writes no settings.
-        std::_Exit(1);
+        endStoppedRun(1); // raw mode writes no settings
     }
     const auto how =
         cl.overwrite ? TemporaryOutput::Replace::Overwrite : TemporaryOutput::Replace::Never;
