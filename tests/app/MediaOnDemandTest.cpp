@@ -70,10 +70,7 @@ private:
 TEST(MediaOnDemandTest, LibrariesLoadAfterTheFirstPaintAndTheWindowPreviewsAndConverts) {
     initAppearanceResources();
     TempDir dir;
-    for (const char* name : {"quarnmkvformat.ini", "quarnmkvconverter.ini"}) {
-        QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/") + name, dir.file(name));
-        QFile::setPermissions(dir.file(name), QFile::ReadOwner | QFile::WriteOwner);
-    }
+    dir.copyShippedSettings();
     {
         IniFile ini(dir.file("quarnmkvconverter.ini"));
         ini.writeString(settings::Section, settings::OutPutDir, dir.file("out"));

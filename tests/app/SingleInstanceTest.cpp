@@ -35,10 +35,7 @@ bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
 class InstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"quarnmkvformat.ini", "quarnmkvconverter.ini"}) {
-            QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/") + name, dir.file(name));
-            QFile::setPermissions(dir.file(name), QFile::ReadOwner | QFile::WriteOwner);
-        }
+        dir.copyShippedSettings();
         // A private runtime folder of this test: the socket's home, shared with the program
         // started below.
         QFile::setPermissions(runtime.path(),

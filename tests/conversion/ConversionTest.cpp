@@ -41,10 +41,7 @@ constexpr int Mp3Profile = 200;  // "MP3 MPEG Layer-3 Audio (*.mp3)"
 class ConversionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"quarnmkvformat.ini", "quarnmkvconverter.ini"}) {
-            QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/") + name, dir.file(name));
-            QFile::setPermissions(dir.file(name), QFile::ReadOwner | QFile::WriteOwner);
-        }
+        dir.copyShippedSettings();
         IniFile ini(settingsPath());
         ini.writeString(settings::Section, settings::OutPutDir, outDir());
         ini.writeInteger(settings::Section, settings::FormatCode, H264Profile);

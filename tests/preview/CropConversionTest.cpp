@@ -51,10 +51,7 @@ void driveCrop(TfrmCrop* crop) {
 class CropConversionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"quarnmkvformat.ini", "quarnmkvconverter.ini"}) {
-            QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/") + name, dir.file(name));
-            QFile::setPermissions(dir.file(name), QFile::ReadOwner | QFile::WriteOwner);
-        }
+        dir.copyShippedSettings();
         IniFile ini(dir.file("quarnmkvconverter.ini"));
         ini.writeString(settings::Section, settings::OutPutDir, dir.file("out"));
         ini.writeInteger(settings::Section, settings::FormatCode, H264Profile);

@@ -34,10 +34,7 @@ constexpr int H264Profile = 103;
 TEST(PreferencesConversion, ChosenSnapshotFilesAndOutputFolder) {
     test::TempDir dir;
     test::ScriptedDialogs dialogs;
-    for (const char* name : {"quarnmkvformat.ini", "quarnmkvconverter.ini"}) {
-        QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/") + name, dir.file(name));
-        QFile::setPermissions(dir.file(name), QFile::ReadOwner | QFile::WriteOwner);
-    }
+    dir.copyShippedSettings();
     const QString settingsFile = dir.file("quarnmkvconverter.ini");
     {
         IniFile ini(settingsFile);

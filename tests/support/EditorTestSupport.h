@@ -38,10 +38,7 @@ inline void slideTo(QAbstractSlider* slider, int value) {
 class EditorMainWindow {
 public:
     EditorMainWindow() {
-        for (const char* name : {"quarnmkvformat.ini", "quarnmkvconverter.ini"}) {
-            QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/") + name, dir.file(name));
-            QFile::setPermissions(dir.file(name), QFile::ReadOwner | QFile::WriteOwner);
-        }
+        dir.copyShippedSettings();
         IniFile ini(dir.file("quarnmkvconverter.ini"));
         ini.writeString(settings::Section, settings::OutPutDir, outDir());
         ini.writeInteger(settings::Section, settings::FormatCode, 103);
