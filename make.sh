@@ -16,7 +16,7 @@ PACKAGES=(
     libavcodec-extra
     libsdl2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    ffmpeg hyperfine xvfb python3
+    ffmpeg hyperfine xvfb python3 clang-format
     desktop-file-utils appstream groff-base dpkg-dev
 )
 

@@ -9,8 +9,8 @@
 //   bench_player play FILE SECONDS    plays into a 243x171 surface for SECONDS (the script
 //                                     measures its CPU time)
 #include "media/TFFPlayer.h"
-#include "preview/FrameSurface.h"
-#include "preview/PreviewPanel.h"
+#include "ui/preview/PreviewPanel.h"
+#include "ui/widgets/FrameSurface.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time of the program: from just before the process is started to the main window's
 # first finished paint (the program measures the end itself and quits, see QUARN_STARTUP_T0 in
-# src/app/main/main.cpp). Runs under Xvfb on display ${BENCH_DISPLAY:-:95}, or on $DISPLAY when
+# src/ui/app/main.cpp). Runs under Xvfb on display ${BENCH_DISPLAY:-:95}, or on $DISPLAY when
 # BENCH_DISPLAY=current; reports every run and the median.
 #   bench/startup/run.sh [BUILD_DIR]     (default: build/release; BENCH_RUNS=10 runs)
 # Target: median at most 300 ms on a quiet machine.

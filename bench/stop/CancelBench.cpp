@@ -5,14 +5,14 @@
 // window showed, and prints: how long the click held the UI thread, the longest gap between
 // two turns of the UI thread's event loop from the click to the batch end (what a user would
 // feel as a frozen window), and the time from the click to the row's "Stopped".
-#include "app/AppSettings.h"
-#include "app/Dialogs.h"
-#include "app/IniFile.h"
-#include "app/WinMain.h"
-#include "conversion/MediaList.h"
 #include "conversion/RunControl.h"
-#include "conversion/WinProgress.h"
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
 #include "media/TFFmpegVCL.h"
+#include "ui/app/WinMain.h"
+#include "ui/conversion/MediaList.h"
+#include "ui/conversion/WinProgress.h"
+#include "ui/widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,11 @@
 #include "catalogue/Catalogue.h"
 
-#include "app/IniFile.h"
 #include "catalogue/CategoryTable.h"
+#include "core/IniFile.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
 
 namespace quarn {
@@ -64,6 +65,36 @@ bool isWholeNumber(const QString& text) {
 bool isNumber(const QString& text) {
     static const QRegularExpression re(QStringLiteral("\\A[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)\\z"));
     return re.match(text).hasMatch();
+}
+
+std::optional<FrameSizeParts> splitFrameSize(const QString& text) {
+    const int x = text.indexOf(QLatin1Char('x'));
+    if (x <= 0 || x >= text.size() - 1) {
+        return std::nullopt;
+    }
+    const auto side = [](const QString& part) -> std::optional<int> {
+        if (!isWholeNumber(part)) {
+            return std::nullopt;
+        }
+        const qint64 value = part.toLongLong();
+        if (value < 0 || value > std::numeric_limits<int>::max()) {
+            return std::nullopt;
+        }
+        return int(value);
+    };
+    return FrameSizeParts{side(text.left(x)), side(text.mid(x + 1))};
+}
+
+std::optional<QSize> parseFrameSize(const QString& text) {
+    const std::optional<FrameSizeParts> parts = splitFrameSize(text);
+    if (!parts || !parts->width || !parts->height) {
+        return std::nullopt;
+    }
+    return QSize(*parts->width, *parts->height);
+}
+
+QSize evenFrameSize(QSize size) {
+    return QSize(std::max(2, 2 * (size.width() / 2)), std::max(2, 2 * (size.height() / 2)));
 }
 
 std::optional<qint64> thousandths(const QString& text) {

@@ -4,6 +4,7 @@
 // reading the catalogue is safe from any thread with its own object.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,19 @@ bool isNumber(const QString& text);
 // on the decimal text so that "64.1" gives exactly 64100. nullopt for text that is not a
 // number or whose result does not fit.
 std::optional<qint64> thousandths(const QString& text);
+// A frame size text "WxH" split at its first "x": nullopt when there is no "x" with characters
+// on both sides ("as source", "720", "x576", "720x"); otherwise each side, which is nullopt
+// unless it is a whole number from 0 to INT_MAX ("abcx200": no width, height 200).
+struct FrameSizeParts {
+    std::optional<int> width;
+    std::optional<int> height;
+};
+std::optional<FrameSizeParts> splitFrameSize(const QString& text);
+// A frame size the parameter editor accepts: both sides of splitFrameSize are numbers.
+std::optional<QSize> parseFrameSize(const QString& text);
+// The size stored for a parsed frame size: each side rounded down to a multiple of 2, and at
+// least 2 ("641x0" gives 640x2).
+QSize evenFrameSize(QSize size);
 // Exactly "as source", letter case included.
 inline const QString AsSource = QStringLiteral("as source");
 
@@ -64,7 +78,6 @@ inline const QString DefaultFileExt = QStringLiteral("mp4");
 class Catalogue {
 public:
     explicit Catalogue(QString path) : m_path(std::move(path)) {}
-    const QString& path() const { return m_path; }
 
     // The entries in file order; nullopt for "null" or a missing key.
     std::optional<QStringList> choiceList(int code, ListKey key) const;

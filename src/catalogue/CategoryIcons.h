@@ -3,7 +3,7 @@
 // time. Any thread (QImage only).
 #pragma once
 
-#include "app/GlobalObject.h"
+#include "core/GlobalObject.h"
 
 #include <QImage>
 

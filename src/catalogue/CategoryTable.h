@@ -4,7 +4,7 @@
 // Pure data and functions: any thread.
 #pragma once
 
-#include "app/GlobalObject.h"
+#include "core/GlobalObject.h"
 
 #include <QString>
 #include <QStringList>

@@ -160,12 +160,10 @@ void outputSize(const ProfileValues& p, const QString& vcodec, const ProbeFacts&
     if (size == AsSource) {
         return;
     }
-    const int x = size.indexOf(QLatin1Char('x'));
-    if (x > 0 && x < size.size() - 1) {
-        const QString w = size.left(x);
-        const QString h = size.mid(x + 1);
-        wo = isWholeNumber(w) ? w.toInt() : src.width;
-        ho = isWholeNumber(h) ? h.toInt() : src.height;
+    if (const std::optional<FrameSizeParts> parts = splitFrameSize(size)) {
+        // A side that is no number keeps the source's.
+        wo = parts->width.value_or(src.width);
+        ho = parts->height.value_or(src.height);
         static const QString h263Sizes = QStringLiteral("704x576,352x288,176x144,160x120,128x96");
         if (vcodec == QLatin1String("h263") && !h263Sizes.contains(size)) {
             if (wo > 352) {

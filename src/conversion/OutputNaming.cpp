@@ -1,7 +1,7 @@
 #include "conversion/OutputNaming.h"
 
-#include "app/AppSettings.h"
-#include "app/IniFile.h"
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -59,7 +59,6 @@ public:
     // fails on its own when it opens temporaryName().
     bool isOpen() const { return m_fd >= 0; }
     QString error() const { return m_error; }
-    const QString& finalName() const { return m_final; }
     const QString& temporaryName() const { return m_temporary; }
 
     // Moves the written file to its final name. Returns the name used; empty when the move

@@ -1,10 +1,10 @@
 #include "conversion/RunControl.h"
 
-#include "app/AppSettings.h"
-#include "app/IniFile.h"
 #include "catalogue/Catalogue.h"
 #include "conversion/OutputNaming.h"
 #include "conversion/TlvFilesRecord.h"
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
 #include "media/TFFmpegVCL.h"
 
 #include <algorithm>

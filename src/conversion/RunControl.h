@@ -90,7 +90,6 @@ public:
     // share done; the figures of the last batch until the next start.
     BatchEstimate estimate(int task) const { return m_meter.estimate(task); }
     int batchPercent() const { return m_meter.percent(); }
-    const QList<TaskTrack>& taskTracks() const { return m_meter.tracks(); }
     // The batch's clock stands still while the conversion is paused, so a pause does not
     // lower the measured speed.
     void setPaused(bool paused);

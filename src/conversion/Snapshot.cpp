@@ -1,6 +1,6 @@
 #include "conversion/Snapshot.h"
 
-#include "app/AppSettings.h"
+#include "core/AppSettings.h"
 
 #include <QDir>
 #include <QImageWriter>

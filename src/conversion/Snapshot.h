@@ -5,7 +5,7 @@
 // broken picture under that name. UI thread (reads the settings file).
 #pragma once
 
-#include "app/IniFile.h"
+#include "core/IniFile.h"
 
 #include <QImage>
 #include <QString>

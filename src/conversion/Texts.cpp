@@ -1,15 +1,13 @@
 #include "conversion/Texts.h"
 
+#include "core/PathText.h"
+
 #include <QFileInfo>
 
 namespace quarn {
 
 QString shortFileCaption(const QString& path, int limit) {
-    if (path.size() <= limit) {
-        return path;
-    }
-    const QString suffix = QFileInfo(path).suffix();
-    return path.left(44) + QStringLiteral("..") + (suffix.isEmpty() ? QString() : "." + suffix);
+    return shortenedPath(path, limit, 44);
 }
 
 QString remainingText(int64_t micros) {

@@ -1,6 +1,6 @@
 #include "effects/WatermarkEdits.h"
 
-#include <QFileInfo>
+#include "core/PathText.h"
 
 namespace quarn {
 
@@ -20,14 +20,7 @@ JobEdits withWatermarkPixels(JobEdits edits, int frameWidth, int frameHeight) {
 }
 
 QString waterMarkCaption(const QString& sourcePath) {
-    QString shown = sourcePath;
-    if (sourcePath.size() >= 56) {
-        const QString suffix = QFileInfo(sourcePath).suffix();
-        shown = sourcePath.left(50) + QStringLiteral("..") +
-                (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix) +
-                QStringLiteral("  ");
-    }
-    return QStringLiteral("Water Mark  ") + shown;
+    return QStringLiteral("Water Mark  ") + shortenedPath(sourcePath, 55, 50, QStringLiteral("  "));
 }
 
 } // namespace quarn

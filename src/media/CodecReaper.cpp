@@ -26,11 +26,9 @@ void CodecReaper::run() {
     while (!m_queue.empty()) {
         std::unique_ptr<Item> item = std::move(m_queue.front());
         m_queue.pop_front();
-        ++m_freeing;
         lock.unlock();
         item.reset();
         lock.lock();
-        --m_freeing;
     }
     m_busy = false;
 }
@@ -44,11 +42,6 @@ void CodecReaper::drain() {
     if (thread.joinable()) {
         thread.join();
     }
-}
-
-int CodecReaper::pending() const {
-    std::lock_guard lock(m_mutex);
-    return int(m_queue.size()) + m_freeing;
 }
 
 } // namespace quarn

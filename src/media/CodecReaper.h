@@ -34,8 +34,6 @@ public:
     // Waits until everything handed over has been freed. Call when no thread hands over any
     // more (the owner's workers have been joined).
     void drain();
-    // How many items wait or are being freed right now (for tests).
-    int pending() const;
 
 private:
     // Whatever is handed over, kept in one queue: freeing an item is destroying its holder.
@@ -54,9 +52,8 @@ private:
     void enqueue(std::unique_ptr<Item> item);
     void run();
 
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     std::deque<std::unique_ptr<Item>> m_queue;
-    int m_freeing = 0;    // items taken off the queue and not yet freed
     bool m_busy = false;  // the thread is running; it clears this as its last step
     std::thread m_thread; // the current or last thread
 };

@@ -41,9 +41,7 @@ public:
     // Takes the next filtered frame: 0, AVERROR(EAGAIN) or AVERROR_EOF.
     int pull(AVFrame* frame);
 
-    bool isValid() const { return bool(m_graph); }
     AVFilterContext* sink() const { return m_sink; }
-    QString chain() const { return m_chain; }
 
 private:
     void finish(const char* sourceName, const QString& sourceArgs, const char* sinkName,

@@ -9,6 +9,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 
 namespace quarn {
@@ -39,6 +41,10 @@ QString codecLibraryProblems() {
         }
     }
     return problems.join(QLatin1Char('\n'));
+}
+
+QString codecLibraryFolder() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("LibAV"));
 }
 
 } // namespace quarn

@@ -10,4 +10,9 @@ namespace quarn {
 // line per mismatch ("libavcodec 60.3.100 in use, built for 59"). Any thread.
 QString codecLibraryProblems();
 
+// The codec library folder the players name in their messages: "LibAV" beside the program.
+// Nothing is read from it: the libraries are linked in, or loaded from the system on first use
+// by the window program. UI thread.
+QString codecLibraryFolder();
+
 } // namespace quarn

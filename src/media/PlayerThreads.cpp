@@ -499,7 +499,8 @@ bool TFFPlayer::openAudioDevice(Session& s) {
         m_lastError = QString::fromUtf8(SDL_GetError());
         return false;
     }
-    if (s.deviceFormat.format != AUDIO_S16SYS || s.deviceFormat.channels == 0 || s.deviceFormat.freq <= 0) {
+    if (s.deviceFormat.format != AUDIO_S16SYS || s.deviceFormat.channels == 0 ||
+        s.deviceFormat.freq <= 0) {
         SDL_CloseAudioDevice(s.device);
         s.device = 0;
         m_lastError = QStringLiteral("the audio device offers no 16-bit output");

@@ -102,12 +102,4 @@ bool applyPreset(const QString& name, ff::Dictionary& opts) {
     return true;
 }
 
-QStringList presetNames() {
-    QStringList names;
-    for (const auto& [name, preset] : table()) {
-        names << name;
-    }
-    return names;
-}
-
 } // namespace quarn

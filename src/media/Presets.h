@@ -13,6 +13,5 @@ namespace quarn {
 
 // Adds the options of preset `name` to opts; false when no preset has that name.
 bool applyPreset(const QString& name, ff::Dictionary& opts);
-QStringList presetNames();
 
 } // namespace quarn

@@ -32,10 +32,6 @@ public:
     // false when the packet lies beyond the declared length and must be left out.
     bool admit(const AVStream* st, AVPacket* pkt);
 
-    // Where packets stop being converted, microseconds from the origin; unset without a
-    // declared length.
-    int64_t contentEnd() const { return m_contentEnd; }
-
 private:
     // Microseconds, per stream.
     struct Track {
@@ -53,6 +49,8 @@ private:
     int m_logged = 0;
     bool m_foldJumps = false;
     int64_t m_origin = 0;
+    // Where packets stop being converted, microseconds from the origin; unset without a
+    // declared length.
     int64_t m_contentEnd = AV_NOPTS_VALUE;
     int64_t m_declared = 0;
     bool m_droppedPastEnd = false;

@@ -66,7 +66,6 @@ public:
     // True when the file was opened and its streams analysed. forcedFormat empty = detect.
     bool LoadFile(const QString& fileName, const QString& forcedFormat = QString());
     void Close();
-    bool IsLoaded() const { return bool(m_ic); }
     // Why the last LoadFile failed.
     QString LastError() const { return m_lastError; }
 

@@ -385,10 +385,6 @@ void TFFPlayer::setOnHook(THookHandler handler) {
     m_onHook = std::move(handler);
 }
 
-bool TFFPlayer::HasVideo() const {
-    return m_session && m_session->videoIndex >= 0;
-}
-
 bool TFFPlayer::HasAudioOutput() const {
     return m_session && m_session->device != 0;
 }

@@ -119,16 +119,12 @@ public:
     bool Mute() const { return m_mute.load(); }
     void setMute(bool mute);
     // When on, the hook handler is called for every video frame.
-    bool Hook() const { return m_hook.load(); }
     void setHook(bool on) { m_hook = on; }
     void setOnHook(THookHandler handler);
-    // Kept for callers; events always reach the UI thread.
-    bool TriggerEventInMainThread() const { return true; }
 
     // Beyond the component's contract, for the windows and the tests.
     bool IsOpen() const { return bool(m_session); }
     bool IsPaused() const { return m_paused; }
-    bool HasVideo() const;
     bool HasAudioOutput() const; // sound reaches an audio device
     int64_t Duration() const { return m_duration; }
     QString FileName() const { return m_fileName; }

@@ -323,26 +323,18 @@ TTerminateInfo TFFmpegVCL::runTask(int index) {
     cb.shouldStop = [this] { return waitWhilePausedOrStopped(); };
     cb.progressIntervalMs = m_progressInterval;
     cb.progress = [this](const TProgressInfo& p) {
-        if (m_triggerInMain) {
-            PendingEvent e;
-            e.kind = PendingEvent::Progress;
-            e.progress = p;
-            post(std::move(e));
-        } else {
-            emit OnProgress(p);
-        }
+        PendingEvent e;
+        e.kind = PendingEvent::Progress;
+        e.progress = p;
+        post(std::move(e));
     };
     if (m_previewBitmap) {
         cb.previewIntervalMs = 100;
         cb.preview = [this](const TPreviewInfo& p) {
-            if (m_triggerInMain) {
-                PendingEvent e;
-                e.kind = PendingEvent::Preview;
-                e.preview = p;
-                post(std::move(e));
-            } else {
-                emit OnPreviewBitmap(p);
-            }
+            PendingEvent e;
+            e.kind = PendingEvent::Preview;
+            e.preview = p;
+            post(std::move(e));
         };
     }
     {

@@ -13,8 +13,7 @@
 //   (keeping its place), so a busy UI thread finds at most one of each per task, the newest,
 //   instead of a pile of full-size pictures. Task ends, log lines and the batch end are all
 //   delivered, in order.
-// - OnProgress and OnPreviewBitmap are emitted on the UI thread (carrying copies) when
-//   TriggerEventInMainThread is on (the default), otherwise directly on the worker.
+// - OnProgress and OnPreviewBitmap are emitted on the UI thread, carrying copies.
 // - OnTerminate is always emitted on the UI thread: once per task when it ends (finished,
 //   stopped or failed), in the order the tasks end, then once with TaskIndex -1 after the last
 //   task of the batch. By the time the -1 event is emitted the encoder is no longer working,
@@ -109,21 +108,13 @@ public:
 
     TThreadPriority ThreadPriority() const { return m_priority; }
     void setThreadPriority(TThreadPriority p) { m_priority = p; }
-    int ProgressInterval() const { return m_progressInterval; }
     void setProgressInterval(int ms) { m_progressInterval = std::max(100, ms); }
-    bool PreviewBitmap() const { return m_previewBitmap; }
     void setPreviewBitmap(bool on) { m_previewBitmap = on; }
-    // A preview window of the encoder's own is not offered; the flag is kept for callers.
-    bool Preview() const { return m_preview; }
-    void setPreview(bool on) { m_preview = on; }
-    bool TriggerEventInMainThread() const { return m_triggerInMain; }
-    void setTriggerEventInMainThread(bool on) { m_triggerInMain = on; }
 
     // On when the caller throws a stopped task's output away (the window, quarnconvert without
     // --keep-partial): a stop then ends the task without draining its encoders or finishing
     // the file. Off (the default): a stopped output is finished as far as it goes. Read when a
     // task starts.
-    bool DiscardStoppedOutput() const { return m_discardStopped; }
     void setDiscardStoppedOutput(bool on) { m_discardStopped = on; }
 
     // The frame hook handler; set or cleared only while no batch runs.
@@ -190,8 +181,6 @@ private:
     std::atomic<TThreadPriority> m_priority = TThreadPriority::Normal;
     std::atomic<int> m_progressInterval = 500;
     std::atomic<bool> m_previewBitmap = false;
-    bool m_preview = false;
-    std::atomic<bool> m_triggerInMain = true;
     std::atomic<bool> m_discardStopped = false;
 
     // Frees stopped tasks' codecs; drained by the destructor once the workers have ended.

@@ -86,13 +86,11 @@ public:
         av_dict_set(&m_dict, key, value.toUtf8().constData(), 0);
     }
     void set(const char* key, long long value) { av_dict_set_int(&m_dict, key, value, 0); }
-    void remove(const char* key) { av_dict_set(&m_dict, key, nullptr, 0); }
     QString get(const char* key) const {
         const AVDictionaryEntry* e = av_dict_get(m_dict, key, nullptr, 0);
         return e ? QString::fromUtf8(e->value) : QString();
     }
     bool contains(const char* key) const { return av_dict_get(m_dict, key, nullptr, 0); }
-    int count() const { return av_dict_count(m_dict); }
     // Entries left after an FFmpeg call consumed the ones it knew.
     QString keys() const {
         QString out;
@@ -103,7 +101,6 @@ public:
         return out;
     }
     AVDictionary** address() { return &m_dict; }
-    const AVDictionary* get() const { return m_dict; }
 
 private:
     AVDictionary* m_dict = nullptr;

@@ -1,5 +1,7 @@
 #include "preview/CropRules.h"
 
+#include "preview/PictureFit.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,26 +24,8 @@ bool pullsTopEdge(TDragMode mode) {
 
 } // namespace
 
-QRect cropFitRect(QSize picture, const QRect& target) {
-    const int bw = picture.width();
-    const int bh = picture.height();
-    const int tw = target.width();
-    const int th = target.height();
-    if (bw <= 0 || bh <= 0 || tw <= 0 || th <= 0) {
-        return {};
-    }
-    const double a = double(bw) / tw;
-    const double b = double(bh) / th;
-    if (a >= b) {
-        const int c = roundEven((th - bh / a) / 2);
-        return QRect(target.left(), target.top() + c, tw, th - 2 * c);
-    }
-    const int c = roundEven((tw - bw / b) / 2);
-    return QRect(target.left() + c, target.top(), tw - 2 * c, th);
-}
-
 QRect cropImageRect(QSize frame, const QRect& preview) {
-    const QRect fitted = cropFitRect(frame, preview);
+    const QRect fitted = fittedRect(frame, preview);
     if (fitted.isEmpty()) {
         return {};
     }

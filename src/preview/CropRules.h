@@ -26,11 +26,6 @@ struct TCropMargins {
     bool operator==(const TCropMargins&) const = default;
 };
 
-// A picture of `picture` size fitted into a `target` rectangle keeping its shape: it spans the
-// target's width or height and the rest is split evenly on both sides (rounded to the nearest
-// pixel, ties to even). Empty when the picture has no pixels.
-QRect cropFitRect(QSize picture, const QRect& target);
-
 // The image rectangle: the frame fitted into the preview picture at `preview` (window
 // coordinates), shrunk by 1 pixel on every side. Empty when the frame has no pixels.
 QRect cropImageRect(QSize frame, const QRect& preview);

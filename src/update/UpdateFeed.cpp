@@ -1,8 +1,8 @@
 #include "update/UpdateFeed.h"
 
-#include "BuildConfig.h"
-#include "app/AppSettings.h"
-#include "app/IniFile.h"
+#include "core/AppSettings.h"
+#include "core/BuildConfig.h"
+#include "core/IniFile.h"
 
 #include <QDir>
 #include <QDomDocument>

@@ -80,7 +80,6 @@ public:
     void abort();
     bool pending() const { return !m_reply.isNull(); }
     void setTimeout(int milliseconds) { m_timeout = milliseconds; }
-    int timeout() const { return m_timeout; }
 
 signals:
     void finished(bool ok);

@@ -2,11 +2,11 @@
 // same access code the program uses: every profile of the category tables has its sections,
 // every list entry is something the editor can store, every default lies inside its list and
 // the initial user profiles hold exactly the catalogue's defaults.
-#include "app/AppSettings.h"
-#include "app/IniFile.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
 #include "catalogue/LabelTables.h"
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
 
 #include <QDir>
 #include <QFile>

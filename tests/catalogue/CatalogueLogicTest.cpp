@@ -1,10 +1,10 @@
 // The catalogue's own rules: category tables and codes, choice list splitting, the label
 // tables and catalogue/user profile access on real INI files.
-#include "app/IniFile.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryIcons.h"
 #include "catalogue/CategoryTable.h"
 #include "catalogue/LabelTables.h"
+#include "core/IniFile.h"
 
 #include "support/TempDir.h"
 
@@ -156,6 +156,45 @@ TEST(Numbers, WholeAndDecimal) {
         EXPECT_EQ(isWholeNumber(QString::fromUtf8(c.text)), c.whole);
         EXPECT_EQ(isNumber(QString::fromUtf8(c.text)), c.number);
     }
+}
+
+TEST(Numbers, FrameSizes) {
+    // The one rule for "WxH" that the parameter editor checks and the option builder reads.
+    struct Case {
+        const char* text;
+        QSize parsed; // invalid: refused
+        QSize even;
+    };
+    const Case cases[] = {
+        {"720x576", {720, 576}, {720, 576}},
+        {"641x481", {641, 481}, {640, 480}},
+        {"0x0", {0, 0}, {2, 2}},
+        {"+320x240", {320, 240}, {320, 240}},
+        {"2147483647x2", {2147483647, 2}, {2147483646, 2}},
+        {"2147483648x2", {}, {}},
+        {"-2x4", {}, {}},
+        {"1x2x3", {}, {}},
+        {"abcx200", {}, {}},
+        {"x576", {}, {}},
+        {"720x", {}, {}},
+        {"720 x 576", {}, {}},
+        {"as source", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<QSize> parsed = parseFrameSize(QString::fromUtf8(c.text));
+        EXPECT_EQ(parsed.value_or(QSize()), c.parsed);
+        if (parsed) {
+            EXPECT_EQ(evenFrameSize(*parsed), c.even);
+        }
+    }
+    // What the option builder reads: each side on its own, nothing without an "x" inside.
+    const std::optional<FrameSizeParts> parts = splitFrameSize(QStringLiteral("abcx200"));
+    ASSERT_TRUE(parts);
+    EXPECT_FALSE(parts->width);
+    EXPECT_EQ(parts->height, 200);
+    EXPECT_FALSE(splitFrameSize(QStringLiteral("x576")));
+    EXPECT_FALSE(splitFrameSize(QStringLiteral("720x")));
 }
 
 struct LabelCase {

@@ -129,7 +129,8 @@ TEST(BuildOptions, FrameSizeRules) {
         {"x240", "mpeg4", true, "320x240", true},
         {"320x", "mpeg4", false, "640x480", true}, // No: as source
         {"as source", "mpeg4", true, "640x480", false},
-        {"abcx200", "mpeg4", true, "640x200", false}, // a part that is no number: source's
+        {"abcx200", "mpeg4", true, "640x200", false},  // a part that is no number: source's
+        {"-320x200", "mpeg4", true, "640x200", false}, // ... as is a negative one
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.size) + " " + c.encoder);

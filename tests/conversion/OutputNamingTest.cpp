@@ -1,9 +1,9 @@
 // Output naming on real folders: free names, the folder rule, names given earlier in a batch,
 // and the temporary name a task writes under.
 #include "conversion/OutputNaming.h"
-#include "app/AppSettings.h"
-#include "app/IniFile.h"
 #include "conversion/Texts.h"
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
 
 #include "TempDir.h"
 

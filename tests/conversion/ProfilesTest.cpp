@@ -1,11 +1,11 @@
 // Every profile of the MKV edition, with the choices the program is installed with, converts
 // a sample file into the profile's container with the profile's codecs.
-#include "app/AppSettings.h"
-#include "app/IniFile.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
 #include "conversion/RunControl.h"
 #include "conversion/TlvFilesRecord.h"
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
 #include "media/TFFmpegVCL.h"
 
 #include "Fixtures.h"

@@ -1,6 +1,7 @@
-// The crop editor's arithmetic by table: fitting, the image rectangle, the clamps after a drag,
-// the spin edits' steps and what OK stores.
+// The crop editor's arithmetic by table: fitting a picture (also the progress window's), the image
+// rectangle, the clamps after a drag, the spin edits' steps and what OK stores.
 #include "preview/CropRules.h"
+#include "preview/PictureFit.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,14 @@ TEST(CropRules, FitByTable) {
         {"exact", {370, 253}, preview, {0, 0, 370, 253}},
         {"no video", {0, 0}, preview, {}},
         {"placed in a window", {740, 416}, {10, 20, 370, 253}, {10, 42, 370, 209}},
+        // The progress window's 389 x 210 picture: full height, 8-pixel margins each side ...
+        {"progress 1280x720", {1280, 720}, {0, 0, 389, 210}, {8, 0, 373, 210}},
+        // ... and bars above and below for a wide one: (210 - 100 / (320 / 389)) / 2 = 44.2.
+        {"progress 320x100", {320, 100}, {0, 0, 389, 210}, {0, 44, 389, 122}},
+        {"progress, no picture", {}, {0, 0, 389, 210}, {}},
     };
     for (const FitCase& c : cases) {
-        EXPECT_EQ(cropFitRect(c.frame, c.target), c.fitted) << c.what;
+        EXPECT_EQ(fittedRect(c.frame, c.target), c.fitted) << c.what;
     }
 }
 

@@ -3,10 +3,10 @@
 // UI thread's events comes from the player tests' harness.
 #pragma once
 
-#include "app/AppSettings.h"
-#include "app/IniFile.h"
-#include "app/WinMain.h"
-#include "conversion/MediaList.h"
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
+#include "ui/app/WinMain.h"
+#include "ui/conversion/MediaList.h"
 
 #include "PlayerHarness.h"
 #include "ScriptedDialogs.h"

@@ -2,7 +2,7 @@
 // and choosers from queues the test fills. Installs itself for its lifetime.
 #pragma once
 
-#include "app/Dialogs.h"
+#include "ui/widgets/Dialogs.h"
 
 #include <QList>
 #include <QQueue>

@@ -2,13 +2,13 @@
 
 #include "CommandLine.h"
 
-#include "app/AppSettings.h"
-#include "app/GlobalObject.h"
-#include "app/IniFile.h"
 #include "catalogue/CategoryTable.h"
 #include "conversion/RunControl.h"
 #include "conversion/Texts.h"
 #include "conversion/TlvFilesRecord.h"
+#include "core/AppSettings.h"
+#include "core/GlobalObject.h"
+#include "core/IniFile.h"
 #include "media/SingleConversion.h"
 #include "media/TFFmpegVCL.h"
 

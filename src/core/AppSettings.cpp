@@ -1,0 +1,85 @@
+#include "core/AppSettings.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace quarn::settings {
+
+QString defaultFolder() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("c:\\videoconverter");
+#else
+    QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (movies.isEmpty()) {
+        movies = QDir::homePath();
+    }
+    return QDir(movies).filePath(QStringLiteral("videoconverter"));
+#endif
+}
+
+QString outputDir(const IniFile& ini) {
+    return ini.readString(Section, OutPutDir, defaultFolder());
+}
+
+QString snapOutputDir(const IniFile& ini) {
+    return ini.readString(Section, SnapOutPutDir, defaultFolder());
+}
+
+int formatCode(const IniFile& ini) {
+    return ini.readInteger(Section, FormatCode, DefaultFormatCode);
+}
+
+QString formatName(const IniFile& ini, const QString& defaultName) {
+    return ini.readString(Section, FormatName, defaultName);
+}
+
+int skinIndex(const IniFile& ini) {
+    return ini.readInteger(Section, SkinIndex, DefaultSkinIndex);
+}
+
+int previewVolume(const IniFile& ini) {
+    const int v = ini.readInteger(Section, Volume, DefaultVolume);
+    return v < 0 || v > 128 ? VolumeOutOfRange : v;
+}
+
+bool mute(const IniFile& ini) {
+    return ini.readBool(Section, Mute, DefaultMute);
+}
+
+int priority(const IniFile& ini) {
+    return ini.readInteger(Section, Priority, DefaultPriority);
+}
+
+int jpgCmp(const IniFile& ini) {
+    return ini.readInteger(Section, JpgCmp, DefaultJpgCmp);
+}
+
+bool checkUpdates(const IniFile& ini) {
+    return ini.readBool(Section, CheckUpdates, DefaultCheckUpdates);
+}
+
+int simultaneousTasks(const IniFile& ini) {
+    const int n = ini.readInteger(Section, SimultaneousTasks, DefaultSimultaneousTasks);
+    return n >= AutomaticSimultaneousTasks && n <= MaxSimultaneousTasks ? n
+                                                                        : DefaultSimultaneousTasks;
+}
+
+QString ensureFolder(IniFile& ini, const QString& key,
+                     const std::function<void(const QString&)>& warn) {
+    const QString folder = ini.readString(Section, key, defaultFolder());
+    if (QDir(folder).exists() || (!folder.isEmpty() && QDir().mkpath(folder))) {
+        return folder;
+    }
+    const QString fallback = defaultFolder();
+    if (warn) {
+        warn(
+            QStringLiteral("Cannot create output directory:%1.It will create default directory %2!")
+                .arg(folder, fallback));
+    }
+    QDir().mkpath(fallback);
+    ini.writeString(Section, key, fallback);
+    // The operation in hand goes where the warning said, not into the folder that failed.
+    return fallback;
+}
+
+} // namespace quarn::settings

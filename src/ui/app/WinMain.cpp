@@ -1,0 +1,300 @@
+#include "ui/app/WinMain.h"
+
+#include "conversion/RunControl.h"
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
+#include "effects/ConversionHook.h"
+#include "media/Libraries.h"
+#include "media/TFFmpegVCL.h"
+#include "ui/app/UpdateCheck.h"
+#include "ui/catalogue/FormatPicker.h"
+#include "ui/catalogue/ParameterEditor.h"
+#include "ui/conversion/MediaList.h"
+#include "ui/conversion/PowerOff.h"
+#include "ui/widgets/Desktop.h"
+#include "ui/widgets/Dialogs.h"
+#include "ui/widgets/ItemDelegates.h"
+#include "ui/widgets/Skins.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <utility>
+
+namespace quarn {
+
+namespace {
+
+constexpr int ClientWidth = 770;
+constexpr int ClientHeight = 524;
+// The format row's group box lies at this height in the window; the profile list opens
+// upwards from it.
+constexpr int OutputGroupTop = 431;
+
+QFrame* region(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setGeometry(geometry);
+    return frame;
+}
+
+} // namespace
+
+// Given at construction: changing a window's flags once its controls exist re-polishes every
+// one of them.
+TfrmMain::TfrmMain(const QString& folder, QWidget* parent)
+    : QMainWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("TfrmMain"));
+    // Creation steps: context, title, skin; the error report is installed by the application
+    // object; the codec libraries are checked after the first paint (afterFirstPaint).
+    // The names first: the context's settings path depends on them.
+    setEditionNames(builtEdition());
+    m_context = std::make_unique<TGlobalObject>(builtEdition(), folder);
+    setWindowIcon(QIcon(QStringLiteral(":/app/quarn.png")));
+    {
+        const IniFile ini(m_context->SettingsFile());
+        applySkin(settings::skinIndex(ini));
+    }
+    m_encoder = std::make_unique<TFFmpegVCL>();
+    m_encoder->setPreviewBitmap(true);
+    m_encoder->setProgressInterval(500);
+    m_runControl =
+        new RunControl(*m_encoder, m_context->SettingsFile(), m_context->CatalogueFile(), this);
+    // Runs on the encoder's worker: reads the task table and the job records, which nothing
+    // changes while a batch runs (the progress window is modal, and after a Cancel the window
+    // takes no command until the batch end has arrived: see waitForBatchEnd).
+    m_encoder->setOnCustomHook(CCAVCCustomHook([this](int task) -> const JobEdits* {
+        const QList<int>& items = m_runControl->TaskItems;
+        return task >= 0 && task < items.size() ? m_lvFiles->model()->record(items[task]) : nullptr;
+    }));
+    openFolder = openFolderInFileManager;
+    shutDown = [this] { shutDownAfterCountdown(this); };
+    buildMenus();
+    buildClient();
+    buildPreview();
+    buildPopupMenu();
+    buildTools();
+    connectEncoderEvents();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::buildClient() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("TfrmMainClient"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+
+    const QStringList captions{QStringLiteral("&Add"),   QStringLiteral("&Remove"),
+                               QStringLiteral("&Clear"), QStringLiteral("&Edit"),
+                               QStringLiteral("&Start"), QStringLiteral("&Exit")};
+    const QStringList names{QStringLiteral("btnAdd"),   QStringLiteral("btnRemove"),
+                            QStringLiteral("btnClear"), QStringLiteral("btnEdit"),
+                            QStringLiteral("btnStart"), QStringLiteral("btnExit")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new QPushButton(captions[i], client);
+        b->setObjectName(names[i]);
+        m_toolButtons << b;
+    }
+    connect(m_toolButtons[0], &QPushButton::clicked, this, &TfrmMain::Add);
+    connect(m_toolButtons[1], &QPushButton::clicked, this, &TfrmMain::Remove);
+    connect(m_toolButtons[2], &QPushButton::clicked, this, &TfrmMain::Clear);
+    connect(m_toolButtons[3], &QPushButton::clicked, this, [this] {
+        m_popup->popup(m_toolButtons[3]->mapToGlobal(QPoint(0, m_toolButtons[3]->height())));
+    });
+    connect(m_toolButtons[4], &QPushButton::clicked, this, &TfrmMain::Start);
+    connect(m_toolButtons[5], &QPushButton::clicked, this, &QWidget::close);
+
+    m_pnlFiles = region(client, "pnlFiles", QRect(6, 40, 510, 238));
+    m_pnlPreview = region(client, "pnlPreview", QRect(522, 40, 243, 238));
+    m_editor = new ParameterEditor(client, m_context->SettingsFile(), m_context->CatalogueFile());
+    m_editor->setGeometry(0, 286, ClientWidth, 142);
+    commitFrameSize = [this] {
+        // A profile without video has nothing to commit.
+        if (m_editor->cmbVideoSize->isEnabled()) {
+            m_editor->commitFrameSize();
+        }
+    };
+    m_pnlPreview->setFrameShape(QFrame::StyledPanel);
+    m_lvFiles = new TlvFiles(m_pnlFiles);
+    m_lvFiles->setGeometry(0, 0, m_pnlFiles->width(), m_pnlFiles->height());
+
+    m_grpbxOutput = new QGroupBox(client);
+    m_grpbxOutput->setObjectName(QStringLiteral("grpbxOutput"));
+    m_grpbxOutput->setGeometry(6, OutputGroupTop, 759, 88);
+    auto* lblFormat = new QLabel(QStringLiteral("Output Format:"), m_grpbxOutput);
+    lblFormat->setGeometry(10, 16, 100, 22);
+    m_pnlFormat = region(m_grpbxOutput, "pnlFormat", QRect(112, 14, 510, 26));
+    m_picker = new FormatPicker(m_pnlFormat, m_context->SettingsFile(), m_context->CatalogueFile(),
+                                m_context->edition());
+    m_picker->setGeometry(0, 2, 440, 22);
+    auto* btnDefault = new QPushButton(QStringLiteral("Default"), m_pnlFormat);
+    btnDefault->setObjectName(QStringLiteral("btnDefault"));
+    btnDefault->setGeometry(446, 0, 64, 26);
+    connect(btnDefault, &QPushButton::clicked, m_editor, &ParameterEditor::restoreDefaults);
+    connect(m_picker, &FormatPicker::memoTextChanged, this,
+            [this] { m_editor->loadProfile(m_picker->currentFormatCode()); });
+    connect(m_picker, &FormatPicker::profileChosen, this, [this](int code, const QString& name) {
+        CurrentFormatCode = code;
+        CurrentFormatName = name;
+    });
+    auto* lblDir = new QLabel(QStringLiteral("Output Directory:"), m_grpbxOutput);
+    lblDir->setGeometry(6, 52, 106, 22);
+    m_edDirectory = new QLineEdit(m_grpbxOutput);
+    m_edDirectory->setObjectName(QStringLiteral("edDirectory"));
+    m_edDirectory->setReadOnly(true);
+    m_edDirectory->setGeometry(112, 52, 370, 22);
+    auto* btnBrows = new QPushButton(QStringLiteral("Brows"), m_grpbxOutput);
+    btnBrows->setObjectName(QStringLiteral("btnBrows"));
+    btnBrows->setGeometry(488, 50, 64, 26);
+    auto* btnOpen = new QPushButton(QStringLiteral("Open"), m_grpbxOutput);
+    btnOpen->setObjectName(QStringLiteral("btnOpen"));
+    btnOpen->setGeometry(558, 50, 64, 26);
+    connectOutputFolderRow(btnBrows, btnOpen);
+    auto* btnStart2 = new QPushButton(QStringLiteral("&Start"), m_grpbxOutput);
+    btnStart2->setObjectName(QStringLiteral("btnStart2"));
+    btnStart2->setGeometry(640, 18, 108, 58);
+    connect(btnStart2, &QPushButton::clicked, this, &TfrmMain::Start);
+
+    // Codec library diagnostics; never shown.
+    m_mmoLog = new QPlainTextEdit(client);
+    m_mmoLog->setObjectName(QStringLiteral("mmoLog"));
+    m_mmoLog->setReadOnly(true);
+    m_mmoLog->hide();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) {
+        onShow();
+    }
+}
+
+void TfrmMain::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        QTimer::singleShot(0, this, &TfrmMain::afterFirstPaint);
+    }
+}
+
+void TfrmMain::afterFirstPaint() {
+    if (std::exchange(m_checkUpdatesAfterPaint, false)) {
+        runUpdateCheck();
+    }
+    warmUpMediaLibraries();
+}
+
+void TfrmMain::warmUpMediaLibraries() {
+    // The window program loads the media libraries on their first use (media/ondemand), which
+    // takes a while: that first use runs on a pool thread, so the libraries are ready when the
+    // user adds or previews a file and the window does not wait for them. Back on this thread,
+    // a version mismatch is noted in the hidden log only, and the players' libraries and audio
+    // subsystem are started.
+    QThreadPool::globalInstance()->start([window = QPointer<TfrmMain>(this)] {
+        const QString problems = codecLibraryProblems();
+        // qApp outlives the pool's tasks (it waits for them); the window may not.
+        QMetaObject::invokeMethod(qApp, [window, problems] {
+            if (!window) {
+                return;
+            }
+            if (!problems.isEmpty()) {
+                window->m_mmoLog->appendPlainText(problems);
+            }
+            window->loadPlayerLibraries();
+        });
+    });
+}
+
+void TfrmMain::onShow() {
+    if (m_inShow) {
+        return;
+    }
+    m_inShow = true;
+    // 1. Fixed size around the client area, centred on the screen.
+    adjustSize();
+    setFixedSize(sizeHint());
+    if (const QScreen* s = screen()) {
+        move(s->availableGeometry().center() - rect().center());
+    }
+    // 2. Preview panel and the tool button row.
+    resetPreviewPanel();
+    for (int i = 0; i < m_toolButtons.size(); ++i) {
+        m_toolButtons[i]->setGeometry(6 + i * 84, 5, 80, 30);
+    }
+    // 3. Double-buffered painting is Qt's default; the conversion preview picture is made by
+    //    the run control when a batch starts.
+    // 4. Settings.
+    readSettingsAtShow();
+    // 5. Media list columns.
+    setupListColumns();
+    // 6. Version text and caption.
+    m_context->setVersionText(buildVersionText());
+    setWindowTitle(m_context->ProductName() + m_context->VersionText());
+    // 7. Profile list.
+    buildProfileList();
+    // 8. Update check; at the first showing once the window has painted itself, as its
+    //    request loads the TLS libraries, which the window does not need to appear.
+    ClosingForUpgrade = false;
+    if (m_painted) {
+        runUpdateCheck();
+    } else {
+        m_checkUpdatesAfterPaint = true;
+    }
+    m_inShow = false;
+    emit shown();
+}
+
+void TfrmMain::readSettingsAtShow() {
+    const IniFile ini(m_context->SettingsFile());
+    m_edDirectory->setText(settings::outputDir(ini));
+    paintPickerBackground(m_edDirectory, "QLineEdit");
+    CurrentFormatCode = settings::formatCode(ini);
+    CurrentFormatName = settings::formatName(ini, settings::DefaultFormatNameAtShow);
+}
+
+void TfrmMain::setupListColumns() {}
+
+void TfrmMain::buildProfileList() {
+    m_picker->rebuild();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (!ClosingForUpgrade && !dialogs().question(this, QStringLiteral("Warning"),
+                                                  QStringLiteral("Do you really want to exit?"))) {
+        event->ignore();
+        return;
+    }
+    // The window goes at once; a batch still ending is waited for after that.
+    hide();
+    m_updateCheck->abort();
+    saveProfileListState();
+    detachEncoderEvents();
+    stopEncoder();
+    closePlayer();
+    event->accept();
+}
+
+void TfrmMain::saveProfileListState() {
+    m_picker->saveState();
+}
+
+void TfrmMain::stopEncoder() {
+    m_encoder->StopAll(true);
+    m_runControl->TaskItems.clear();
+}
+
+} // namespace quarn

@@ -1,0 +1,217 @@
+// The main window: menus, tool buttons, the regions the media list, profile row, option groups,
+// output folder row and preview panel live in, and the window's life cycle from creation to
+// the exit question. UI thread only.
+#pragma once
+
+#include "core/GlobalObject.h"
+
+#include <QImage>
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quarn {
+
+class FormatPicker;
+class ParameterEditor;
+class RunControl;
+class TFFmpegVCL;
+class TFFPlayer;
+class TPreviewPanel;
+class TfrmAbout;
+class TfrmCrop;
+class TfrmFileInfo;
+class TfrmTrim;
+class TfrmWaterMark;
+struct EditorHost;
+class TfrmPreference;
+class TfrmProgress;
+class TUpdateCheck;
+class TlvFiles;
+struct TProgressInfo;
+struct TlvFilesRecord;
+enum class TaskState;
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // `folder` holds the catalogue and (when writable) the settings file; the program passes
+    // its data folder, tests a folder of their own.
+    explicit TfrmMain(const QString& folder = dataFolder(), QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // The application context; exists from creation until the window has closed.
+    TGlobalObject* globalObject() const { return m_context.get(); }
+
+    // The current profile as the window keeps it.
+    QString CurrentFormatName;
+    int CurrentFormatCode = 1;
+    // Set by the update check when the user accepted an upgrade: close without asking.
+    bool ClosingForUpgrade = false;
+
+    // Regions that the list, preview, profile and option controls are placed in.
+    FormatPicker* formatPicker() const { return m_picker; }
+    QLineEdit* edDirectory() const { return m_edDirectory; }
+    QPlainTextEdit* mmoLog() const { return m_mmoLog; }
+
+    // Menu entries by their object name ("Add1", "Skin21", …).
+    QAction* action(const QString& name) const;
+
+    // The encoder component, the media list and the run control.
+    TFFmpegVCL* CCAVC() const { return m_encoder.get(); }
+    TlvFiles* lvFiles() const { return m_lvFiles; }
+    RunControl* runControl() const { return m_runControl; }
+    TfrmProgress* progressWindow() const { return m_progress; }
+    // The row editors: Edit > "&Trim" and "&Video Effect && Water Mark" (and the list's pop-up)
+    // on the selected row, row 0 when none is. Modal unless a test asks otherwise.
+    void Trim(bool modal = true);
+    void WaterMark(bool modal = true);
+    TfrmTrim* trimWindow() const { return m_trim; }
+    TfrmWaterMark* waterMarkWindow() const { return m_waterMark; }
+    // Copy of the latest preview frame of the running task.
+    QImage ConversionPreview;
+
+    // File commands. Add asks for files through the dialogs service; addFiles runs the rest of
+    // Add for given paths (also for files dropped on the list).
+    void Add();
+    void addFiles(const QStringList& paths);
+    void Remove();
+    void Clear();
+    void CheckAll();
+    void UncheckAll();
+    void ReverseCheck();
+    void CheckSelected(bool checked);
+    // Enables the Edit and pop-up menus' row commands (their menus call it when opening).
+    void updateRowCommands();
+    // Converts the checked rows; returns when the batch has ended (after a Cancel, once the
+    // stopped tasks have ended; the progress window has closed at once).
+    void Start();
+
+    // The preview panel and its player. Play is the panel's Play (also a double click on the
+    // list with a row selected); stopPlayer stops the panel and closes the player whatever the
+    // panel shows (before a conversion, an editor, Remove and Clear).
+    TPreviewPanel* previewPanel() const { return m_preview; }
+    TFFPlayer& player() const;
+    void Play();
+    void stopPlayer();
+
+    // Opens a new crop editor on the selected row (row 0 when none is) and shows it modally.
+    void Crop();
+    TfrmCrop* cropWindow() const { return m_crop; }
+
+    // End-of-batch actions; tests replace them.
+    std::function<void(const QString& folder)> openFolder;
+    std::function<void()> shutDown;
+    // Called by Start before anything else: commits a typed frame size.
+    std::function<void()> commitFrameSize;
+
+    // Chooses a skin as the "&Skin" menu does.
+    void chooseSkin(int index);
+    // Refreshes the "&Skin" check marks from the settings file.
+    void updateSkinChecks();
+    // Shows the about box (created the first time).
+    TfrmAbout* showAbout(bool modal = true);
+    // Tools > Preference: the preferences dialog, created the first time and kept.
+    TfrmPreference* showPreferences(bool modal = true);
+    // The update check each showing runs.
+    TUpdateCheck* updateCheck() const { return m_updateCheck; }
+
+signals:
+    // Emitted at the end of every show handling (first show and after a skin change).
+    void shown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    // The row the editors work on: the selected one, else row 0 (then selected); -1 when the
+    // list is empty.
+    int editorRow();
+    // What an editor needs of this window: the library folder and the hidden log.
+    EditorHost editorHost();
+    void buildPopupMenu();
+    void connectEncoderEvents();
+    void onRowProgress(int row, int percent, const TProgressInfo& info);
+    void onTaskEnded(int task, int row, TaskState state, const QString& errorText,
+                     const QString& outputFile);
+    void onBatchEnded();
+    // After the progress window closed while the batch still runs: serves events until the
+    // batch end arrives, with the window's commands disabled.
+    void waitForBatchEnd();
+    void showBatchPercent();
+    void buildClient();
+    void buildTools();
+    void connectOutputFolderRow(QPushButton* btnBrows, QPushButton* btnOpen);
+    void setSkinCheck(int index);
+    QAction* addEntry(QMenu* menu, const QString& name, const QString& caption,
+                      bool enabled = true);
+
+    // Show steps, in order.
+    void onShow();
+    // Once the window's first picture is on screen: work it does not need to show itself.
+    void afterFirstPaint();
+    void warmUpMediaLibraries();
+    void loadPlayerLibraries();
+    void resetPreviewPanel();
+    void readSettingsAtShow();
+    void setupListColumns();
+    void buildProfileList();
+    void runUpdateCheck();
+
+    // Close steps after the question.
+    void saveProfileListState();
+    void detachEncoderEvents();
+    void stopEncoder();
+    void buildPreview();
+    void closePlayer(); // the window closes: the player stops, its surface keeps the picture
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    std::unique_ptr<TGlobalObject> m_context;
+    bool m_painted = false;
+    bool m_checkUpdatesAfterPaint = false;
+    QFrame* m_pnlFiles = nullptr;
+    QFrame* m_pnlPreview = nullptr;
+    FormatPicker* m_picker = nullptr;
+    ParameterEditor* m_editor = nullptr;
+    QFrame* m_pnlFormat = nullptr;
+    QGroupBox* m_grpbxOutput = nullptr;
+    QLineEdit* m_edDirectory = nullptr;
+    QPlainTextEdit* m_mmoLog = nullptr;
+    QList<QPushButton*> m_toolButtons;
+    QMenu* m_popup = nullptr;
+    std::unique_ptr<TFFmpegVCL> m_encoder;
+    RunControl* m_runControl = nullptr;
+    TlvFiles* m_lvFiles = nullptr;
+    TfrmProgress* m_progress = nullptr;
+    TfrmFileInfo* m_fileInfo = nullptr;
+    TfrmCrop* m_crop = nullptr;
+    TfrmTrim* m_trim = nullptr;
+    TfrmWaterMark* m_waterMark = nullptr;
+    int m_batchSize = 0;
+    // The running batch: the caption it restores, its failed files (source path, error text)
+    // and whether the end actions started a shut-down.
+    QString m_titleBeforeBatch;
+    QList<QPair<QString, QString>> m_failures;
+    bool m_shutDownStarted = false;
+    QList<QAction*> m_skinEntries;
+    int m_checkedSkin = -1;
+    TfrmAbout* m_about = nullptr;
+    TfrmPreference* m_preference = nullptr;
+    TUpdateCheck* m_updateCheck = nullptr;
+    TPreviewPanel* m_preview = nullptr;
+    bool m_inShow = false;
+};
+
+} // namespace quarn

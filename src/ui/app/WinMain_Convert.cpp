@@ -1,0 +1,203 @@
+// The main window's Start and its reactions to the encoder's events: per-row progress and
+// outcomes, the progress window's labels, figures and picture, the batch's percentage in the
+// caption, task ends, the end-of-batch actions and the summary of failed files. With several
+// tasks converting at once the rows show each task's own progress, while the progress window
+// and its picture follow the lowest row still converting.
+#include "ui/app/WinMain.h"
+
+#include "conversion/RunControl.h"
+#include "conversion/Texts.h"
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
+#include "media/TFFmpegVCL.h"
+#include "ui/conversion/MediaList.h"
+#include "ui/conversion/WinProgress.h"
+#include "ui/widgets/Dialogs.h"
+#include "ui/widgets/ErrorReport.h"
+
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QThread>
+
+#include <algorithm>
+
+namespace quarn {
+
+void TfrmMain::connectEncoderEvents() {
+    connect(m_runControl, &RunControl::rowProgress, this, &TfrmMain::onRowProgress);
+    connect(m_runControl, &RunControl::taskEnded, this,
+            [this](int task, int row, bool, bool, const QString& error, const QString& out,
+                   TaskState state) { onTaskEnded(task, row, state, error, out); });
+    connect(m_runControl, &RunControl::batchEnded, this, &TfrmMain::onBatchEnded);
+    connect(m_encoder.get(), &TFFmpegVCL::OnPreviewBitmap, this, [this](const TPreviewInfo& info) {
+        if (info.Bitmap.width() > 0 && info.Bitmap.height() > 0 &&
+            info.TaskIndex == m_runControl->followedTask()) {
+            ConversionPreview = info.Bitmap;
+        }
+    });
+}
+
+void TfrmMain::detachEncoderEvents() {
+    // The preview picture stays connected; progress, task ends and frames no longer reach the
+    // window.
+    m_encoder->setOnCustomHook({});
+    m_runControl->disconnect(this);
+}
+
+void TfrmMain::Start() {
+    if (commitFrameSize) {
+        commitFrameSize();
+    }
+    IniFile ini(m_context->SettingsFile());
+    const int priority = settings::priority(ini);
+    if (priority >= 0 && priority <= 3) {
+        m_encoder->setThreadPriority(TThreadPriority(priority));
+    }
+    MediaListModel* model = m_lvFiles->model();
+    const QList<int> rows = model->checkedRows();
+    if (rows.isEmpty()) {
+        dialogs().warning(this, QStringLiteral("Please select a file by clicking the check box!"));
+        return;
+    }
+    stopPlayer();
+    m_encoder->ClearTasks();
+    m_batchSize = int(rows.size());
+
+    QList<PlannedTask> tasks;
+    QSet<QString> taken;
+    const SizeQuestion ask = [this](const QString& text) {
+        return dialogs().question(this, QStringLiteral("Warning"), text);
+    };
+    const RunControl::Warn warn = [this](const QString& t) { dialogs().warning(this, t); };
+    try {
+        for (int row : rows) {
+            tasks << m_runControl->planTask(row, *model->record(row), taken, ask, warn);
+        }
+        m_runControl->start(tasks, simultaneousTaskCount(settings::simultaneousTasks(ini),
+                                                         QThread::idealThreadCount(), tasks));
+    } catch (const std::exception& e) {
+        reportError(e);
+        return;
+    }
+    for (int row : rows) {
+        model->setOutcome(row, RowOutcome::None);
+    }
+    m_failures.clear();
+    m_shutDownStarted = false;
+    m_titleBeforeBatch = windowTitle();
+    showBatchPercent();
+    ConversionPreview = QImage();
+    if (!m_progress) {
+        m_progress =
+            new TfrmProgress(*m_encoder, ConversionPreview, m_context->SettingsFile(), this);
+        connect(m_progress, &TfrmProgress::pausedChanged, m_runControl, &RunControl::setPaused);
+    }
+    // The batch may already have ended (every task failed at once); then there is nothing
+    // to show.
+    if (m_encoder->IsWorking()) {
+        m_progress->exec();
+    }
+    waitForBatchEnd();
+    setWindowTitle(m_titleBeforeBatch);
+    // A shut-down under way is not held up by a box nobody may be there to close, nor is a
+    // window that is closing.
+    if (!m_failures.isEmpty() && !m_shutDownStarted && isVisible()) {
+        dialogs().warning(this, failedFilesSummary(m_failures));
+    }
+}
+
+void TfrmMain::waitForBatchEnd() {
+    if (!m_encoder->IsWorking()) {
+        return;
+    }
+    // Cancel closed the progress window at once; the stopped tasks end when their encoder
+    // calls return. Until the batch end arrives the window keeps serving events (the rows get
+    // their ends, it repaints) but takes no command: a new Start, a removed row or an editor
+    // changing a job record (which the workers still read) would meet a batch that still runs.
+    QEventLoop wait;
+    connect(m_runControl, &RunControl::batchEnded, &wait, &QEventLoop::quit);
+    centralWidget()->setEnabled(false);
+    menuBar()->setEnabled(false);
+    wait.exec();
+    centralWidget()->setEnabled(true);
+    menuBar()->setEnabled(true);
+}
+
+void TfrmMain::showBatchPercent() {
+    setWindowTitle(QStringLiteral("%1% - ").arg(m_runControl->batchPercent()) + m_titleBeforeBatch);
+}
+
+void TfrmMain::onRowProgress(int row, int percent, const TProgressInfo& info) {
+    m_lvFiles->model()->setText(row, ColProgress, QStringLiteral("%1%").arg(percent));
+    showBatchPercent();
+    if (!m_progress || info.TaskIndex != m_runControl->followedTask()) {
+        return;
+    }
+    m_progress->showEstimate(m_runControl->estimate(info.TaskIndex));
+    m_progress->progbarFile()->setValue(percent);
+    m_progress->lblTime()->setText(QStringLiteral("%1 Second").arg(info.CurrentTime / 1000000));
+    m_progress->lblLength()->setText(QStringLiteral("%1 Second").arg(info.TotalTime / 1000000));
+    m_progress->lblSize()->setText(QStringLiteral("%1 kb").arg(info.OutputSize / 1000));
+    // The ordinal of the file being converted when they convert one at a time: the number of
+    // tasks ended plus one.
+    const int tasks = m_encoder->TaskCount();
+    m_progress->lblProgress()->setText(
+        QStringLiteral("[%1/%2]").arg(std::min(m_runControl->endedTasks() + 1, tasks)).arg(tasks));
+    m_progress->lblOutput()->setText(shortFileCaption(m_lvFiles->model()->row(row).caption));
+}
+
+void TfrmMain::onTaskEnded(int task, int row, TaskState state, const QString& errorText,
+                           const QString& outputFile) {
+    MediaListModel* model = m_lvFiles->model();
+    showBatchPercent();
+    switch (state) {
+    case TaskState::Failed:
+        model->setOutcome(row, RowOutcome::Failed, errorText);
+        m_failures.append({model->row(row).caption, errorText});
+        return;
+    case TaskState::Stopped:
+        model->setOutcome(row, RowOutcome::Stopped);
+        return;
+    case TaskState::NotStarted:
+        model->setOutcome(row, RowOutcome::NotConverted);
+        return;
+    default:
+        break;
+    }
+    model->setOutcome(row, RowOutcome::Finished);
+    model->setText(row, ColDestination, QFileInfo(outputFile).fileName());
+    if (TlvFilesRecord* record = model->record(row)) {
+        record->OutputFile = outputFile;
+    }
+    // The window followed this task until it ended when no lower one is still converting.
+    const int followed = m_runControl->followedTask();
+    if (m_progress && (followed < 0 || followed > task)) {
+        m_progress->progbarFile()->setValue(100);
+    }
+    // End actions come after the batch's last task to end (whichever row that is). One whose
+    // end arrives while the user is closing the window (Cancel) gets none: closing stops the
+    // batch.
+    if (m_runControl->endedTasks() != m_batchSize || !m_progress || m_progress->isClosing()) {
+        return;
+    }
+    if (m_progress->ckOpen()->isChecked() && openFolder) {
+        openFolder(settings::outputDir(IniFile(m_context->SettingsFile())));
+    }
+    if (m_progress->ckShutDown()->isChecked() && shutDown) {
+        m_shutDownStarted = true;
+        shutDown();
+    }
+}
+
+void TfrmMain::onBatchEnded() {
+    m_encoder->ClearTasks();
+    if (m_progress && m_progress->isVisible()) {
+        m_progress->close();
+    }
+}
+
+} // namespace quarn

@@ -1,0 +1,185 @@
+// The main window's media list commands: Add (also by dropping files), Remove, Clear, the
+// check commands and the pop-up menu.
+#include "ui/app/WinMain.h"
+
+#include "catalogue/Catalogue.h"
+#include "conversion/OutputNaming.h"
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
+#include "media/MediaInput.h"
+#include "media/TFFmpegVCL.h"
+#include "ui/conversion/MediaList.h"
+#include "ui/effects/WinFileInfo.h"
+#include "ui/preview/PreviewPanel.h"
+#include "ui/widgets/Dialogs.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
+
+namespace quarn {
+
+void TfrmMain::buildPopupMenu() {
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("pmFiles"));
+    auto entry = [this](const char* name, const char* caption, auto slot) {
+        QAction* a = m_popup->addAction(QLatin1String(caption));
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    entry("pmAdd", "Add", [this] { Add(); });
+    entry("pmRemove", "Remove", [this] { Remove(); });
+    entry("pmClear", "Clear", [this] { Clear(); });
+    m_popup->addSeparator();
+    entry("pmCrop", "&Crop", [this] { Crop(); });
+    entry("pmTrim", "&Trim", [this] { Trim(); });
+    entry("WaterMark2", "&Video Effect && Water Mark", [this] { WaterMark(); });
+    entry("Infomation1", "Video Infomation", [this] {
+        const TlvFilesRecord* record = m_lvFiles->model()->record(m_lvFiles->selectedRow());
+        if (!record) {
+            return;
+        }
+        if (!m_fileInfo) {
+            m_fileInfo = new TfrmFileInfo(this);
+        }
+        m_fileInfo->showFor(record->SourceFile);
+    });
+    m_popup->addSeparator();
+    entry("pmStart", "Start", [this] { Start(); });
+    connect(m_popup, &QMenu::aboutToShow, this, &TfrmMain::updateRowCommands);
+    connect(m_lvFiles, &TlvFiles::contextMenuAt, this, [this](QPoint at) { m_popup->popup(at); });
+    connect(m_lvFiles, &TlvFiles::filesDropped, this, &TfrmMain::addFiles);
+}
+
+void TfrmMain::updateRowCommands() {
+    const bool rowCommands = m_lvFiles->model()->rowCount() > 0 && m_lvFiles->selectedRow() >= 0;
+    for (const char* name : {"CheckAll1", "UncheckAll1", "ReverseCheck1", "Check1", "Uncheck1",
+                             "pmRemove", "pmClear", "pmStart", "Infomation1", "Crop1", "pmCrop",
+                             "Trim1", "pmTrim", "WaterMark1", "WaterMark2"}) {
+        if (QAction* a = action(QLatin1String(name))) {
+            a->setEnabled(rowCommands);
+        }
+    }
+}
+
+void TfrmMain::Add() {
+    const QStringList paths =
+        dialogs().openFiles(this, QStringLiteral("Open"), QString(), addDialogFilter());
+    if (!paths.isEmpty()) {
+        addFiles(paths);
+    }
+}
+
+void TfrmMain::addFiles(const QStringList& paths) {
+    m_encoder->ClearTasks();
+    IniFile ini(m_context->SettingsFile());
+    const int code = settings::formatCode(ini);
+    const QString ext = Catalogue(m_context->CatalogueFile()).fileExt(code);
+    const QString zoom = UserProfiles(m_context->SettingsFile())
+                             .readText(code, QStringLiteral("parazoom"), QStringLiteral("lbox"));
+    MediaListModel* model = m_lvFiles->model();
+    const int rowsBefore = model->rowCount();
+    QSet<QString> taken;
+    QStringList refused;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        if (QFileInfo(path).isDir() || model->containsCaption(path)) {
+            continue;
+        }
+        // A named pipe or a device would block the probe and freeze the window: said and left
+        // out before anything opens it.
+        const QString problem = sourceFileProblem(path);
+        if (!problem.isEmpty()) {
+            refused << problem;
+            continue;
+        }
+        // The same suffix Start uses, so the column shows the name Start writes.
+        const QString output =
+            outputFileName(ini, path, QStringLiteral(".") + ext, &taken,
+                           [this](const QString& t) { dialogs().warning(this, t); });
+        TInputOptions input;
+        input.FileName = path;
+        const int task = m_encoder->AddTask(path, input);
+        if (task < 0) {
+            continue;
+        }
+        const int64_t duration = m_encoder->TaskProbe(task)->FileStreamInfo().Duration;
+        const int seconds = duration > 0 ? int(duration / 1000000) : 0;
+        MediaRow row;
+        row.caption = path;
+        row.length = row.trimmedLength = QString::number(seconds);
+        row.destination = QFileInfo(output).fileName();
+        row.record = std::make_unique<TlvFilesRecord>();
+        row.record->SelectionIndex = i;
+        row.record->SourceFile = path;
+        row.record->OutputFile = output;
+        row.record->DurationSeconds = seconds;
+        row.record->ZoomMode = zoom;
+        model->appendRow(std::move(row));
+        if (model->rowCount() == 1) {
+            m_lvFiles->setupColumns();
+        }
+        m_encoder->RemoveTask(task);
+        m_encoder->ClearTasks();
+    }
+    const bool added = model->rowCount() > rowsBefore;
+    if (model->rowCount() > 0) {
+        m_lvFiles->selectRow(0);
+    }
+    m_lvFiles->viewport()->update();
+    if (!refused.isEmpty()) {
+        dialogs().warning(this, refused.join(QLatin1Char('\n')));
+    }
+    // Play pressed on an empty list waits for the first Add that adds files.
+    if (added && m_preview->PlayAfterAdd) {
+        m_preview->PlayAfterAdd = false;
+        Play();
+    }
+}
+
+void TfrmMain::Remove() {
+    const int row = m_lvFiles->selectedRow();
+    if (row < 0) {
+        return;
+    }
+    MediaListModel* model = m_lvFiles->model();
+    if (model->rowCount() == 1) {
+        stopPlayer();
+    }
+    model->removeRowAt(row);
+    m_lvFiles->selectRow(std::min(row, model->rowCount() - 1));
+    m_lvFiles->viewport()->update();
+}
+
+void TfrmMain::Clear() {
+    MediaListModel* model = m_lvFiles->model();
+    if (model->rowCount() == 0) {
+        return;
+    }
+    m_encoder->ClearTasks();
+    stopPlayer();
+    model->clear();
+}
+
+void TfrmMain::CheckAll() {
+    m_lvFiles->model()->setAllChecked(true);
+}
+
+void TfrmMain::UncheckAll() {
+    m_lvFiles->model()->setAllChecked(false);
+}
+
+void TfrmMain::ReverseCheck() {
+    m_lvFiles->model()->reverseChecks();
+}
+
+void TfrmMain::CheckSelected(bool checked) {
+    const int row = m_lvFiles->selectedRow();
+    if (row >= 0) {
+        m_lvFiles->model()->setChecked(row, checked);
+    }
+}
+
+} // namespace quarn

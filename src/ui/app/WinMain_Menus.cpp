@@ -1,0 +1,152 @@
+// The main window's menus: File, Edit, Tools with the skins, Related Software and Help.
+#include "ui/app/WinMain.h"
+
+#include "core/AppSettings.h"
+#include "core/BuildConfig.h"
+#include "core/IniFile.h"
+#include "ui/app/WinAbout.h"
+#include "ui/widgets/Desktop.h"
+#include "ui/widgets/Skins.h"
+
+#include <QMenuBar>
+
+namespace quarn {
+
+QAction* TfrmMain::addEntry(QMenu* menu, const QString& name, const QString& caption,
+                            bool enabled) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    a->setEnabled(enabled);
+    return a;
+}
+
+QAction* TfrmMain::action(const QString& name) const {
+    return findChild<QAction*>(name);
+}
+
+void TfrmMain::buildMenus() {
+    QMenuBar* bar = menuBar();
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    connect(addEntry(file, QStringLiteral("Add1"), QStringLiteral("&Add")), &QAction::triggered,
+            this, &TfrmMain::Add);
+    connect(addEntry(file, QStringLiteral("Remove1"), QStringLiteral("&Remove")),
+            &QAction::triggered, this, &TfrmMain::Remove);
+    connect(addEntry(file, QStringLiteral("Clear1"), QStringLiteral("&Clear")), &QAction::triggered,
+            this, &TfrmMain::Clear);
+    file->addSeparator();
+    connect(addEntry(file, QStringLiteral("Start1"), QStringLiteral("&Start")), &QAction::triggered,
+            this, &TfrmMain::Start);
+    file->addSeparator();
+    connect(addEntry(file, QStringLiteral("Exit1"), QStringLiteral("&Exit")), &QAction::triggered,
+            this, &QWidget::close);
+
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("Edit1"));
+    connect(addEntry(edit, QStringLiteral("Crop1"), QStringLiteral("&Crop"), false),
+            &QAction::triggered, this, &TfrmMain::Crop);
+    connect(addEntry(edit, QStringLiteral("Trim1"), QStringLiteral("&Trim"), false),
+            &QAction::triggered, this, [this] { Trim(); });
+    connect(addEntry(edit, QStringLiteral("WaterMark1"),
+                     QStringLiteral("&Video Effect && Water Mark"), false),
+            &QAction::triggered, this, [this] { WaterMark(); });
+    edit->addSeparator();
+    connect(addEntry(edit, QStringLiteral("CheckAll1"), QStringLiteral("&Check All"), false),
+            &QAction::triggered, this, &TfrmMain::CheckAll);
+    connect(addEntry(edit, QStringLiteral("UncheckAll1"), QStringLiteral("&Uncheck All"), false),
+            &QAction::triggered, this, &TfrmMain::UncheckAll);
+    connect(
+        addEntry(edit, QStringLiteral("ReverseCheck1"), QStringLiteral("&Reverse Check"), false),
+        &QAction::triggered, this, &TfrmMain::ReverseCheck);
+    connect(addEntry(edit, QStringLiteral("Check1"), QStringLiteral("C&heck"), false),
+            &QAction::triggered, this, [this] { CheckSelected(true); });
+    connect(addEntry(edit, QStringLiteral("Uncheck1"), QStringLiteral("U&ncheck"), false),
+            &QAction::triggered, this, [this] { CheckSelected(false); });
+    connect(edit, &QMenu::aboutToShow, this, &TfrmMain::updateRowCommands);
+
+    QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("Tools1"));
+    connect(addEntry(tools, QStringLiteral("Preference1"), QStringLiteral("&Preference")),
+            &QAction::triggered, this, [this] { showPreferences(); });
+    QMenu* skin = tools->addMenu(QStringLiteral("&Skin"));
+    skin->setObjectName(QStringLiteral("Skin1"));
+    for (int i = 0; i < SkinCount; ++i) {
+        QAction* a =
+            addEntry(skin, QStringLiteral("Skin%1").arg(i + 1) + QLatin1Char('1'), skinCaption(i));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, i] { chooseSkin(i); });
+        m_skinEntries << a;
+    }
+    connect(skin, &QMenu::aboutToShow, this, &TfrmMain::updateSkinChecks);
+    updateSkinChecks();
+
+    QMenu* related = bar->addMenu(QStringLiteral("Related Software"));
+    related->setObjectName(QStringLiteral("RelatedSoftware1"));
+    int n = 1;
+    for (const auto& product : build::RelatedProducts) {
+        const QString address = QString::fromUtf8(product.address);
+        connect(addEntry(related, QStringLiteral("Related%1").arg(n++),
+                         QString::fromUtf8(product.caption)),
+                &QAction::triggered, this, [address] { openWebPage(address); });
+    }
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    connect(addEntry(help, QStringLiteral("Help2"), QStringLiteral("&Help")), &QAction::triggered,
+            this, [this] { openWebPage(m_context->HelpPage()); });
+    connect(addEntry(help, QStringLiteral("WebSite1"), QStringLiteral("&Web Site")),
+            &QAction::triggered, this, [this] { openWebPage(m_context->HomePage()); });
+    connect(addEntry(help, QStringLiteral("SupportandContact1"),
+                     QStringLiteral("&Support and Contact")),
+            &QAction::triggered, this,
+            [] { openWebPage(QString::fromUtf8(build::MakerHomePage)); });
+    help->addSeparator();
+    connect(addEntry(help, QStringLiteral("About1"), QStringLiteral("&About")), &QAction::triggered,
+            this, [this] { showAbout(); });
+}
+
+void TfrmMain::updateSkinChecks() {
+    setSkinCheck(settings::skinIndex(IniFile(m_context->SettingsFile())));
+}
+
+void TfrmMain::setSkinCheck(int index) {
+    m_checkedSkin = index >= 0 && index < m_skinEntries.size() ? index : -1;
+    for (int i = 0; i < m_skinEntries.size(); ++i) {
+        m_skinEntries[i]->setChecked(i == m_checkedSkin);
+    }
+}
+
+void TfrmMain::chooseSkin(int index) {
+    QAction* entry = m_skinEntries.value(index);
+    if (!entry) {
+        return;
+    }
+    // Qt flips a checkable entry before it reports the trigger; what counts is the mark the
+    // entry carried before the choice.
+    if (m_checkedSkin == index) {
+        setSkinCheck(index);
+        return;
+    }
+    hide();
+    applySkin(index);
+    setSkinCheck(index);
+    show();
+    IniFile ini(m_context->SettingsFile());
+    ini.writeInteger(settings::Section, settings::SkinIndex, index);
+}
+
+TfrmAbout* TfrmMain::showAbout(bool modal) {
+    if (!m_about) {
+        m_about = new TfrmAbout(this);
+    }
+    m_about->prepare(*m_context);
+    if (modal) {
+        m_about->exec();
+    } else {
+        m_about->show();
+    }
+    return m_about;
+}
+
+} // namespace quarn

@@ -1,0 +1,513 @@
+#include "ui/catalogue/ParameterEditor.h"
+
+#include "catalogue/LabelTables.h"
+#include "ui/widgets/Dialogs.h"
+#include "ui/widgets/ItemDelegates.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <climits>
+
+namespace quarn {
+
+namespace {
+
+constexpr int EditableRowHeight = 13;
+constexpr int PickRowHeight = 18;
+
+QString indexKey(ListKey key) {
+    return indexKeyName(key);
+}
+QString paraKey(ListKey key) {
+    return paraKeyName(key);
+}
+
+// A list entry's position compared without regard to letter case; -1 when absent.
+int findEntry(const QComboBox* combo, const QString& text) {
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// What an editable combo shows for a value the settings file does not hold.
+QString shownWhenMissing(ListKey key) {
+    switch (key) {
+    case ListKey::VideoSize:
+        return QStringLiteral("320x240");
+    case ListKey::VideoBitRate:
+        return QStringLiteral("768");
+    case ListKey::SampleRate:
+        return QStringLiteral("44100");
+    case ListKey::AudioBitRate:
+        return QStringLiteral("96");
+    default:
+        return QString();
+    }
+}
+
+bool isDigit(const QString& text) {
+    return text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
+}
+
+// Keys that produce no character (arrows, Delete, Home, modifiers), the dialog keys and
+// shortcuts (Ctrl+A, Ctrl+C, Ctrl+V …) never reach a character filter; they keep their usual
+// meaning. A pasted text is checked by the commit step like a typed one.
+bool isCharacterKey(const QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return false;
+    }
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        return false;
+    default:
+        return !event->text().isEmpty();
+    }
+}
+
+} // namespace
+
+const QString ParameterEditor::FrameSizeInvalid =
+    QStringLiteral("Frame Size is not a valid value!");
+const QString ParameterEditor::VideoBitRateInvalid =
+    QStringLiteral("Video BitRate is not a valid value!");
+const QString ParameterEditor::SampleRateInvalid =
+    QStringLiteral("Audio SampleRate is not a valid value!");
+const QString ParameterEditor::AudioBitRateInvalid =
+    QStringLiteral("Audio BitRate is not a valid value!");
+const QString ParameterEditor::EnterNumerical = QStringLiteral("Please enter numerical.");
+const QString ParameterEditor::InputErrorCaption = QStringLiteral("Input Error!");
+
+ParameterEditor::ParameterEditor(QWidget* parent, QString settingsPath, QString cataloguePath)
+    : QWidget(parent), m_catalogue(std::move(cataloguePath)), m_user(std::move(settingsPath)) {
+    grpbxVideo = new QGroupBox(QStringLiteral("Video Options"), this);
+    grpbxVideo->setObjectName(QStringLiteral("grpbxVideo"));
+    grpbxAudio = new QGroupBox(QStringLiteral("Audio Options"), this);
+    grpbxAudio->setObjectName(QStringLiteral("grpbxAudio"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(grpbxVideo);
+    layout->addWidget(grpbxAudio);
+    for (QGroupBox* g : {grpbxVideo, grpbxAudio}) {
+        auto* grid = new QGridLayout(g);
+        grid->setContentsMargins(6, 4, 6, 4);
+        grid->setHorizontalSpacing(4);
+        grid->setVerticalSpacing(3);
+        grid->setColumnStretch(1, 1);
+        grid->setColumnStretch(3, 1);
+    }
+
+    cmbVideoSize = makeCombo(grpbxVideo, QStringLiteral("cmbVideoSize"),
+                             QStringLiteral("Frame Size:"), true, 0, 0);
+    cmbVideoEncoder = makeCombo(grpbxVideo, QStringLiteral("cmbVideoEncoder"),
+                                QStringLiteral("Encoder:"), false, 0, 2);
+    cmbVideoBitRate = makeCombo(grpbxVideo, QStringLiteral("cmbVideoBitRate"),
+                                QStringLiteral("BitRate (Kbps):"), true, 1, 0);
+    cmbFrameRate = makeCombo(grpbxVideo, QStringLiteral("cmbFrameRate"),
+                             QStringLiteral("FrameRate (Fps):"), false, 1, 2);
+    cmbZoom =
+        makeCombo(grpbxVideo, QStringLiteral("cmbZoom"), QStringLiteral("Zoom:"), false, 2, 0);
+    cmbSamplerate = makeCombo(grpbxAudio, QStringLiteral("cmbSamplerate"),
+                              QStringLiteral("SampleRate (Hz):"), true, 0, 0);
+    cmbAudioEncoder = makeCombo(grpbxAudio, QStringLiteral("cmbAudioEncoder"),
+                                QStringLiteral("Encoder:"), false, 0, 2);
+    cmbAudioBitRate = makeCombo(grpbxAudio, QStringLiteral("cmbAudioBitRate"),
+                                QStringLiteral("BitRate (Kbps):"), true, 1, 0);
+    cmbChannel = makeCombo(grpbxAudio, QStringLiteral("cmbChannel"), QStringLiteral("Channel:"),
+                           false, 1, 2);
+    cmbVolume =
+        makeCombo(grpbxAudio, QStringLiteral("cmbVolume"), QStringLiteral("Volume:"), false, 2, 0);
+    cmbZoom->addItems(initialZoomEntries());
+    cmbZoom->setMaxVisibleItems(cmbZoom->count());
+
+    // Choosing from a list: the index is the chosen entry's.
+    connect(cmbVideoSize, &QComboBox::activated, this, &ParameterEditor::commitFrameSizeChoice);
+    connect(cmbVideoBitRate, &QComboBox::activated, this, [this](int i) {
+        commitNumber(cmbVideoBitRate, ListKey::VideoBitRate, i, cmbVideoBitRate->itemText(i),
+                     NumberRule::Whole, VideoBitRateInvalid);
+    });
+    connect(cmbSamplerate, &QComboBox::activated, this, [this](int i) {
+        commitNumber(cmbSamplerate, ListKey::SampleRate, i, cmbSamplerate->itemText(i),
+                     NumberRule::Whole, SampleRateInvalid);
+    });
+    connect(cmbAudioBitRate, &QComboBox::activated, this, [this](int i) {
+        commitNumber(cmbAudioBitRate, ListKey::AudioBitRate, i, cmbAudioBitRate->itemText(i),
+                     NumberRule::Decimal, AudioBitRateInvalid);
+    });
+    // Typing: every change of the text is committed, with index -1.
+    connect(cmbVideoBitRate->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+        commitNumber(cmbVideoBitRate, ListKey::VideoBitRate, -1, t, NumberRule::Whole,
+                     VideoBitRateInvalid);
+    });
+    connect(cmbSamplerate->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+        commitNumber(cmbSamplerate, ListKey::SampleRate, -1, t, NumberRule::Whole,
+                     SampleRateInvalid);
+    });
+    connect(cmbAudioBitRate->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+        commitNumber(cmbAudioBitRate, ListKey::AudioBitRate, -1, t, NumberRule::Decimal,
+                     AudioBitRateInvalid);
+    });
+    connect(cmbFrameRate, &QComboBox::activated, this, &ParameterEditor::commitFrameRate);
+    connect(cmbVideoEncoder, &QComboBox::activated, this,
+            [this] { commitEncoder(cmbVideoEncoder, ListKey::VideoEncoder); });
+    connect(cmbAudioEncoder, &QComboBox::activated, this,
+            [this] { commitEncoder(cmbAudioEncoder, ListKey::AudioEncoder); });
+    connect(cmbChannel, &QComboBox::activated, this,
+            [this] { commitEncoder(cmbChannel, ListKey::Channel); });
+    connect(cmbVolume, &QComboBox::activated, this,
+            [this] { commitEncoder(cmbVolume, ListKey::Volume); });
+    connect(cmbZoom, &QComboBox::activated, this, &ParameterEditor::commitZoom);
+}
+
+QComboBox* ParameterEditor::makeCombo(QGroupBox* group, const QString& name, const QString& caption,
+                                      bool editable, int row, int column) {
+    auto* label = new QLabel(caption, group);
+    label->setObjectName(QStringLiteral("lbl") + name.mid(3));
+    auto* combo = new QComboBox(group);
+    combo->setObjectName(name);
+    combo->setEditable(editable);
+    combo->setMinimumWidth(90);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(8);
+    if (editable) {
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setCompleter(nullptr);
+        combo->setItemDelegate(new FixedHeightDelegate(EditableRowHeight, combo));
+        // The combo box holds the focus (its line edit is only a focus proxy) and hands keys
+        // and focus changes to the line edit by calling its handler directly: the filters must
+        // watch the combo box itself.
+        combo->installEventFilter(this);
+    } else {
+        combo->setItemDelegate(new ComboEntryDelegate(PickRowHeight, combo));
+    }
+    label->setBuddy(combo);
+    auto* grid = static_cast<QGridLayout*>(group->layout());
+    grid->addWidget(label, row, column);
+    grid->addWidget(combo, row, column + 1);
+    m_captions.append(label);
+    return combo;
+}
+
+QComboBox* ParameterEditor::comboOf(ListKey key) const {
+    switch (key) {
+    case ListKey::VideoSize:
+        return cmbVideoSize;
+    case ListKey::VideoBitRate:
+        return cmbVideoBitRate;
+    case ListKey::FrameRate:
+        return cmbFrameRate;
+    case ListKey::VideoEncoder:
+        return cmbVideoEncoder;
+    case ListKey::AudioBitRate:
+        return cmbAudioBitRate;
+    case ListKey::SampleRate:
+        return cmbSamplerate;
+    case ListKey::AudioEncoder:
+        return cmbAudioEncoder;
+    case ListKey::Channel:
+        return cmbChannel;
+    case ListKey::Volume:
+        return cmbVolume;
+    }
+    return nullptr;
+}
+
+void ParameterEditor::fillList(ListKey key) {
+    QComboBox* combo = comboOf(key);
+    combo->clear();
+    if (combo->isEditable()) {
+        combo->setEditText(QString());
+    }
+    const auto list = m_catalogue.choiceList(m_code, key);
+    // Size and the two rates keep an enabled, empty combo for an empty value; the other lists
+    // need at least one entry.
+    const bool emptyIsList =
+        key == ListKey::VideoSize || key == ListKey::VideoBitRate || key == ListKey::FrameRate;
+    if (!list || (list->isEmpty() && !emptyIsList)) {
+        combo->setEnabled(false);
+        return;
+    }
+    combo->addItems(*list);
+    combo->setMaxVisibleItems(std::max(1, combo->count()));
+    combo->setCurrentIndex(-1);
+    combo->setEnabled(true);
+}
+
+void ParameterEditor::selectStoredText(QComboBox* combo, ListKey key) {
+    const QString value = m_user.readText(m_code, paraKey(key), shownWhenMissing(key));
+    const int index = findEntry(combo, value);
+    combo->setCurrentIndex(index);
+    if (index < 0) {
+        combo->setEditText(value);
+    }
+}
+
+void ParameterEditor::selectStoredIndex(QComboBox* combo, ListKey key) {
+    const int index = m_user.readInteger(m_code, indexKey(key), 0);
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+void ParameterEditor::loadProfile(int code) {
+    m_code = code;
+    for (ListKey key : AllListKeys) {
+        fillList(key);
+    }
+
+    const QString zoom = m_user.readText(m_code, ParaZoomKey, ZoomFull);
+    if (zoom != QLatin1String("null") && !zoom.isEmpty()) {
+        cmbZoom->clear();
+        cmbZoom->addItems(zoomEntries());
+        cmbZoom->setMaxVisibleItems(cmbZoom->count());
+        cmbZoom->setCurrentIndex(zoomIndex(zoom));
+        cmbZoom->setEnabled(true);
+    } else {
+        cmbZoom->setEnabled(false);
+    }
+
+    for (ListKey key :
+         {ListKey::VideoSize, ListKey::VideoBitRate, ListKey::SampleRate, ListKey::AudioBitRate}) {
+        selectStoredText(comboOf(key), key);
+    }
+
+    selectStoredIndex(cmbFrameRate, ListKey::FrameRate);
+    selectStoredIndex(cmbVideoEncoder, ListKey::VideoEncoder);
+    selectStoredIndex(cmbChannel, ListKey::Channel);
+    selectStoredIndex(cmbVolume, ListKey::Volume);
+    selectStoredIndex(cmbAudioEncoder, ListKey::AudioEncoder);
+
+    applyGroupState();
+}
+
+void ParameterEditor::applyGroupState() {
+    // A disabled combo draws its text in the palette's disabled (grey) colour.
+    const bool video = hasVideo();
+    for (QComboBox* c : {cmbVideoSize, cmbVideoEncoder, cmbVideoBitRate, cmbFrameRate, cmbZoom}) {
+        c->setEnabled(video);
+    }
+    const bool audio = hasAudio();
+    for (QComboBox* c : {cmbSamplerate, cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume}) {
+        c->setEnabled(audio);
+    }
+}
+
+// ------------------------------------------------------------------------------ commit steps
+
+void ParameterEditor::showPlain(const QString& text) {
+    dialogs().information(window(), text);
+}
+
+void ParameterEditor::fallBackAfterRejection(QComboBox* combo, ListKey key) {
+    // What the box shows after a rejection is what the settings file holds: the second entry
+    // is stored with it (catalogue entries are taken as they are), and a box without a second
+    // entry shows the stored value again.
+    if (combo->count() > 1) {
+        combo->setCurrentIndex(1);
+        m_user.writeInteger(m_code, indexKey(key), 1);
+        m_user.writeText(m_code, paraKey(key), combo->itemText(1));
+    } else {
+        selectStoredText(combo, key);
+    }
+}
+
+void ParameterEditor::commitFrameSizeChoice(int index) {
+    m_user.writeInteger(m_code, indexKey(ListKey::VideoSize), index);
+    m_user.writeText(m_code, paraKey(ListKey::VideoSize), cmbVideoSize->itemText(index));
+}
+
+void ParameterEditor::commitFrameSize() {
+    if (m_committingSize) {
+        return; // the message box of this very step took the focus
+    }
+    m_committingSize = true;
+    const auto done = qScopeGuard([this] { m_committingSize = false; });
+
+    const QString text = cmbVideoSize->currentText();
+    if (text.contains(AsSource, Qt::CaseInsensitive)) {
+        return;
+    }
+    // A negative size can't be encoded; it is refused like any other malformed size.
+    const std::optional<QSize> size = parseFrameSize(text);
+    if (!size) {
+        showPlain(FrameSizeInvalid);
+        fallBackAfterRejection(cmbVideoSize, ListKey::VideoSize);
+        return;
+    }
+    QString stored = text;
+    if (const QSize even = evenFrameSize(*size); even != *size) {
+        stored = QStringLiteral("%1x%2").arg(even.width()).arg(even.height());
+        dialogs().message(
+            window(), InputErrorCaption,
+            QStringLiteral("Frame Size must be a multiple of 2.\nThe correct value:") + stored,
+            MessageIcon::None);
+        cmbVideoSize->setEditText(stored);
+    }
+    const int index = findEntry(cmbVideoSize, text);
+    m_user.writeInteger(m_code, indexKey(ListKey::VideoSize), index < 0 ? 0 : index);
+    m_user.writeText(m_code, paraKey(ListKey::VideoSize), stored);
+}
+
+void ParameterEditor::commitNumber(QComboBox* combo, ListKey key, int index, const QString& text,
+                                   NumberRule rule, const QString& message) {
+    const bool valid =
+        text == AsSource || (rule == NumberRule::Whole ? isWholeNumber(text) : isNumber(text));
+    if (!valid) {
+        showPlain(message);
+        fallBackAfterRejection(combo, key);
+        return;
+    }
+    m_user.writeInteger(m_code, indexKey(key), index);
+    m_user.writeText(m_code, paraKey(key), text);
+}
+
+void ParameterEditor::commitEncoder(QComboBox* combo, ListKey key) {
+    const int index = combo->currentIndex();
+    m_user.writeInteger(m_code, indexKey(key), index);
+    const QString entry = index >= 0 ? combo->itemText(index) : QString();
+    std::optional<QString> value;
+    switch (key) {
+    case ListKey::VideoEncoder:
+        value = videoEncoderValue(entry);
+        break;
+    case ListKey::AudioEncoder:
+        value = audioEncoderValue(entry);
+        break;
+    case ListKey::Channel:
+        value = channelValue(entry);
+        break;
+    case ListKey::Volume:
+        value = volumeValue(entry);
+        break;
+    default:
+        break;
+    }
+    // An entry its table doesn't know stores only the index.
+    if (value) {
+        m_user.writeText(m_code, paraKey(key), *value);
+    }
+}
+
+void ParameterEditor::commitFrameRate() {
+    const int index = cmbFrameRate->currentIndex();
+    m_user.writeInteger(m_code, indexKey(ListKey::FrameRate), index);
+    m_user.writeText(m_code, paraKey(ListKey::FrameRate),
+                     index >= 0 ? cmbFrameRate->itemText(index) : QString());
+}
+
+void ParameterEditor::commitZoom() {
+    if (const auto value = zoomValue(cmbZoom->currentIndex())) {
+        m_user.writeText(m_code, ParaZoomKey, *value);
+    }
+}
+
+void ParameterEditor::restoreDefaults() {
+    for (ListKey key :
+         {ListKey::VideoSize, ListKey::VideoBitRate, ListKey::AudioBitRate, ListKey::SampleRate}) {
+        fillList(key);
+    }
+    for (ListKey key : AllListKeys) {
+        QComboBox* combo = comboOf(key);
+        const int index = m_catalogue.defaultIndex(m_code, key);
+        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    }
+    cmbZoom->setCurrentIndex(cmbZoom->count() > 0 ? 0 : -1);
+    // Re-reading the lists enabled combos of a greyed-out group again.
+    applyGroupState();
+
+    if (hasVideo()) {
+        commitEncoder(cmbVideoEncoder, ListKey::VideoEncoder);
+        // A restored entry "as source" is stored like any other entry; the frame size check
+        // would leave it unstored.
+        const int size = cmbVideoSize->currentIndex();
+        if (size >= 0 && cmbVideoSize->itemText(size).contains(AsSource, Qt::CaseInsensitive)) {
+            commitFrameSizeChoice(size);
+        } else {
+            commitFrameSize();
+        }
+        commitFrameRate();
+        commitNumber(cmbVideoBitRate, ListKey::VideoBitRate, cmbVideoBitRate->currentIndex(),
+                     cmbVideoBitRate->currentText(), NumberRule::Whole, VideoBitRateInvalid);
+        commitZoom();
+    }
+    if (hasAudio()) {
+        commitEncoder(cmbAudioEncoder, ListKey::AudioEncoder);
+        commitNumber(cmbAudioBitRate, ListKey::AudioBitRate, cmbAudioBitRate->currentIndex(),
+                     cmbAudioBitRate->currentText(), NumberRule::Decimal, AudioBitRateInvalid);
+        commitNumber(cmbSamplerate, ListKey::SampleRate, cmbSamplerate->currentIndex(),
+                     cmbSamplerate->currentText(), NumberRule::Whole, SampleRateInvalid);
+        commitEncoder(cmbChannel, ListKey::Channel);
+        commitEncoder(cmbVolume, ListKey::Volume);
+    }
+}
+
+// ------------------------------------------------------------------------------ key filters
+
+bool ParameterEditor::filterNumericKey(QComboBox* /*combo*/, QKeyEvent* event) {
+    if (!isCharacterKey(event) || event->key() == Qt::Key_Backspace || isDigit(event->text())) {
+        return false;
+    }
+    dialogs().information(window(), EnterNumerical);
+    dialogs().beep();
+    return true;
+}
+
+bool ParameterEditor::filterFrameSizeKey(QKeyEvent* event) {
+    if (!isCharacterKey(event) || event->key() == Qt::Key_Backspace || isDigit(event->text())) {
+        return false;
+    }
+    // The text before the key is applied decides whether an "x" may still come.
+    if (event->text() == QLatin1String("x") &&
+        !cmbVideoSize->currentText().contains(QLatin1Char('x'))) {
+        return false;
+    }
+    dialogs().beep();
+    return true;
+}
+
+bool ParameterEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == cmbVideoSize) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // Return ends the typing like leaving the box does.
+                commitFrameSize();
+                return false;
+            }
+            return filterFrameSizeKey(key);
+        }
+        for (QComboBox* combo : {cmbVideoBitRate, cmbSamplerate, cmbAudioBitRate}) {
+            if (watched == combo) {
+                return filterNumericKey(combo, key);
+            }
+        }
+    } else if (event->type() == QEvent::FocusOut && watched == cmbVideoSize) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Opening the drop-down (the focus moves into its list) or switching to another
+        // application is not leaving the box. Nor is the window closing or hiding: no box may
+        // pop up while it goes away.
+        const bool intoDropDown =
+            reason == Qt::PopupFocusReason || cmbVideoSize->view()->isVisible();
+        if (!intoDropDown && reason != Qt::ActiveWindowFocusReason && cmbVideoSize->isEnabled() &&
+            isVisible()) {
+            commitFrameSize();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace quarn

@@ -1,0 +1,410 @@
+#include "ui/conversion/MediaList.h"
+
+#include "ui/widgets/Skins.h"
+
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPainter>
+
+namespace quarn {
+
+// ---- model ----
+
+int MediaListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int MediaListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColCount;
+}
+
+QVariant MediaListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const MediaRow& r = m_rows[size_t(index.row())];
+    if (role == Qt::CheckStateRole && index.column() == ColSource) {
+        return r.checked ? Qt::Checked : Qt::Unchecked;
+    }
+    if (role == RowOutcomeRole) {
+        return int(r.outcome);
+    }
+    if (role == Qt::ToolTipRole && r.outcome == RowOutcome::Failed) {
+        return r.errorText;
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
+        return {};
+    }
+    switch (index.column()) {
+    case ColSource:
+        return r.caption;
+    case ColLength:
+        return r.length;
+    case ColTrimmed:
+        return r.trimmedLength;
+    case ColDestination:
+        return r.destination;
+    case ColProgress:
+        return r.progress;
+    default:
+        return {};
+    }
+}
+
+bool MediaListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role == Qt::CheckStateRole && index.isValid() && index.column() == ColSource) {
+        setChecked(index.row(), value.toInt() == Qt::Checked);
+        return true;
+    }
+    return false;
+}
+
+QVariant MediaListModel::headerData(int section, Qt::Orientation o, int role) const {
+    static const char* captions[ColCount] = {"Source", "Length", "Trimmed Length",
+                                             "Destination File", "Progress"};
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColCount) {
+        return QString::fromLatin1(captions[section]);
+    }
+    return {};
+}
+
+Qt::ItemFlags MediaListModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == ColSource) {
+        f |= Qt::ItemIsUserCheckable;
+    }
+    return f;
+}
+
+void MediaListModel::appendRow(MediaRow row) {
+    const int at = rowCount();
+    beginInsertRows({}, at, at);
+    m_rows.push_back(std::move(row));
+    endInsertRows();
+}
+
+void MediaListModel::removeRowAt(int row) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    beginRemoveRows({}, row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+}
+
+void MediaListModel::clear() {
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+TlvFilesRecord* MediaListModel::record(int i) const {
+    return i >= 0 && i < rowCount() ? m_rows[size_t(i)].record.get() : nullptr;
+}
+
+bool MediaListModel::containsCaption(const QString& path) const {
+    for (const MediaRow& r : m_rows) {
+        if (r.caption == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MediaListModel::setText(int row, MediaColumn column, const QString& text) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    MediaRow& r = m_rows[size_t(row)];
+    QString* fields[ColCount] = {&r.caption, &r.length, &r.trimmedLength, &r.destination,
+                                 &r.progress};
+    *fields[column] = text;
+    emit dataChanged(index(row, column), index(row, column));
+}
+
+void MediaListModel::setOutcome(int row, RowOutcome outcome, const QString& errorText) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    static const char* texts[] = {"", "100%", "Failed", "Stopped", "Not converted"};
+    MediaRow& r = m_rows[size_t(row)];
+    r.outcome = outcome;
+    r.errorText = outcome == RowOutcome::Failed ? errorText : QString();
+    r.progress = QString::fromLatin1(texts[int(outcome)]);
+    emit dataChanged(index(row, 0), index(row, ColCount - 1));
+}
+
+void MediaListModel::setChecked(int row, bool checked) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    m_rows[size_t(row)].checked = checked;
+    emit dataChanged(index(row, 0), index(row, ColCount - 1), {Qt::CheckStateRole});
+}
+
+void MediaListModel::setAllChecked(bool checked) {
+    for (int i = 0; i < rowCount(); ++i) {
+        setChecked(i, checked);
+    }
+}
+
+void MediaListModel::reverseChecks() {
+    for (int i = 0; i < rowCount(); ++i) {
+        setChecked(i, !isChecked(i));
+    }
+}
+
+QList<int> MediaListModel::checkedRows() const {
+    QList<int> rows;
+    for (int i = 0; i < rowCount(); ++i) {
+        if (m_rows[size_t(i)].checked) {
+            rows << i;
+        }
+    }
+    return rows;
+}
+
+// ---- delegate ----
+
+QColor rowTint(int skinIndex) {
+    static const char* tints[] = {"#E2E6F6", "#ECECEC", "#F8F2E0", "#F6E6F1",
+                                  "#F7E1E1", "#E2F7E1", "#E1F0F7"};
+    return skinIndex >= 0 && skinIndex < 7 ? QColor(QLatin1String(tints[skinIndex]))
+                                           : QColor(0xEB, 0xEB, 0xEB);
+}
+
+QColor failedTint() {
+    return QColor(0xF8, 0xD4, 0xD4);
+}
+
+void MediaListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    const auto* view = qobject_cast<const QTreeView*>(option.widget);
+    const bool selected = option.state & QStyle::State_Selected;
+    const bool focused = view && view->hasFocus();
+    const bool first = index.column() == 0;
+    const bool last = index.column() == index.model()->columnCount() - 1;
+
+    QRect fill = option.rect;
+    if (first) {
+        fill.setLeft(fill.left() + 1);
+    }
+    if (last) {
+        fill.setRight(fill.right() - 1);
+    }
+    QColor background = index.row() % 2 ? rowTint(currentSkin()) : QColor(Qt::white);
+    if (selected) {
+        background = focused ? QColor(0xB9, 0xCC, 0xEC) : QColor(0xE5, 0xEC, 0xF8);
+    }
+    const bool failed = index.column() == ColProgress &&
+                        index.data(RowOutcomeRole).toInt() == int(RowOutcome::Failed);
+    p->save();
+    p->fillRect(fill, background);
+    if (failed) {
+        p->fillRect(fill.adjusted(1, 1, -1, -1), failedTint());
+    }
+
+    QRect textRect = option.rect;
+    if (first) {
+        const QRect r = option.rect;
+        p->setPen(QPen(Qt::black, 2));
+        p->drawRect(
+            QRect(QPoint(r.left() + 2, r.top() + 2), QPoint(r.left() + 14, r.bottom() - 2)));
+        if (index.data(Qt::CheckStateRole).toInt() == Qt::Checked) {
+            const QPoint tick[] = {QPoint(r.left() + 4, r.top() + 6),
+                                   QPoint(r.left() + 6, r.top() + 11),
+                                   QPoint(r.left() + 11, r.top() + 5)};
+            p->drawPolyline(tick, 3);
+        }
+        textRect.setLeft(r.left() + 18);
+    }
+    textRect.adjust(3, 0, -3, 0);
+    p->setPen(failed ? skinColors(currentSkin()).text : QColor(Qt::black));
+    const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
+                                                       Qt::ElideRight, textRect.width());
+    p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+
+    if (selected) {
+        p->setPen(QPen(focused ? QColor(0x7A, 0xA0, 0xDA) : QColor(0x98, 0xB5, 0xE2), 1));
+        const QRect r = option.rect.adjusted(0, 0, -1, -1);
+        p->drawLine(r.topLeft(), r.topRight());
+        p->drawLine(r.bottomLeft(), r.bottomRight());
+        if (first) {
+            p->drawLine(r.topLeft(), r.bottomLeft());
+        }
+        if (last) {
+            p->drawLine(r.topRight(), r.bottomRight());
+        }
+    }
+    p->restore();
+}
+
+bool MediaListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
+    // A click on the drawn check box toggles the row.
+    if (index.column() == ColSource && event->type() == QEvent::MouseButtonRelease) {
+        const auto* me = static_cast<QMouseEvent*>(event);
+        const QRect box(option.rect.left(), option.rect.top(), 17, option.rect.height());
+        if (me->button() == Qt::LeftButton && box.contains(me->position().toPoint())) {
+            const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
+    }
+    return false;
+}
+
+QSize MediaListDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    // Room for the 12-pixel check box with its 2-pixel margins.
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), 18));
+    return size;
+}
+
+// ---- view ----
+
+TlvFiles::TlvFiles(QWidget* parent) : QTreeView(parent), m_model(new MediaListModel(this)) {
+    setObjectName(QStringLiteral("lvFiles"));
+    setModel(m_model);
+    setItemDelegate(new MediaListDelegate(this));
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    setAllColumnsShowFocus(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setupColumns();
+}
+
+void TlvFiles::setupColumns() {
+    static const int widths[ColCount] = {140, 65, 90, 120, 60};
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    for (int c = 0; c < ColCount; ++c) {
+        setColumnWidth(c, widths[c]);
+    }
+}
+
+int TlvFiles::selectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TlvFiles::selectRow(int row) {
+    if (row < 0 || row >= m_model->rowCount()) {
+        clearSelection();
+        return;
+    }
+    const QModelIndex i = m_model->index(row, 0);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect |
+                                             QItemSelectionModel::Rows);
+}
+
+void TlvFiles::mousePressEvent(QMouseEvent* event) {
+    QTreeView::mousePressEvent(event);
+    if (event->button() == Qt::RightButton) {
+        emit contextMenuAt(event->globalPosition().toPoint());
+    }
+}
+
+void TlvFiles::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && selectedRow() >= 0) {
+        const int row = selectedRow();
+        m_model->setChecked(row, !m_model->isChecked(row));
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TlvFiles::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TlvFiles::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TlvFiles::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths << url.toLocalFile();
+        }
+    }
+    if (!paths.isEmpty()) {
+        event->acceptProposedAction();
+        emit filesDropped(paths);
+    }
+}
+
+QString addDialogFilter() {
+    static const char* entries[][2] = {
+        {"All Supported Video Formats",
+         "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.3G2;*.M4V;*.MP4;*.MPG;*.MPEG;"
+         "*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.SWF;"},
+        {"All Supported Audio Formats",
+         "*.MP3;*.AAC;*.WAV;*.WMA;*.OGG;*.CDA;*.FLAC;*.M4A;*.MID;*.MKA;*.MP2;*.MPA;*.MPC;*.APE;"
+         "*.OFR;*.OGG;*.RA;*.WV;*.TTA;*.AC3;*.DTS;"},
+        {"AVI files (*.avi)", "*.avi"},
+        {"MPEG4 files (*.mp4)", "*.mp4"},
+        {"MPEG files (*.mpg,*.mpeg)", "*.mpg;*.mpeg"},
+        {"3GP files (*.3gp,*.3g2)", "*.3gp;*.3g2"},
+        {"Itunes Video files (*.m4v)", "*.m4v"},
+        {"Windows Media files (*.wmv,*.asf)", "*.wmv;*.asf"},
+        {"Real Media files (*.rm,*.rmvb)", "*.rm;*.rmvb"},
+        {"Video CD files (*.dat)", "*.dat"},
+        {"Quick Time files (*.mov)", "*.mov"},
+        {"Flash Video files (*.flv)", "*.flv"},
+        {"Matroska Video files (*.mkv)", "*.mkv"},
+        {"MJPEG Video files (*.mjpg,*.mjpeg)", "*.mjpg;*.mjpeg"},
+        {"Animated GIF files (*.gif)", "*.gif"},
+        {"H.264/MPEG4 AVC Video files (*.mts,*.m2ts)", "*.mts;*.m2ts"},
+        {"DVD video object files (*.vob)", "*.vob"},
+        {"MPEG-1 Video files (*.mpv)", "*.mpv"},
+        {"Video Transport Stream files (*.ts)", "*.ts"},
+        {"TP Video files (*.tp)", "*.tp"},
+        {"Maceomeida Flash files (*.swf)", "*.swf"},
+        {"MP3 Audio files (*.mp3)", "*.mp3"},
+        {"Advanced Audio Coding files (*.aac)", "*.aac"},
+        {"Monkey's Audio files (*.ape)", "*.ape"},
+        {"Ogg Vorbis Audio files (*.ogg)", "*.ogg"},
+        {"Windows Media Audio files (*.wma)", "*.wma"},
+        {"MusePack Audio files (*.mpc)", "*.mpc"},
+        {"MPEG Audio files (*.mpa)", "*.mpa"},
+        {"MPEG-4 Audio files (*.m4a)", "*.m4a"},
+        {"Matroska Audio files (*.mka)", "*.mka"},
+        {"DTS Audio files (*.dts)", "*.dts"},
+        {"Audio Codec 3 files (*.ac3)", "*.ac3"},
+        {"Speex Audio files (*.spx)", "*.spx"},
+        {"Real Audio files (*.ra,*.ram)", "*.ra;*.ram"},
+        {"MPEG Layer II Compressed Audio files (*.mp2)", "*.mp2"},
+        {"All files (*.*)", "*"},
+    };
+    QStringList filters;
+    for (const auto& e : entries) {
+        QStringList patterns =
+            QString::fromLatin1(e[1]).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        patterns.removeDuplicates();
+#ifndef Q_OS_WIN
+        // File names are case-sensitive here: offer both spellings of each extension.
+        for (const QString& pattern : QStringList(patterns)) {
+            const QString other = pattern.isUpper() ? pattern.toLower() : pattern.toUpper();
+            if (!patterns.contains(other)) {
+                patterns << other;
+            }
+        }
+#endif
+        filters << QStringLiteral("%1 (%2)").arg(QLatin1String(e[0]), patterns.join(' '));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+} // namespace quarn

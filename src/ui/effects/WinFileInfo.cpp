@@ -1,0 +1,149 @@
+#include "ui/effects/WinFileInfo.h"
+
+#include "media/TAVProbe.h"
+#include "preview/PreviewTexts.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace quarn {
+
+namespace {
+
+// A count the probe could not answer (-1) is shown as an empty field, not as "-1".
+QString countText(int64_t value) {
+    return value >= 0 ? QString::number(value) : QString();
+}
+
+} // namespace
+
+TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TfrmFileInfo"));
+    setWindowTitle(QStringLiteral("File infomation"));
+    setFixedSize(420, 460);
+
+    m_lblSourceName = new QLabel(this);
+    m_lblSourceName->setObjectName(QStringLiteral("lblSourceName"));
+    m_lblFileLength = new QLabel(this);
+    m_lblFileLength->setObjectName(QStringLiteral("lblFileLength"));
+    m_edtFormat = makeField("edtFormat");
+    m_edtResloution = makeField("edtResloution");
+    m_edtBitRate = makeField("edtBitRate");
+    m_edtFrameRate = makeField("edtFrameRate");
+    m_edtTotalFrame = makeField("edtTotalFrame");
+    m_edtAudioForamt = makeField("edtAudioForamt");
+    m_edtAudioBitRate = makeField("edtAudioBitRate");
+    m_edtSampleRate = makeField("edtSampleRate");
+    m_edtChannel = makeField("edtChannel");
+    m_btnOk = new QPushButton(QStringLiteral("&Ok"), this);
+    m_btnOk->setObjectName(QStringLiteral("btnOk"));
+    m_btnOk->setDefault(true);
+    connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* file = new QFormLayout;
+    file->addRow(new QLabel(QStringLiteral("File Name:"), this), m_lblSourceName);
+    file->addRow(new QLabel(QStringLiteral("Duration:"), this), m_lblFileLength);
+
+    auto* video = new QGroupBox(QStringLiteral("Video "), this);
+    auto* videoForm = new QFormLayout(video);
+    videoForm->addRow(QStringLiteral("Format:"), m_edtFormat);
+    videoForm->addRow(QStringLiteral("Resloution:"), m_edtResloution);
+    videoForm->addRow(QStringLiteral("Bit Rate:"), m_edtBitRate);
+    videoForm->addRow(QStringLiteral("Frame Rate:"), m_edtFrameRate);
+    videoForm->addRow(QStringLiteral("Total Frame:"), m_edtTotalFrame);
+
+    auto* audio = new QGroupBox(QStringLiteral("Audio"), this);
+    auto* audioForm = new QFormLayout(audio);
+    audioForm->addRow(QStringLiteral("Format:"), m_edtAudioForamt);
+    audioForm->addRow(QStringLiteral("Bit Rate:"), m_edtAudioBitRate);
+    audioForm->addRow(QStringLiteral("Sample Rate:"), m_edtSampleRate);
+    audioForm->addRow(QStringLiteral("Channel:"), m_edtChannel);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_btnOk);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(file);
+    layout->addWidget(video);
+    layout->addWidget(audio);
+    layout->addStretch();
+    layout->addLayout(buttons);
+}
+
+QLineEdit* TfrmFileInfo::makeField(const char* name) {
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setReadOnly(true);
+    // The info-tip background; a style sheet of its own so the skin's sheet does not cover it.
+    const QPalette tip = QToolTip::palette();
+    edit->setStyleSheet(
+        QStringLiteral("QLineEdit { background-color: %1; color: %2; }")
+            .arg(tip.color(QPalette::ToolTipBase).name(), tip.color(QPalette::ToolTipText).name()));
+    return edit;
+}
+
+void TfrmFileInfo::clear() {
+    m_lblSourceName->clear();
+    m_lblFileLength->clear();
+    for (QLineEdit* e :
+         {m_edtFormat, m_edtResloution, m_edtBitRate, m_edtFrameRate, m_edtTotalFrame,
+          m_edtAudioForamt, m_edtAudioBitRate, m_edtSampleRate, m_edtChannel}) {
+        e->clear();
+    }
+}
+
+void TfrmFileInfo::fill(const QString& file) {
+    clear();
+    TAVProbe probe; // released when this returns
+    if (!probe.LoadFile(file) || probe.StreamCount() <= 0) {
+        return;
+    }
+    m_lblSourceName->setText(fileInfoShortName(file));
+    const TFileStreamInfo fileInfo = probe.FileStreamInfo();
+    m_lblFileLength->setText(fileInfoDurationText(fileInfo.Duration));
+    m_edtFormat->setText(probe.FormatShortName());
+
+    const int videoIndex = probe.DefaultVideoStream();
+    if (probe.IsVideoStream(videoIndex)) {
+        const TVideoStreamInfo v = probe.VideoStreamInfo(videoIndex);
+        if (v.Width > 0 && v.Height > 0) {
+            m_edtResloution->setText(QStringLiteral("%1x%2").arg(v.Width).arg(v.Height));
+        }
+        m_edtBitRate->setText(countText(v.BitRate));
+        if (v.FrameRateNum > 0 && v.FrameRateDen > 0) {
+            // The real frame rate, "29.97" for NTSC; the frame count follows from the file's
+            // duration at that rate, rounded to the nearest frame.
+            m_edtFrameRate->setText(
+                QString::number(double(v.FrameRateNum) / double(v.FrameRateDen), 'f', 2));
+            if (fileInfo.Duration >= 0) {
+                const __int128 scaled = __int128(fileInfo.Duration) * v.FrameRateNum;
+                const __int128 unit = __int128(v.FrameRateDen) * 1000000;
+                m_edtTotalFrame->setText(QString::number(qint64((scaled + unit / 2) / unit)));
+            }
+        }
+    }
+
+    const int audioIndex = probe.DefaultAudioStream();
+    if (probe.IsAudioStream(audioIndex)) {
+        const TAudioStreamInfo a = probe.AudioStreamInfo(audioIndex);
+        m_edtAudioForamt->setText(fileInfoAudioFormat(probe.StreamsText()));
+        m_edtAudioBitRate->setText(countText(a.BitRate));
+        m_edtSampleRate->setText(countText(a.SampleRate));
+        m_edtChannel->setText(countText(a.Channels));
+    }
+}
+
+void TfrmFileInfo::showFor(const QString& file) {
+    fill(file);
+    exec();
+}
+
+} // namespace quarn

@@ -1,0 +1,154 @@
+// The watermark editor's preview: its own player, whose hook applies the published edits.
+#include "ui/effects/WinWaterMark.h"
+
+#include "conversion/TlvFilesRecord.h"
+#include "effects/WatermarkEdits.h"
+#include "preview/PreviewTexts.h"
+#include "ui/widgets/SeekBar.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+
+namespace quarn {
+
+void TfrmWaterMark::buildPreview() {
+    auto* group = new QGroupBox(QStringLiteral("Source Preview"), this);
+    group->setObjectName(QStringLiteral("grpbxPreview"));
+    group->setGeometry(382, 8, 380, 340);
+
+    m_imgPreview = new TEditorSurface(group);
+    m_imgPreview->setObjectName(QStringLiteral("imgPreview"));
+    m_imgPreview->setAccessibleName(QStringLiteral("Video"));
+    m_imgPreview->setGeometry(8, 22, 364, 236);
+
+    m_trcPreview = new TSeekBar(group);
+    m_trcPreview->setObjectName(QStringLiteral("trcPreview"));
+    m_trcPreview->setAccessibleName(QStringLiteral("Position"));
+    m_trcPreview->setGeometry(8, 262, 364, 25);
+
+    m_lblPTS = new QLabel(group);
+    m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
+    m_lblPTS->setAccessibleName(QStringLiteral("Play time"));
+    m_lblPTS->setGeometry(66, 292, 146, 22);
+    m_lblLength = new QLabel(group);
+    m_lblLength->setObjectName(QStringLiteral("lblLength"));
+    m_lblLength->setAccessibleName(QStringLiteral("Length"));
+    m_lblLength->setGeometry(212, 292, 164, 22);
+
+    m_spdBtnPlay = playerButton(group, "spdBtnPlay", QStringLiteral("play"),
+                                style()->standardIcon(QStyle::SP_MediaPlay), 8, 291);
+    m_spdBtnPause = playerButton(group, "spdBtnPause", QStringLiteral("pause"),
+                                 style()->standardIcon(QStyle::SP_MediaPause), 36, 291);
+    m_spdBtnPlay->setEnabled(false);
+    m_spdBtnPause->setEnabled(false);
+
+    connect(m_spdBtnPlay, &QToolButton::clicked, this, &TfrmWaterMark::play);
+    connect(m_spdBtnPause, &QToolButton::clicked, this, &TfrmWaterMark::pause);
+    // Only a mouse release on the bar seeks; keys move the thumb alone.
+    connect(m_trcPreview, &TSeekBar::released, this, [this](int position) {
+        if (m_player.IsOpen()) {
+            m_player.Seek(TFFPlayer::SeekExact,
+                          TSeekBar::positionToTime(position, m_trcPreview->maximum(), m_duration));
+        }
+    });
+    connect(&m_player, &TFFPlayer::OnFileOpen, this, &TfrmWaterMark::onFileOpen);
+    connect(&m_player, &TFFPlayer::OnPosition, this, [this](qint64 pts) {
+        m_lblPTS->setText(QStringLiteral("Time:    ") + microsecondsText(pts));
+    });
+    connect(&m_player, &TFFPlayer::OnState, this, &TfrmWaterMark::onState);
+    m_hookLog = routeEditorLog(m_player, this, [this](const QString& line) {
+        if (m_host.appendLog) {
+            m_host.appendLog(line);
+        }
+    });
+    m_player.setOnHook([this](TFFPlayer*, THookEvent& event) {
+        if (event.ABitmap) {
+            hookFrame(*event.ABitmap);
+        }
+    });
+}
+
+void TfrmWaterMark::openPreview() {
+    if (!TFFPlayer::LibrariesLoaded() && !TFFPlayer::LoadLibraries(m_host.libraryFolder)) {
+        if (m_host.appendLog) {
+            m_host.appendLog(TFFPlayer::LastLoadError());
+        }
+        return;
+    }
+    if (m_player.Open(m_job->SourceFile, m_imgPreview, 0)) {
+        m_spdBtnPlay->setEnabled(false);
+        m_spdBtnPause->setEnabled(true);
+    }
+}
+
+void TfrmWaterMark::onFileOpen(TFileOpenEvent* event) {
+    event->AScreenWidth = m_imgPreview->width();
+    event->AScreenHeight = m_imgPreview->height();
+    m_sourceSize = QSize(event->AFrameWidth, event->AFrameHeight);
+    if (m_job) {
+        m_imgPreview->setCropOutline(m_sourceSize, QMargins(m_job->CropLeft, m_job->CropTop,
+                                                            m_job->CropRight, m_job->CropBottom));
+    }
+    m_player.setHook(true);
+    m_duration = event->ADuration;
+    m_lblLength->setText(QStringLiteral("Duration:    ") + microsecondsText(event->ADuration));
+    m_lblPTS->setText(QStringLiteral("0.0"));
+    m_trcPreview->setSingleStep(1);
+    m_trcPreview->setTickPosition(QSlider::NoTicks);
+    m_trcPreview->setRange(0, m_trcPreview->width());
+    m_trcPreview->setSelection(0, 0);
+    m_trcPreview->setValue(0);
+    m_trcPreview->setThumbVisible(event->ADuration > 0);
+    m_trcPreview->setEnabled(true);
+}
+
+void TfrmWaterMark::onState(TPlayState state) {
+    if (state != TPlayState::psEnd) {
+        return;
+    }
+    // Rest on the first frame until Play.
+    m_trcPreview->setValue(0);
+    m_player.Seek(TFFPlayer::SeekAnyFrame, 0);
+    m_player.Pause();
+    m_spdBtnPlay->setEnabled(true);
+    m_spdBtnPause->setEnabled(false);
+    m_trcPreview->setSelection(0, 0);
+    m_trcPreview->setEnabled(false);
+}
+
+void TfrmWaterMark::play() {
+    m_player.Resume();
+    m_spdBtnPlay->setEnabled(false);
+    m_spdBtnPause->setEnabled(true);
+    m_trcPreview->setEnabled(true);
+}
+
+void TfrmWaterMark::pause() {
+    m_player.Pause();
+    m_spdBtnPause->setEnabled(false);
+    m_spdBtnPlay->setEnabled(true);
+}
+
+void TfrmWaterMark::hookFrame(QImage& frame) {
+    const auto edits = m_edits.latest();
+    if (!edits) {
+        return;
+    }
+    // Placed on this frame's size exactly as OK places them on the source's.
+    applyEditsOnHook(frame, withWatermarkPixels(*edits, frame.width(), frame.height()), m_hookLog);
+}
+
+void TfrmWaterMark::stopPreview(bool closeOutput) {
+    m_player.setHook(false);
+    m_player.Stop(closeOutput);
+}
+
+void TfrmWaterMark::done(int result) {
+    stopPreview(false);
+    m_edits.clear();
+    QDialog::done(result);
+}
+
+} // namespace quarn

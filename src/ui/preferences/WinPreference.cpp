@@ -1,0 +1,280 @@
+#include "ui/preferences/WinPreference.h"
+
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
+#include "ui/widgets/Desktop.h"
+#include "ui/widgets/Dialogs.h"
+#include "ui/widgets/ErrorReport.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QSlider>
+#include <QSpinBox>
+
+#include <algorithm>
+
+namespace quarn {
+
+namespace {
+
+constexpr int DialogWidth = 480;
+constexpr int DialogHeight = 420;
+constexpr int DefaultQuality = 20;
+
+QLabel* label(QWidget* parent, const QString& text, const QRect& geometry) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(geometry);
+    return l;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(geometry);
+    return box;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(geometry);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+TfrmPreference::TfrmPreference(const QString& settingsFile, QWidget* parent)
+    : QDialog(parent), m_settingsFile(settingsFile) {
+    setObjectName(QStringLiteral("TfrmPreference"));
+    setWindowTitle(QStringLiteral("Preference"));
+    setFixedSize(DialogWidth, DialogHeight);
+    openFolder = openFolderInFileManager;
+
+    label(this, QStringLiteral("Snapshot folder:"), QRect(16, 14, 200, 20));
+    edtSnapDirectory = new QLineEdit(this);
+    edtSnapDirectory->setObjectName(QStringLiteral("edtSnapDirectory"));
+    edtSnapDirectory->setAccessibleName(QStringLiteral("Snapshot folder"));
+    edtSnapDirectory->setReadOnly(true);
+    edtSnapDirectory->setStyleSheet(QStringLiteral("background: rgb(246,247,248);"));
+    edtSnapDirectory->setGeometry(16, 36, 292, 24);
+    btnBrows = button(this, "btnBrows", QStringLiteral("&Brows"), QRect(316, 35, 70, 26));
+    btnOpen = button(this, "btnOpen", QStringLiteral("&Open"), QRect(394, 35, 70, 26));
+
+    buildSnapshotRows();
+    buildPriorityGroup();
+    buildSimultaneousRow();
+
+    ckCheckUpdates =
+        checkBox(this, "ckCheckUpdates", QStringLiteral("Check for a newer version at start-up"),
+                 QRect(16, 336, 440, 22));
+
+    btnDefault = button(this, "btnDefault", QStringLiteral("&Default"), QRect(16, 376, 90, 28));
+    btnOk = button(this, "btnOk", QStringLiteral("&Ok"), QRect(276, 376, 90, 28));
+    btnOk->setDefault(true);
+    btnCancel = button(this, "btnCancel", QStringLiteral("&Cancel"), QRect(374, 376, 90, 28));
+
+    connect(btnBrows, &QPushButton::clicked, this, [this] { guarded([this] { onBrowse(); }); });
+    connect(btnOpen, &QPushButton::clicked, this, &TfrmPreference::onOpen);
+    connect(btnDefault, &QPushButton::clicked, this, &TfrmPreference::onDefault);
+    connect(btnOk, &QPushButton::clicked, this, [this] { guarded([this] { onOk(); }); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmPreference::buildSnapshotRows() {
+    label(this, QStringLiteral("Snapshot size:"), QRect(16, 76, 120, 22));
+    ckSmallSize =
+        checkBox(this, "ckSmallSize", QStringLiteral("Small Size"), QRect(150, 76, 120, 22));
+    ckFullSize = checkBox(this, "ckFullSize", QStringLiteral("Full Size"), QRect(290, 76, 120, 22));
+    label(this, QStringLiteral("Snapshot format:"), QRect(16, 104, 120, 22));
+    ckBmp = checkBox(this, "ckBmp", QStringLiteral("BMP"), QRect(150, 104, 120, 22));
+    ckJpg = checkBox(this, "ckJpg", QStringLiteral("JPG"), QRect(290, 104, 120, 22));
+
+    label(this, QStringLiteral("Jpg Compression Quality:"), QRect(16, 138, 300, 20));
+    trcCmp = new QSlider(Qt::Horizontal, this);
+    trcCmp->setObjectName(QStringLiteral("trcCmp"));
+    trcCmp->setAccessibleName(QStringLiteral("Jpg Compression Quality"));
+    trcCmp->setRange(1, 100);
+    trcCmp->setTickPosition(QSlider::TicksBelow);
+    trcCmp->setTickInterval(10);
+    trcCmp->setGeometry(16, 160, 360, 30);
+    spedCmp = new QSpinBox(this);
+    spedCmp->setObjectName(QStringLiteral("spedCmp"));
+    spedCmp->setAccessibleName(QStringLiteral("Jpg Compression Quality value"));
+    spedCmp->setRange(1, 100);
+    spedCmp->setSingleStep(1);
+    // Arrows and keys step the value; typing is off so the value is always within range.
+    if (auto* edit = spedCmp->findChild<QLineEdit*>()) {
+        edit->setReadOnly(true);
+    }
+    spedCmp->setToolTip(QStringLiteral(
+        "JPEG quality from 1 to 100: higher values give better pictures and larger files."));
+    spedCmp->setGeometry(392, 162, 72, 24);
+    label(this, QStringLiteral("(The higher the value, the better the image quality.)"),
+          QRect(16, 194, 440, 20));
+
+    // The coupling rules run on every change, whether a click or the program set the box.
+    connect(ckFullSize, &QCheckBox::toggled, this,
+            [this] { keepOneChecked(ckFullSize, ckSmallSize); });
+    connect(ckSmallSize, &QCheckBox::toggled, this,
+            [this] { keepOneChecked(ckSmallSize, ckFullSize); });
+    connect(ckBmp, &QCheckBox::toggled, this, [this] { keepOneChecked(ckBmp, ckJpg); });
+    connect(ckJpg, &QCheckBox::toggled, this, [this] {
+        keepOneChecked(ckJpg, ckBmp);
+        updateQualityControls();
+    });
+    connect(trcCmp, &QSlider::valueChanged, spedCmp, &QSpinBox::setValue);
+    connect(spedCmp, &QSpinBox::valueChanged, trcCmp, &QSlider::setValue);
+}
+
+void TfrmPreference::buildPriorityGroup() {
+    rdGrpPriority = new QGroupBox(QStringLiteral("Work priority"), this);
+    rdGrpPriority->setObjectName(QStringLiteral("rdGrpPriority"));
+    rdGrpPriority->setGeometry(16, 226, 448, 62);
+    m_priorities = new QButtonGroup(this);
+    const QStringList captions{QStringLiteral("Idle"), QStringLiteral("Normal"),
+                               QStringLiteral("Lower"), QStringLiteral("Lowest")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* radio = new QRadioButton(captions[i], rdGrpPriority);
+        radio->setObjectName(QStringLiteral("rdPriority%1").arg(i));
+        radio->setGeometry(12 + i * 108, 26, 100, 24);
+        m_priorities->addButton(radio, i);
+    }
+}
+
+void TfrmPreference::buildSimultaneousRow() {
+    auto* caption =
+        label(this, QStringLiteral("&Simultaneous conversions:"), QRect(16, 300, 200, 24));
+    cmbSimultaneous = new QComboBox(this);
+    cmbSimultaneous->setObjectName(QStringLiteral("cmbSimultaneous"));
+    cmbSimultaneous->setAccessibleName(QStringLiteral("Simultaneous conversions"));
+    cmbSimultaneous->setToolTip(
+        QStringLiteral("How many files of a batch convert at once. Automatic: one per processor "
+                       "core for audio files, one per two cores for video."));
+    for (int n = 1; n <= settings::MaxSimultaneousTasks; ++n) {
+        cmbSimultaneous->addItem(QString::number(n), n);
+    }
+    cmbSimultaneous->addItem(QStringLiteral("Automatic"), settings::AutomaticSimultaneousTasks);
+    cmbSimultaneous->setGeometry(220, 300, 120, 24);
+    caption->setBuddy(cmbSimultaneous);
+}
+
+void TfrmPreference::setSimultaneous(int stored) {
+    cmbSimultaneous->setCurrentIndex(std::max(0, cmbSimultaneous->findData(stored)));
+}
+
+int TfrmPreference::priorityIndex() const {
+    return m_priorities->checkedId();
+}
+
+void TfrmPreference::setPriorityIndex(int index) {
+    if (QAbstractButton* radio = m_priorities->button(index)) {
+        radio->setChecked(true);
+        return;
+    }
+    // A stored value outside the four choices selects none (and OK keeps the stored value).
+    m_priorities->setExclusive(false);
+    for (QAbstractButton* radio : m_priorities->buttons()) {
+        radio->setChecked(false);
+    }
+    m_priorities->setExclusive(true);
+}
+
+void TfrmPreference::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        loadSettings();
+    }
+}
+
+void TfrmPreference::loadSettings() {
+    const IniFile ini(m_settingsFile);
+    edtSnapDirectory->setText(settings::snapOutputDir(ini));
+    // From all checked, the coupling rules leave at least one box of each pair checked
+    // whatever the file holds.
+    for (QCheckBox* box : {ckSmallSize, ckFullSize, ckBmp, ckJpg}) {
+        box->setChecked(true);
+    }
+    const auto isOne = [&ini](const QString& key, bool byDefault) {
+        return ini.readInteger(settings::Section, key, byDefault ? 1 : 0) == 1;
+    };
+    ckFullSize->setChecked(isOne(settings::SnapFullSize, settings::DefaultSnapFullSize));
+    ckSmallSize->setChecked(isOne(settings::SnapSmallSize, settings::DefaultSnapSmallSize));
+    ckBmp->setChecked(isOne(settings::SnapBmp, settings::DefaultSnapBmp));
+    ckJpg->setChecked(isOne(settings::SnapJpg, settings::DefaultSnapJpg));
+    updateQualityControls();
+    spedCmp->setValue(settings::jpgCmp(ini));
+    setPriorityIndex(settings::priority(ini));
+    setSimultaneous(settings::simultaneousTasks(ini));
+    ckCheckUpdates->setChecked(settings::checkUpdates(ini));
+}
+
+void TfrmPreference::keepOneChecked(QCheckBox* box, QCheckBox* other) {
+    if (!box->isChecked() && !other->isChecked()) {
+        box->setChecked(true);
+    }
+}
+
+void TfrmPreference::updateQualityControls() {
+    spedCmp->setEnabled(ckJpg->isChecked());
+    trcCmp->setEnabled(ckJpg->isChecked());
+}
+
+void TfrmPreference::onDefault() {
+    edtSnapDirectory->setText(settings::defaultFolder());
+    ckBmp->setChecked(true);
+    ckJpg->setChecked(false);
+    ckFullSize->setChecked(true);
+    ckSmallSize->setChecked(false);
+    setPriorityIndex(settings::DefaultPriority);
+    setSimultaneous(settings::DefaultSimultaneousTasks);
+    spedCmp->setValue(DefaultQuality);
+    ckCheckUpdates->setChecked(settings::DefaultCheckUpdates);
+}
+
+void TfrmPreference::onOk() {
+    IniFile ini(m_settingsFile);
+    const QString folder = edtSnapDirectory->text();
+    ini.writeString(settings::Section, settings::SnapOutPutDir,
+                    folder.isEmpty() ? settings::defaultFolder() : folder);
+    ini.writeBool(settings::Section, settings::SnapBmp, ckBmp->isChecked());
+    ini.writeBool(settings::Section, settings::SnapJpg, ckJpg->isChecked());
+    ini.writeBool(settings::Section, settings::SnapFullSize, ckFullSize->isChecked());
+    ini.writeBool(settings::Section, settings::SnapSmallSize, ckSmallSize->isChecked());
+    if (spedCmp->value() > 0) {
+        ini.writeInteger(settings::Section, settings::JpgCmp, spedCmp->value());
+    }
+    if (priorityIndex() >= 0) {
+        ini.writeInteger(settings::Section, settings::Priority, priorityIndex());
+    }
+    ini.writeInteger(settings::Section, settings::SimultaneousTasks,
+                     cmbSimultaneous->currentData().toInt());
+    ini.writeBool(settings::Section, settings::CheckUpdates, ckCheckUpdates->isChecked());
+    accept();
+}
+
+void TfrmPreference::onBrowse() {
+    const QString folder = dialogs().chooseFolder(
+        this, QStringLiteral("Please select an output directory:"), edtSnapDirectory->text());
+    if (folder.isEmpty() || folder == edtSnapDirectory->text()) {
+        return;
+    }
+    // Stored at once: Cancel keeps a folder chosen here.
+    IniFile(m_settingsFile).writeString(settings::Section, settings::SnapOutPutDir, folder);
+    edtSnapDirectory->setText(folder);
+}
+
+void TfrmPreference::onOpen() {
+    if (edtSnapDirectory->text().size() > 2 && openFolder) {
+        openFolder(settings::snapOutputDir(IniFile(m_settingsFile)));
+    }
+}
+
+} // namespace quarn

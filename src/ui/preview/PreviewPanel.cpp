@@ -1,0 +1,297 @@
+#include "ui/preview/PreviewPanel.h"
+
+#include "conversion/Snapshot.h"
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
+#include "preview/PreviewTexts.h"
+#include "ui/widgets/Dialogs.h"
+#include "ui/widgets/ErrorReport.h"
+#include "ui/widgets/FrameSurface.h"
+#include "ui/widgets/PlayerButton.h"
+#include "ui/widgets/SeekBar.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+
+namespace quarn {
+
+namespace {
+
+const QString ZeroTime = QStringLiteral("00:00:00");
+
+} // namespace
+
+TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
+    : QFrame(parent), m_settingsFile(std::move(settingsFile)) {
+    setObjectName(QStringLiteral("pnlPreviewPanel"));
+    resize(243, 238);
+
+    m_pan1 = new TFrameSurface(this);
+    m_pan1->setObjectName(QStringLiteral("pan1"));
+    m_pan1->setAccessibleName(QStringLiteral("Video"));
+    m_pan1->setGeometry(0, 0, 243, 171);
+
+    m_trcPreview = new TSeekBar(this);
+    m_trcPreview->setObjectName(QStringLiteral("trcPreview"));
+    m_trcPreview->setAccessibleName(QStringLiteral("Position"));
+    m_trcPreview->setGeometry(0, 173, 193, 18);
+    m_lblPTS = new QLabel(ZeroTime, this);
+    m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
+    m_lblPTS->setAccessibleName(QStringLiteral("Duration"));
+    m_lblPTS->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_lblPTS->setGeometry(193, 173, 50, 18);
+    // "00:00:00" must fit beside the 193-pixel bar.
+    QFont small = m_lblPTS->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_lblPTS->setFont(small);
+
+    m_lblTime = new QLabel(ZeroTime, this);
+    m_lblTime->setObjectName(QStringLiteral("lblTime"));
+    m_lblTime->setAccessibleName(QStringLiteral("Playing time"));
+    m_lblTime->setGeometry(2, 193, 84, 18);
+    auto* lblVolume = new QLabel(QStringLiteral("Volume:"), this);
+    lblVolume->setObjectName(QStringLiteral("lblVolume"));
+    lblVolume->setGeometry(88, 193, 52, 18);
+    m_trcVolume = new QSlider(Qt::Horizontal, this);
+    m_trcVolume->setObjectName(QStringLiteral("trcVolume"));
+    m_trcVolume->setAccessibleName(QStringLiteral("Volume"));
+    lblVolume->setBuddy(m_trcVolume);
+    m_trcVolume->setRange(0, 128);
+    m_trcVolume->setPageStep(2);
+    m_trcVolume->setSingleStep(1);
+    m_trcVolume->setGeometry(142, 193, 101, 18);
+    m_trcVolume->installEventFilter(this);
+
+    m_imgbtnPlay = playerButton(this, "imgbtnPlay", QStringLiteral("play"),
+                                style()->standardIcon(QStyle::SP_MediaPlay), 0, 213);
+    m_imgbtnPAuse = playerButton(this, "imgbtnPAuse", QStringLiteral("pause"),
+                                 style()->standardIcon(QStyle::SP_MediaPause), 28, 213);
+    m_imgbtnStop = playerButton(this, "imgbtnStop", QStringLiteral("stop"),
+                                style()->standardIcon(QStyle::SP_MediaStop), 56, 213);
+    m_imgbtnSnap =
+        playerButton(this, "imgbtnSnap", QStringLiteral("capture image"),
+                     QIcon::fromTheme(QStringLiteral("camera-photo"),
+                                      style()->standardIcon(QStyle::SP_DialogSaveButton)),
+                     84, 213);
+    m_ckMute = new QCheckBox(QStringLiteral("Mute"), this);
+    m_ckMute->setObjectName(QStringLiteral("ckMute"));
+    m_ckMute->setGeometry(130, 215, 70, 20);
+
+    m_imgPreview = new QLabel(this);
+    m_imgPreview->setObjectName(QStringLiteral("imgPreview"));
+    m_imgPreview->hide();
+
+    connect(m_imgbtnPlay, &QToolButton::clicked, this, [this] { guarded([this] { Play(); }); });
+    connect(m_imgbtnPAuse, &QToolButton::clicked, this, [this] { Pause(); });
+    connect(m_imgbtnStop, &QToolButton::clicked, this, [this] { Stop(); });
+    connect(m_imgbtnSnap, &QToolButton::clicked, this, [this] { guarded([this] { Snap(); }); });
+    connect(m_trcPreview, &TSeekBar::released, this, [this](int position) {
+        if (m_player.IsOpen()) {
+            m_player.Seek(
+                TFFPlayer::SeekExact,
+                TSeekBar::positionToTime(position, m_trcPreview->maximum(), PreviewDuration));
+        }
+    });
+    connect(m_trcVolume, &QSlider::valueChanged, this,
+            [this](int v) { m_player.setAudioVolume(v); });
+    connect(m_ckMute, &QCheckBox::toggled, this, [this](bool on) {
+        m_player.setMute(on);
+        IniFile(m_settingsFile).writeInteger(settings::Section, settings::Mute, on ? 1 : 0);
+    });
+    connect(&m_player, &TFFPlayer::OnFileOpen, this, &TPreviewPanel::onFileOpen);
+    // At rest after the end of a file the time stays at zero.
+    connect(&m_player, &TFFPlayer::OnPosition, this, [this](qint64 pts) {
+        if (!PreviewStopped) {
+            m_lblTime->setText(microsecondsText(pts));
+        }
+    });
+    connect(&m_player, &TFFPlayer::OnState, this, &TPreviewPanel::onState);
+    connect(&m_player, &TFFPlayer::OnLog, this, [this](const QString& line) {
+        if (m_host.appendLog) {
+            m_host.appendLog(line);
+        }
+    });
+    setButtons(Buttons::Stopped);
+    resetSeekBar();
+}
+
+TPreviewPanel::~TPreviewPanel() = default;
+
+void TPreviewPanel::setButtons(Buttons state) {
+    m_imgbtnPlay->setEnabled(state != Buttons::Playing);
+    m_imgbtnPAuse->setEnabled(state == Buttons::Playing);
+    m_imgbtnStop->setEnabled(state != Buttons::Stopped);
+    m_imgbtnSnap->setEnabled(state != Buttons::Stopped);
+    m_trcPreview->setEnabled(state != Buttons::Stopped);
+}
+
+void TPreviewPanel::resetSeekBar() {
+    m_trcPreview->setValue(0);
+    m_trcPreview->setSelection(0, 0);
+    m_trcPreview->setEnabled(false);
+}
+
+void TPreviewPanel::resetAtShow() {
+    if (m_player.IsOpen()) {
+        m_player.Stop(true);
+    }
+    PreviewStopped = true;
+    PreviewPaused = false;
+    PlayAfterAdd = false;
+    PreviewDuration = 0;
+    setButtons(Buttons::Stopped);
+    resetSeekBar();
+    m_lblTime->setText(ZeroTime);
+    m_lblPTS->setText(ZeroTime);
+    const IniFile ini(m_settingsFile);
+    m_trcVolume->setRange(0, 128);
+    m_trcVolume->setValue(settings::previewVolume(ini));
+    m_player.setAudioVolume(m_trcVolume->value());
+    // Only 1 checks the box; setting it also sets the player's mute and stores the key.
+    const bool mute = ini.readInteger(settings::Section, settings::Mute, 0) == 1;
+    m_ckMute->setChecked(mute);
+    m_player.setMute(mute);
+}
+
+void TPreviewPanel::Play() {
+    if (PreviewPaused) {
+        m_player.Resume();
+        PreviewPaused = false;
+        PreviewStopped = false;
+        setButtons(Buttons::Playing);
+        return;
+    }
+    if (!TFFPlayer::LibrariesLoaded() && !TFFPlayer::LoadLibraries(m_host.libraryFolder)) {
+        if (m_host.appendLog) {
+            m_host.appendLog(TFFPlayer::LastLoadError());
+        }
+        return;
+    }
+    if (m_host.listIsEmpty && m_host.listIsEmpty()) {
+        PlayAfterAdd = true;
+        if (m_host.runAdd) {
+            m_host.runAdd();
+        }
+        return;
+    }
+    const QString file = m_host.pickFile ? m_host.pickFile() : QString();
+    if (file.isEmpty()) {
+        return;
+    }
+    if (m_player.Open(file, m_pan1, 0)) {
+        PreviewStopped = false;
+        PreviewPaused = false;
+        setButtons(Buttons::Playing);
+    }
+}
+
+void TPreviewPanel::Pause() {
+    if (PreviewPaused) {
+        return;
+    }
+    m_player.Pause();
+    PreviewPaused = true;
+    PreviewStopped = false;
+    setButtons(Buttons::Paused);
+}
+
+void TPreviewPanel::Stop() {
+    if (PreviewStopped) {
+        return;
+    }
+    m_player.Stop(true);
+    resetSeekBar();
+    PreviewStopped = true;
+    PreviewPaused = false;
+    setButtons(Buttons::Stopped);
+    m_lblTime->setText(ZeroTime);
+    m_lblPTS->setText(ZeroTime);
+    m_pan1->update();
+}
+
+void TPreviewPanel::stopPlayer() {
+    Stop();
+    m_player.Stop(true);
+}
+
+void TPreviewPanel::onFileOpen(TFileOpenEvent* event) {
+    if (m_host.appendLog) {
+        const QString streams = m_player.Probe().StreamsText();
+        if (!streams.isEmpty()) {
+            m_host.appendLog(streams);
+        }
+        m_host.appendLog(QString::asprintf("duration: %.2f, frame size: %dx%d",
+                                           double(event->ADuration) / 1e6, event->AFrameWidth,
+                                           event->AFrameHeight));
+    }
+    event->AScreenWidth = m_pan1->width();
+    event->AScreenHeight = m_pan1->height();
+    PreviewDuration = event->ADuration;
+    m_lblPTS->setText(durationText(event->ADuration));
+    // One step per pixel; putting the thumb at 0 does not seek (only a release does).
+    m_trcPreview->setRange(0, m_trcPreview->width());
+    m_trcPreview->setSelection(0, 0);
+    m_trcPreview->setThumbVisible(event->ADuration > 0);
+    m_trcPreview->setValue(0);
+}
+
+void TPreviewPanel::onState(TPlayState state) {
+    if (state != TPlayState::psEnd) {
+        return;
+    }
+    // Rest on the first frame; a later Play opens the file again from its start.
+    m_trcPreview->setValue(0);
+    m_player.Seek(TFFPlayer::SeekAnyFrame, 0);
+    m_player.Pause();
+    PreviewPaused = false;
+    PreviewStopped = true;
+    setButtons(Buttons::Stopped);
+    m_trcPreview->setSelection(0, 0);
+    m_lblTime->setText(ZeroTime);
+    m_lblPTS->setText(ZeroTime);
+}
+
+QImage TPreviewPanel::smallPicture(const QImage& frame) {
+    // The hidden scratch picture takes the panel's size; the frame is stretched over it.
+    m_imgPreview->resize(m_pan1->size());
+    QImage small(m_pan1->size(), QImage::Format_RGB888);
+    small.fill(Qt::white);
+    QPainter p(&small);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(small.rect(), frame);
+    p.end();
+    return small;
+}
+
+void TPreviewPanel::Snap() {
+    const QImage frame = m_player.CurrentFrame();
+    if (frame.width() <= 0) {
+        return;
+    }
+    const QImage full = frame.copy();
+    const QImage small = smallPicture(frame);
+    IniFile ini(m_settingsFile);
+    const QString folder = settings::ensureFolder(
+        ini, settings::SnapOutPutDir, [this](const QString& t) { dialogs().warning(this, t); });
+    writeSnapshotFiles(folder, full, small, readSnapshotChoice(ini));
+    if (m_host.openFolder) {
+        m_host.openFolder(folder);
+    }
+}
+
+bool TPreviewPanel::eventFilter(QObject* watched, QEvent* event) {
+    // Releasing the mouse on the volume bar stores its position; keys only change the volume.
+    if (watched == m_trcVolume && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        IniFile(m_settingsFile)
+            .writeInteger(settings::Section, settings::Volume, m_trcVolume->value());
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace quarn

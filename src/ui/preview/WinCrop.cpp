@@ -1,0 +1,506 @@
+#include "ui/preview/WinCrop.h"
+
+#include "conversion/TlvFilesRecord.h"
+#include "media/Libraries.h"
+#include "preview/PictureFit.h"
+#include "preview/PreviewTexts.h"
+#include "ui/preview/RectTracker.h"
+#include "ui/widgets/SeekBar.h"
+
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <exception>
+
+namespace quarn {
+
+namespace {
+
+const QColor SkyBlue(166, 202, 240);
+const QColor CommittedCropColour(0, 128, 0);
+constexpr int TimerInterval = 100; // ms between repaints of the preview picture
+
+// The preview picture: sky blue, with the last processed frame fitted into it.
+class TCropPicture : public QWidget {
+public:
+    explicit TCropPicture(QWidget* parent) : QWidget(parent) {}
+
+    void setPicture(const QImage& picture) {
+        m_picture = picture;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), SkyBlue);
+        const QRect target = fittedRect(m_picture.size(), rect());
+        if (!target.isEmpty()) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(target, m_picture);
+        }
+    }
+
+private:
+    QImage m_picture;
+};
+
+// A margin's spin edit: steps by 1 with the arrows and keys, typing disabled.
+class TMarginSpin : public QSpinBox {
+public:
+    explicit TMarginSpin(QWidget* parent) : QSpinBox(parent) {
+        setRange(0, 99999);
+        setSingleStep(1);
+        lineEdit()->setReadOnly(true);
+    }
+};
+
+QLabel* label(QWidget* parent, const QString& text, const QRect& where) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(where);
+    return l;
+}
+
+QToolButton* flatIconButton(QWidget* parent, const char* name, const QString& hint,
+                            QStyle::StandardPixmap icon) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoRaise(true);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolTip(hint);
+    b->setAccessibleName(hint);
+    return b;
+}
+
+} // namespace
+
+QString cropSourceNameText(const QString& path) {
+    if (path.size() < 51) {
+        return path;
+    }
+    const QString suffix = QFileInfo(path).suffix();
+    return path.left(44) + QStringLiteral("..") +
+           (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix) + QStringLiteral("  ");
+}
+
+TfrmCrop::TfrmCrop(TlvFilesRecord* job, QWidget* parent) : QDialog(parent), m_job(job) {
+    setObjectName(QStringLiteral("frmCrop"));
+    setWindowTitle(QStringLiteral("Crop"));
+    setFixedSize(615, 435);
+    buildControls();
+
+    // The hook only reads what is fixed here and in onShow before the player starts.
+    m_player.setHook(true);
+    m_player.setOnHook([this](TFFPlayer*, THookEvent& event) { onHook(event); });
+    connect(&m_player, &TFFPlayer::OnFileOpen, this, &TfrmCrop::onFileOpen);
+    connect(&m_player, &TFFPlayer::OnPosition, this,
+            [this](qint64 pts) { m_lblPTS->setText(durationText(pts)); });
+    connect(&m_player, &TFFPlayer::OnState, this, &TfrmCrop::onState);
+    m_timer.setInterval(TimerInterval);
+    connect(&m_timer, &QTimer::timeout, this, &TfrmCrop::onTimer);
+
+    // A failure shows later as a file that does not open.
+    if (!TFFPlayer::LibrariesLoaded()) {
+        TFFPlayer::LoadLibraries(codecLibraryFolder());
+    }
+}
+
+TfrmCrop::~TfrmCrop() {
+    closePlayback();
+}
+
+void TfrmCrop::buildControls() {
+    m_imgPreview = new TCropPicture(this);
+    m_imgPreview->setObjectName(QStringLiteral("imgPreview"));
+    m_imgPreview->setAccessibleName(QStringLiteral("Preview"));
+    m_imgPreview->setGeometry(8, 8, CropPreviewWidth, CropPreviewHeight);
+
+    // Above the picture; its outline inverts whatever the picture shows beneath.
+    m_tracker = new TRectTracker(this);
+    m_tracker->raise();
+    m_tracker->hide();
+    connect(m_tracker, &TRectTracker::OnMouseDown, this, [this] { trackerMouseDown(); });
+    connect(m_tracker, &TRectTracker::OnMouseMove, this, [this] { trackerMouseMove(); });
+
+    m_trcPreview = new TSeekBar(this);
+    m_trcPreview->setObjectName(QStringLiteral("trcPreview"));
+    m_trcPreview->setAccessibleName(QStringLiteral("Position"));
+    m_trcPreview->setGeometry(5, 266, 376, 24);
+    connect(m_trcPreview, &TSeekBar::released, this, &TfrmCrop::seekTo);
+    connect(m_trcPreview, &QSlider::valueChanged, this, [this](int position) {
+        // Keyboard steps seek at once; a mouse drag seeks when it is released.
+        if (!m_programSeekBar && !m_trcPreview->isSliderDown()) {
+            seekTo(position);
+        }
+    });
+
+    m_imgbtnPlay = flatIconButton(this, "imgbtnPlay", QStringLiteral("play"), QStyle::SP_MediaPlay);
+    m_imgbtnPlay->setGeometry(8, 294, 26, 24);
+    m_imgbtnpause =
+        flatIconButton(this, "imgbtnpause", QStringLiteral("pause"), QStyle::SP_MediaPause);
+    m_imgbtnpause->setGeometry(36, 294, 26, 24);
+    connect(m_imgbtnPlay, &QToolButton::clicked, this, &TfrmCrop::Play);
+    connect(m_imgbtnpause, &QToolButton::clicked, this, &TfrmCrop::Pause);
+
+    label(this, QStringLiteral("Source File:"), {8, 328, 70, 18});
+    m_lblSourceName = label(this, QString(), {80, 328, 290, 18});
+    m_lblSourceName->setObjectName(QStringLiteral("lblSourceName"));
+    m_lblSourceName->setAccessibleName(QStringLiteral("Source File"));
+    label(this, QStringLiteral("Time:"), {8, 350, 70, 18});
+    m_lblPTS = label(this, QString(), {80, 350, 200, 18});
+    m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
+    m_lblPTS->setAccessibleName(QStringLiteral("Time"));
+    label(this, QStringLiteral("Length:"), {8, 372, 70, 18});
+    m_lblLength = label(this, QString(), {80, 372, 200, 18});
+    m_lblLength->setObjectName(QStringLiteral("lblLength"));
+    m_lblLength->setAccessibleName(QStringLiteral("Length"));
+
+    auto* pages = new QTabWidget(this);
+    pages->setGeometry(392, 8, 215, 380);
+    auto* page = new QWidget;
+    pages->addTab(page, QStringLiteral("Crop"));
+    auto* group = new QGroupBox(QStringLiteral("Crop Size"), page);
+    group->setGeometry(8, 8, 195, 170);
+    struct Spin {
+        QSpinBox** box;
+        const char* name;
+        const char* caption;
+    };
+    const Spin spins[] = {{&m_spedUp, "spedUp", "Up"},
+                          {&m_spedDown, "spedDown", "Down"},
+                          {&m_spedLeft, "spedLeft", "Left"},
+                          {&m_spedRight, "spedRight", "Right"}};
+    int y = 28;
+    for (const Spin& s : spins) {
+        QLabel* caption = label(group, QLatin1String(s.caption), {16, y + 2, 50, 18});
+        auto* box = new TMarginSpin(group);
+        box->setObjectName(QLatin1String(s.name));
+        box->setAccessibleName(QLatin1String(s.caption));
+        box->setGeometry(80, y, 90, 24);
+        caption->setBuddy(box);
+        connect(box, &QSpinBox::valueChanged, this, [this, box] { marginChanged(box); });
+        *s.box = box;
+        y += 34;
+    }
+    m_btnReset = new QPushButton(QStringLiteral("Reset"), page);
+    m_btnReset->setObjectName(QStringLiteral("btnReset"));
+    m_btnReset->setGeometry(16, 190, 80, 26);
+    m_btnDefault = new QPushButton(QStringLiteral("&Default"), page);
+    m_btnDefault->setObjectName(QStringLiteral("btnDefault"));
+    m_btnDefault->setGeometry(108, 190, 80, 26);
+    connect(m_btnReset, &QPushButton::clicked, this, &TfrmCrop::Reset);
+    connect(m_btnDefault, &QPushButton::clicked, this, &TfrmCrop::Reset);
+
+    m_btnOk = new QPushButton(QStringLiteral("Ok"), this);
+    m_btnOk->setObjectName(QStringLiteral("btnOk"));
+    m_btnOk->setGeometry(440, 400, 75, 26);
+    m_btnOk->setDefault(true);
+    m_btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    m_btnCancel->setGeometry(525, 400, 75, 26);
+    connect(m_btnOk, &QPushButton::clicked, this, &TfrmCrop::commit);
+    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setMarginsEnabled(false);
+}
+
+void TfrmCrop::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        onShow();
+    }
+}
+
+void TfrmCrop::onShow() {
+    m_lblSourceName->clear();
+    m_lblPTS->clear();
+    m_lblLength->clear();
+    m_playbackPaused = true;
+    m_playbackEnded = true;
+    if (m_job == nullptr) {
+        m_imgbtnPlay->setEnabled(false);
+        m_imgbtnpause->setEnabled(false);
+        return;
+    }
+    // Fixed before the first frame can reach the hook.
+    m_edits = *m_job;
+    m_committed = {m_job->CropTop, m_job->CropBottom, m_job->CropLeft, m_job->CropRight};
+
+    m_opened = m_player.Open(m_job->SourceFile, nullptr, 0);
+    if (!m_opened) {
+        // Nothing is known of the picture: no tracker, no margins, and OK leaves the job alone.
+        m_imgbtnPlay->setEnabled(false);
+        m_imgbtnpause->setEnabled(false);
+        return;
+    }
+    m_playbackPaused = false;
+    m_playbackEnded = false;
+    m_imgbtnPlay->setEnabled(false);
+    m_imgbtnpause->setEnabled(true);
+    m_timer.start();
+
+    TAVProbe& probe = m_player.Probe();
+    m_hasVideo = probe.VideoStreamCount() >= 1;
+    if (m_hasVideo) {
+        const TVideoStreamInfo video = probe.VideoStreamInfo(probe.DefaultVideoStream());
+        m_source = QSize(std::max(video.Width, 0), std::max(video.Height, 0));
+        // From the probe's frame size: the first frame may not be decoded yet.
+        m_image = cropImageRect(m_source, m_imgPreview->geometry());
+    }
+    if (m_image.isEmpty()) {
+        showMargins({});
+        m_last = {};
+    } else {
+        const TCropMargins stored{m_job->PreviewCropTop, m_job->PreviewCropBottom,
+                                  m_job->PreviewCropLeft, m_job->PreviewCropRight};
+        showMargins(stored);
+        m_last = stored;
+        m_tracker->setGeometry(cropTrackerBounds(m_image, stored));
+        m_anchor = m_tracker->pos();
+        setMarginsEnabled(true);
+    }
+
+    m_lblSourceName->setText(cropSourceNameText(m_job->SourceFile));
+    m_lblLength->setText(fileInfoDurationText(probe.FileStreamInfo().Duration));
+    m_tracker->update();
+}
+
+void TfrmCrop::onFileOpen(TFileOpenEvent* event) {
+    m_fileDuration = event->ADuration;
+    m_lblPTS->setText(QStringLiteral("0.0"));
+    m_programSeekBar = true;
+    m_trcPreview->setRange(0, m_trcPreview->width());
+    m_trcPreview->setSelection(0, 0);
+    m_trcPreview->setThumbVisible(event->ADuration > 0);
+    m_trcPreview->setValue(0);
+    m_programSeekBar = false;
+}
+
+void TfrmCrop::onState(TPlayState state) {
+    if (state == TPlayState::psPause) {
+        m_playbackPaused = true;
+        m_playbackEnded = false;
+        m_imgbtnPlay->setEnabled(true);
+        m_imgbtnpause->setEnabled(false);
+    } else if (state == TPlayState::psEnd) {
+        m_imgbtnPlay->setEnabled(true);
+        m_imgbtnpause->setEnabled(false);
+        m_playbackEnded = true;
+        // Rest on the first frame; its psPause report follows.
+        m_player.Seek(TFFPlayer::SeekExact, 0);
+        m_player.Pause();
+    }
+}
+
+void TfrmCrop::onHook(THookEvent& event) {
+    if (m_playbackPaused || m_playbackEnded || event.ABitmap == nullptr ||
+        event.ABitmap->isNull()) {
+        return;
+    }
+    QImage& frame = *event.ABitmap;
+    try {
+        ApplyJobEdits(
+            FramePicture{frame.bits(), frame.width(), frame.height(), int(frame.bytesPerLine())},
+            m_edits);
+    } catch (const std::exception&) {
+        // An unreadable watermark image: the frame stays as decoded, as in the conversion.
+    }
+    {
+        QPainter p(&frame);
+        p.setPen(QPen(CommittedCropColour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(
+            QPoint(m_committed.Left, m_committed.Up),
+            QPoint(frame.width() - m_committed.Right - 1, frame.height() - m_committed.Down - 1)));
+    }
+    // The deep copy is made outside the lock; the lock only guards the hand-over.
+    QImage copy = frame.copy();
+    {
+        std::lock_guard<std::mutex> lock(m_frameMutex);
+        m_frameCopy.swap(copy);
+    }
+    ++m_handedOver;
+    // `copy` now holds the previous frame; it is released here, outside the lock.
+}
+
+QImage TfrmCrop::frameCopy() const {
+    std::lock_guard<std::mutex> lock(m_frameMutex);
+    return m_frameCopy;
+}
+
+void TfrmCrop::onTimer() {
+    static_cast<TCropPicture*>(m_imgPreview)->setPicture(frameCopy());
+}
+
+void TfrmCrop::Play() {
+    if (m_playbackPaused) {
+        m_player.Resume();
+        m_playbackPaused = false;
+        m_playbackEnded = false;
+        m_imgbtnPlay->setEnabled(false);
+        m_imgbtnpause->setEnabled(true);
+    } else if (m_playbackEnded && m_job != nullptr) {
+        if (m_player.Open(m_job->SourceFile, nullptr, 0)) {
+            m_playbackPaused = false;
+            m_playbackEnded = false;
+            m_imgbtnPlay->setEnabled(false);
+            m_imgbtnpause->setEnabled(true);
+        } else {
+            m_imgbtnPlay->setEnabled(false);
+            m_imgbtnpause->setEnabled(false);
+        }
+    }
+}
+
+void TfrmCrop::Pause() {
+    m_playbackPaused = true;
+    m_playbackEnded = false;
+    m_player.Pause();
+    m_imgbtnPlay->setEnabled(true);
+    m_imgbtnpause->setEnabled(false);
+}
+
+void TfrmCrop::seekTo(int position) {
+    const int range = m_trcPreview->maximum() - m_trcPreview->minimum();
+    if (range <= 0 || m_fileDuration * position / range <= 0) {
+        return;
+    }
+    m_player.Seek(TFFPlayer::SeekExact, TSeekBar::positionToTime(position, range, m_fileDuration));
+}
+
+void TfrmCrop::trackerMouseDown() {
+    m_tracker->update();
+    m_anchor = m_tracker->pos();
+}
+
+void TfrmCrop::trackerMouseMove() {
+    if (m_image.isEmpty()) {
+        return;
+    }
+    m_syncing = true;
+    const TCropDrag d = cropAfterDrag(m_tracker->geometry(), m_image, m_anchor, m_spedLeft->value(),
+                                      m_tracker->dragMode());
+    if (d.bounds != m_tracker->geometry()) {
+        m_tracker->setGeometry(d.bounds);
+    }
+    showMargins(d.margins);
+    m_last = d.margins;
+    m_syncing = false;
+}
+
+void TfrmCrop::marginChanged(QSpinBox* changed) {
+    if (m_syncing || m_image.isEmpty()) {
+        return;
+    }
+    const bool vertical = changed == m_spedUp || changed == m_spedDown;
+    const bool lead = changed == m_spedUp || changed == m_spedLeft;
+    QSpinBox* leadBox = vertical ? m_spedUp : m_spedLeft;
+    QSpinBox* trailBox = vertical ? m_spedDown : m_spedRight;
+    int& lastLead = vertical ? m_last.Up : m_last.Left;
+    int& lastTrail = vertical ? m_last.Down : m_last.Right;
+    const QRect g = m_tracker->geometry();
+
+    const TMarginStep step = cropMarginStep(
+        vertical ? g.height() : g.width(), lead ? lastLead : lastTrail, changed->value(), lead,
+        leadBox->value(), trailBox->value(), vertical ? m_image.top() : m_image.left(),
+        vertical ? m_image.height() : m_image.width());
+    if (step.value != changed->value()) {
+        m_syncing = true;
+        changed->setValue(step.value);
+        m_syncing = false;
+    }
+    if (!step.refused) {
+        if (vertical) {
+            m_tracker->setGeometry(g.left(), step.start, g.width(), step.size);
+            m_anchor.setY(m_image.top() + leadBox->value());
+        } else {
+            m_tracker->setGeometry(step.start, g.top(), step.size, g.height());
+            m_anchor.setX(m_image.left() + leadBox->value());
+        }
+    }
+    lastLead = leadBox->value();
+    lastTrail = trailBox->value();
+}
+
+void TfrmCrop::Reset() {
+    showMargins({});
+    m_last = {};
+    if (!m_image.isEmpty()) {
+        m_tracker->setGeometry(m_image);
+        m_anchor = m_image.topLeft();
+    }
+}
+
+TCropMargins TfrmCrop::shownMargins() const {
+    return {m_spedUp->value(), m_spedDown->value(), m_spedLeft->value(), m_spedRight->value()};
+}
+
+void TfrmCrop::showMargins(const TCropMargins& m) {
+    const bool syncing = m_syncing;
+    m_syncing = true;
+    m_spedUp->setValue(m.Up);
+    m_spedDown->setValue(m.Down);
+    m_spedLeft->setValue(m.Left);
+    m_spedRight->setValue(m.Right);
+    m_syncing = syncing;
+}
+
+void TfrmCrop::setMarginsEnabled(bool enabled) {
+    for (QWidget* w : {static_cast<QWidget*>(m_spedUp), static_cast<QWidget*>(m_spedDown),
+                       static_cast<QWidget*>(m_spedLeft), static_cast<QWidget*>(m_spedRight),
+                       static_cast<QWidget*>(m_btnReset), static_cast<QWidget*>(m_btnDefault)}) {
+        w->setEnabled(enabled);
+    }
+    m_tracker->setVisible(enabled);
+    m_tracker->setEnabled(enabled);
+}
+
+void TfrmCrop::commit() {
+    const std::optional<TCropCommit> c =
+        cropCommit(m_opened, m_hasVideo, shownMargins(), m_image.size(), m_source);
+    if (!c || m_job == nullptr) {
+        // Nothing known to scale by: the job stays as it was.
+        reject();
+        return;
+    }
+    m_job->PreviewCropTop = c->preview.Up;
+    m_job->PreviewCropBottom = c->preview.Down;
+    m_job->PreviewCropLeft = c->preview.Left;
+    m_job->PreviewCropRight = c->preview.Right;
+    m_job->CropTop = c->source.Up;
+    m_job->CropBottom = c->source.Down;
+    m_job->CropLeft = c->source.Left;
+    m_job->CropRight = c->source.Right;
+    accept();
+}
+
+void TfrmCrop::done(int result) {
+    closePlayback();
+    QDialog::done(result);
+}
+
+void TfrmCrop::closePlayback() {
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    m_playbackEnded = true;
+    m_timer.stop();
+    disconnect(&m_player, &TFFPlayer::OnPosition, this, nullptr);
+    m_player.setHook(false);
+    // Stop joins the playback threads: no hook call is under way or will come after it.
+    m_player.Stop(true);
+    m_player.setOnHook(nullptr);
+    std::lock_guard<std::mutex> lock(m_frameMutex);
+    m_frameCopy = QImage();
+}
+
+} // namespace quarn

@@ -1,0 +1,300 @@
+#include "ui/preview/WinTrim.h"
+
+#include "conversion/TlvFilesRecord.h"
+#include "preview/PreviewTexts.h"
+#include "ui/widgets/EditorPreview.h"
+#include "ui/widgets/SeekBar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+namespace quarn {
+
+namespace {
+
+const QString ZeroTime = QStringLiteral("00:00:00");
+
+QLineEdit* timeEdit(QWidget* parent, const char* name, const QString& accessible, int x, int y) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setAccessibleName(accessible);
+    e->setReadOnly(true); // display only: never typed into
+    e->setEnabled(false);
+    e->setGeometry(x, y, 120, 22);
+    return e;
+}
+
+} // namespace
+
+TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmTrim"));
+    setWindowTitle(QStringLiteral("Trim"));
+    setModal(true);
+    setFixedSize(615, 435);
+
+    m_imgPreview = new TEditorSurface(this);
+    m_imgPreview->setObjectName(QStringLiteral("imgPreview"));
+    m_imgPreview->setAccessibleName(QStringLiteral("Video"));
+    m_imgPreview->setGeometry(10, 10, 372, 260);
+
+    m_trcPreview = new TSeekBar(this);
+    m_trcPreview->setObjectName(QStringLiteral("trcPreview"));
+    m_trcPreview->setAccessibleName(QStringLiteral("Position"));
+    m_trcPreview->setGeometry(10, 274, 372, 25);
+
+    m_lblPTS = editorLabel(this, QStringLiteral("Play Time"), 10, 302, 180);
+    m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
+    m_lblPTS->setAccessibleName(QStringLiteral("Play time"));
+    m_lblLength = editorLabel(this, QStringLiteral("Length"), 200, 302, 182);
+    m_lblLength->setObjectName(QStringLiteral("lblLength"));
+    m_lblLength->setAccessibleName(QStringLiteral("Length"));
+
+    m_imgbtnPlay = playerButton(this, "imgbtnPlay", QStringLiteral("play"),
+                                style()->standardIcon(QStyle::SP_MediaPlay), 10, 326);
+    m_imgbtnpause = playerButton(this, "imgbtnpause", QStringLiteral("pause"),
+                                 style()->standardIcon(QStyle::SP_MediaPause), 38, 326);
+
+    auto* lblSource = editorLabel(this, QStringLiteral("Source Name:"), 10, 362, 85);
+    m_lblSourceName = editorLabel(this, QString(), 95, 362, 290);
+    m_lblSourceName->setObjectName(QStringLiteral("lblSourceName"));
+    m_lblSourceName->setAccessibleName(QStringLiteral("Source Name"));
+    lblSource->setBuddy(m_lblSourceName);
+
+    editorLabel(this, QStringLiteral("Set Start Time:"), 400, 14, 100);
+    m_edtStart = timeEdit(this, "edtStart", QStringLiteral("Start time"), 400, 36);
+    editorLabel(this, QStringLiteral("(HH:MM:SS)"), 526, 37, 80);
+    m_btnOk1 = editorButton(this, "btnOk1", QStringLiteral("&Ok"), 400, 64);
+    m_btnOk1->setAccessibleName(QStringLiteral("Set start time"));
+
+    editorLabel(this, QStringLiteral("Set End Time:"), 400, 104, 100);
+    m_edtEnd = timeEdit(this, "edtEnd", QStringLiteral("End time"), 400, 126);
+    editorLabel(this, QStringLiteral("(HH:MM:SS)"), 526, 127, 80);
+    m_btnOk2 = editorButton(this, "btnOk2", QStringLiteral("&Ok"), 400, 154);
+    m_btnOk2->setAccessibleName(QStringLiteral("Set end time"));
+
+    editorLabel(this, QStringLiteral("Trim Length:"), 400, 194, 100);
+    m_edtTrimLength = timeEdit(this, "edtTrimLength", QStringLiteral("Trim length"), 400, 216);
+    editorLabel(this, QStringLiteral("(HH:MM:SS)"), 526, 217, 80);
+    // Light grey with black text, also while disabled and under every skin's style sheet.
+    m_edtTrimLength->setStyleSheet(
+        QStringLiteral("QLineEdit { background: #D3D3D3; color: black; }"));
+
+    m_btnReset = editorButton(this, "btnReset", QStringLiteral("&Reset"), 400, 256);
+    m_btnDefault = editorButton(this, "btnDefault", QStringLiteral("&Default"), 490, 256);
+    m_btnOk = editorButton(this, "btnOk", QStringLiteral("Ok"), 420, 395);
+    m_btnCancel = editorButton(this, "btnCancel", QStringLiteral("Cancel"), 515, 395);
+
+    connect(m_btnOk1, &QPushButton::clicked, this, &TfrmTrim::setStart);
+    connect(m_btnOk2, &QPushButton::clicked, this, &TfrmTrim::setEnd);
+    connect(m_btnReset, &QPushButton::clicked, this, &TfrmTrim::resetTimes);
+    connect(m_btnDefault, &QPushButton::clicked, this, &TfrmTrim::resetTimes);
+    connect(m_imgbtnPlay, &QToolButton::clicked, this, &TfrmTrim::play);
+    connect(m_imgbtnpause, &QToolButton::clicked, this, &TfrmTrim::pause);
+    connect(m_btnOk, &QPushButton::clicked, this, &TfrmTrim::commit);
+    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Only a mouse release on the bar seeks; keys move the thumb alone.
+    connect(m_trcPreview, &TSeekBar::released, this, [this](int position) {
+        if (m_player.IsOpen()) {
+            m_player.Seek(
+                TFFPlayer::SeekExact,
+                TSeekBar::positionToTime(position, m_trcPreview->maximum(), m_times.duration));
+        }
+    });
+
+    connect(&m_player, &TFFPlayer::OnFileOpen, this, &TfrmTrim::onFileOpen);
+    connect(&m_player, &TFFPlayer::OnPosition, this, [this](qint64 pts) {
+        m_lblPTS->setText(QStringLiteral("Time:    ") + microsecondsText(pts));
+    });
+    connect(&m_player, &TFFPlayer::OnState, this, &TfrmTrim::onState);
+    m_hookLog = routeEditorLog(m_player, this, [this](const QString& line) {
+        if (m_host.appendLog) {
+            m_host.appendLog(line);
+        }
+    });
+    m_player.setOnHook([this](TFFPlayer*, THookEvent& event) { hook(event); });
+    m_player.setHook(true);
+}
+
+TfrmTrim::~TfrmTrim() {
+    // No hook call may reach a half-destroyed window.
+    m_player.Stop(false);
+}
+
+void TfrmTrim::prepare(TlvFilesRecord* job, std::function<void(const QString&)> setColumn) {
+    m_player.Stop(false);
+    m_job = job;
+    m_setColumn = std::move(setColumn);
+    // Nothing of an earlier showing may reach this row's job: OK writes only what this
+    // showing's file reported.
+    m_times = TrimTimes{};
+    m_opened = false;
+    m_edits.clear();
+    m_imgPreview->clearCropOutline();
+    m_lblSourceName->clear();
+    m_lblPTS->clear();
+    m_lblLength->clear();
+    m_edtStart->clear();
+    m_edtEnd->clear();
+    m_edtTrimLength->clear();
+    m_trcPreview->setSelection(0, 0);
+    m_imgbtnPlay->setEnabled(false);
+    m_imgbtnpause->setEnabled(false);
+    if (!m_job) {
+        return;
+    }
+    if (!TFFPlayer::LibrariesLoaded() && !TFFPlayer::LoadLibraries(m_host.libraryFolder)) {
+        if (m_host.appendLog) {
+            m_host.appendLog(TFFPlayer::LastLoadError());
+        }
+        return;
+    }
+    // The hook reads this copy only: the row's edits as they stand while the window shows.
+    m_edits.publish(static_cast<const JobEdits&>(*m_job));
+    m_endReached = false;
+    if (!m_player.Open(m_job->SourceFile, m_imgPreview, 0)) {
+        m_edits.clear();
+        return;
+    }
+    m_opened = true;
+    m_lblSourceName->setText(trimSourceCaption(m_job->SourceFile));
+    m_times = trimTimesAtShow(m_job->TrimStart, m_job->TrimLength, m_times.duration);
+    m_imgbtnPlay->setEnabled(false);
+    m_imgbtnpause->setEnabled(true);
+    showTimes();
+    setSelection(trimSelection(m_times, m_trcPreview->maximum()));
+}
+
+int TfrmTrim::showFor(TlvFilesRecord* job, std::function<void(const QString&)> setColumn) {
+    prepare(job, std::move(setColumn));
+    return exec();
+}
+
+void TfrmTrim::onFileOpen(TFileOpenEvent* event) {
+    event->AScreenWidth = m_imgPreview->width();
+    event->AScreenHeight = m_imgPreview->height();
+    m_times = TrimTimes{0, 0, event->ADuration};
+    m_edtStart->setText(ZeroTime);
+    m_edtEnd->setText(ZeroTime);
+    m_edtTrimLength->setText(ZeroTime);
+    m_lblLength->setText(QStringLiteral("Duration:    ") + microsecondsText(event->ADuration));
+    m_lblPTS->setText(QStringLiteral("0.0"));
+    m_trcPreview->setRange(0, m_trcPreview->width());
+    m_trcPreview->setTickPosition(QSlider::NoTicks);
+    m_trcPreview->setSelection(0, 0);
+    m_trcPreview->setThumbVisible(event->ADuration > 0);
+    m_trcPreview->setValue(0);
+    m_trcPreview->setEnabled(true);
+    if (m_job) {
+        m_imgPreview->setCropOutline(
+            QSize(event->AFrameWidth, event->AFrameHeight),
+            QMargins(m_job->CropLeft, m_job->CropTop, m_job->CropRight, m_job->CropBottom));
+    }
+}
+
+void TfrmTrim::showTimes() {
+    m_edtStart->setText(microsecondsText(m_times.start));
+    m_edtEnd->setText(microsecondsText(m_times.end));
+    m_edtTrimLength->setText(microsecondsText(m_times.end - m_times.start));
+}
+
+void TfrmTrim::setSelection(TrimSelection selection) {
+    m_trcPreview->setSelection(selection.start, selection.end);
+}
+
+void TfrmTrim::setStart() {
+    const int64_t position = m_player.CurrentPosition();
+    if (position <= 0) {
+        return;
+    }
+    m_times.start = position;
+    m_edtStart->setText(microsecondsText(position));
+    setSelection({m_trcPreview->value(), m_trcPreview->selEnd()});
+}
+
+void TfrmTrim::setEnd() {
+    const int64_t position = m_player.CurrentPosition();
+    if (position <= 0) {
+        return;
+    }
+    m_times.end = position;
+    m_edtEnd->setText(microsecondsText(position));
+    if (m_times.end > m_times.start) {
+        m_edtTrimLength->setText(microsecondsText(m_times.end - m_times.start));
+    }
+    setSelection({m_trcPreview->selStart(), m_trcPreview->value()});
+}
+
+void TfrmTrim::resetTimes() {
+    m_times.start = 0;
+    m_times.end = m_times.duration;
+    m_edtStart->setText(ZeroTime);
+    m_edtEnd->setText(microsecondsText(m_times.duration));
+    m_edtTrimLength->setText(microsecondsText(m_times.duration));
+    setSelection({m_trcPreview->minimum(), m_trcPreview->maximum()});
+}
+
+void TfrmTrim::play() {
+    m_player.Resume();
+    m_endReached = false;
+    m_imgbtnPlay->setEnabled(false);
+    m_imgbtnpause->setEnabled(true);
+    m_trcPreview->setEnabled(true);
+}
+
+void TfrmTrim::pause() {
+    m_player.Pause();
+    m_imgbtnpause->setEnabled(false);
+    m_imgbtnPlay->setEnabled(true);
+}
+
+void TfrmTrim::onState(TPlayState state) {
+    if (state != TPlayState::psEnd) {
+        return;
+    }
+    // Rest on the first frame, unedited, with the chosen times kept.
+    m_trcPreview->setValue(0);
+    m_endReached = true;
+    m_player.Seek(TFFPlayer::SeekAnyFrame, 0);
+    m_player.Pause();
+    m_imgbtnPlay->setEnabled(true);
+    m_imgbtnpause->setEnabled(false);
+    m_trcPreview->setSelection(0, 0);
+    m_trcPreview->setEnabled(false);
+    m_lblPTS->setText(ZeroTime);
+    m_lblLength->setText(ZeroTime);
+}
+
+void TfrmTrim::commit() {
+    if (m_job) {
+        if (const auto c = trimCommit(m_times, m_opened)) {
+            m_job->TrimStart = c->trimStart;
+            m_job->TrimLength = c->trimLength;
+            if (c->column && m_setColumn) {
+                m_setColumn(*c->column);
+            }
+        }
+    }
+    accept();
+}
+
+void TfrmTrim::done(int result) {
+    m_player.Stop(false);
+    m_edits.clear();
+    QDialog::done(result);
+}
+
+void TfrmTrim::hook(THookEvent& event) {
+    if (m_endReached.load() || !event.ABitmap) {
+        return;
+    }
+    const auto edits = m_edits.latest();
+    if (!edits || !hasEdits(*edits)) {
+        return;
+    }
+    applyEditsOnHook(*event.ABitmap, *edits, m_hookLog);
+}
+
+} // namespace quarn

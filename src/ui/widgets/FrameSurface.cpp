@@ -1,0 +1,95 @@
+#include "ui/widgets/FrameSurface.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPainter>
+
+namespace quarn {
+
+namespace {
+
+// Carries no data: the picture itself crosses behind the surface's mutex.
+const QEvent::Type RepaintRequest = QEvent::Type(QEvent::registerEventType());
+
+} // namespace
+
+TFrameSurface::TFrameSurface(QWidget* parent) : QWidget(parent), m_background(Qt::gray) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TFrameSurface::present(const QImage& picture, int64_t pts) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_picture = picture;
+        m_pts = pts;
+        m_fresh = true;
+    }
+    if (!m_requested.exchange(true)) {
+        QCoreApplication::postEvent(this, new QEvent(RepaintRequest));
+    }
+}
+
+void TFrameSurface::clear() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_picture = QImage();
+        m_pts = -1;
+        m_fresh = false;
+    }
+    update();
+}
+
+QImage TFrameSurface::picture() const {
+    std::lock_guard lock(m_mutex);
+    return m_picture;
+}
+
+int64_t TFrameSurface::pictureTime() const {
+    std::lock_guard lock(m_mutex);
+    return m_pts;
+}
+
+void TFrameSurface::setBackground(const QColor& colour) {
+    m_background = colour;
+    update();
+}
+
+bool TFrameSurface::event(QEvent* event) {
+    if (event->type() == RepaintRequest) {
+        m_requested = false;
+        // Painted at once, so the time a picture reaches the screen can be measured.
+        repaint();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TFrameSurface::paintEvent(QPaintEvent*) {
+    QImage picture;
+    int64_t pts = -1;
+    bool fresh = false;
+    {
+        std::lock_guard lock(m_mutex);
+        picture = m_picture;
+        pts = m_pts;
+        fresh = m_fresh;
+        m_fresh = false;
+    }
+    QPainter p(this);
+    if (picture.isNull()) {
+        p.fillRect(rect(), m_background);
+        return;
+    }
+    if (picture.size() == size()) {
+        p.drawImage(0, 0, picture);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(rect(), picture);
+    }
+    if (fresh) {
+        ++m_painted;
+        emit picturePainted(pts);
+    }
+}
+
+} // namespace quarn

@@ -1,0 +1,236 @@
+// The settings file rules, on real files.
+#include "core/IniFile.h"
+#include "core/AppSettings.h"
+
+#include "TempDir.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace quarn;
+
+namespace {
+
+void writeText(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QByteArray readText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(IniFile, MissingFileGivesDefaultsAndIsNotCreated) {
+    test::TempDir dir;
+    const QString path = dir.file("none.ini");
+    const IniFile ini(path);
+    EXPECT_EQ(settings::outputDir(ini), settings::defaultFolder());
+    EXPECT_EQ(settings::snapOutputDir(ini), settings::defaultFolder());
+    EXPECT_EQ(settings::formatCode(ini), 1);
+    EXPECT_EQ(settings::formatName(ini, settings::DefaultFormatNameAtShow),
+              QStringLiteral("iPod Video MPEG-4"));
+    EXPECT_EQ(settings::skinIndex(ini), 0);
+    EXPECT_EQ(settings::previewVolume(ini), 0);
+    EXPECT_FALSE(settings::mute(ini));
+    EXPECT_EQ(settings::priority(ini), 1);
+    EXPECT_EQ(settings::jpgCmp(ini), 30);
+    EXPECT_TRUE(ini.readBool(settings::Section, settings::SnapBmp, settings::DefaultSnapBmp));
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+struct ReadCase {
+    const char* file;
+    const char* section;
+    const char* key;
+    int expected; // as read with default 7 (volume: through its reader)
+};
+
+TEST(IniFile, IntegerAndNameRules) {
+    const ReadCase cases[] = {
+        {"[settings]\nvolume=200\n", "settings", "volume", 64},  // out of range
+        {"[settings]\nvolume=0x40\n", "settings", "volume", 64}, // hexadecimal
+        {"[settings]\nvolume=abc\n", "settings", "volume", 0},   // junk: default
+        {"[settings]\nvolume=-1\n", "settings", "volume", 64},
+        {"[SETTINGS]\nVOLUME=12\n", "settings", "volume", 12}, // case of names
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.file("c.ini");
+        writeText(path, c.file);
+        EXPECT_EQ(settings::previewVolume(IniFile(path)), c.expected) << c.file;
+    }
+
+    const struct {
+        const char* value;
+        int expected;
+    } integers[] = {
+        {"0x1F", 31}, {"0X1f", 31}, {"0x", 7},    {"0xZZ", 7},        {"12abc", 7},
+        {"", 7},      {" 42 ", 42}, {"-17", -17}, {"99999999999", 7}, {"0x-1", 7},
+    };
+    for (const auto& c : integers) {
+        const QString path = dir.file("i.ini");
+        writeText(path, QByteArray("[s]\nk=") + c.value + "\n");
+        EXPECT_EQ(IniFile(path).readInteger("s", "k", 7), c.expected) << c.value;
+    }
+}
+
+TEST(IniFile, KeySpellingsAreOneKeyAndKeepTheirSpelling) {
+    test::TempDir dir;
+    const QString path = dir.file("s.ini");
+    writeText(path, "; user comment\n[formatInfo100]\nparaZoom=lbox\nother=1\n\n[next]\na=b\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("formatinfo100", "parazoom", "full"), "lbox");
+    ini.writeString("FORMATINFO100", "parazoom", "pan");
+    ini.writeString("formatInfo100", "newKey", "x");
+    ini.writeString("brandNew", "k", "v");
+    EXPECT_EQ(readText(path), "; user comment\n[formatInfo100]\nparaZoom=pan\nother=1\nnewKey=x\n\n"
+                              "[next]\na=b\n\n[brandNew]\nk=v\n");
+}
+
+TEST(IniFile, CrLfAndCrAloneEndLinesLikeLf) {
+    QFile shipped(QStringLiteral(QUARN_SOURCE_DIR "/data/quarnmkvconverter.ini"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray lf = shipped.readAll();
+    ASSERT_FALSE(lf.contains('\r'));
+    QList<QByteArray> lines = lf.split('\n');
+    // Every third line ended by a CR alone, as an old editor leaves it among LF lines.
+    QByteArray mixed;
+    QByteArray crlfAndCr;
+    for (int i = 0; i < lines.size(); ++i) {
+        mixed += lines[i] + (i % 3 == 1 ? "\r" : "\n");
+        crlfAndCr += lines[i] + (i % 3 == 1 ? "\r" : "\r\n");
+    }
+    QByteArray crlf = lf;
+    crlf.replace("\n", "\r\n");
+    QByteArray cr = lf;
+    cr.replace('\n', '\r');
+
+    test::TempDir dir;
+    writeText(dir.file("lf.ini"), lf);
+    const IniFile twin(dir.file("lf.ini"));
+    const QStringList sections = twin.readSections();
+    ASSERT_GT(sections.size(), 10);
+    for (const QByteArray& text : {mixed, crlfAndCr, crlf, cr}) {
+        writeText(dir.file("other.ini"), text);
+        const IniFile other(dir.file("other.ini"));
+        ASSERT_EQ(other.readSections(), sections) << text.left(80).toStdString();
+        for (const QString& section : sections) {
+            const QStringList keys = twin.readSectionKeys(section);
+            ASSERT_EQ(other.readSectionKeys(section), keys) << section.toStdString();
+            for (const QString& key : keys) {
+                EXPECT_EQ(other.readString(section, key, "?"), twin.readString(section, key, "?"))
+                    << section.toStdString() << "/" << key.toStdString();
+            }
+        }
+    }
+
+    // A rewrite of the mixed file keeps every line apart.
+    writeText(dir.file("other.ini"), mixed);
+    IniFile other(dir.file("other.ini"));
+    other.writeString("settings", "skinIndex", "3");
+    EXPECT_FALSE(readText(dir.file("other.ini")).contains('\r'));
+    EXPECT_EQ(other.readSections(), sections);
+    EXPECT_EQ(other.readString("settings", "skinIndex", ""), "3");
+}
+
+TEST(IniFile, TextIsCutAt2047CharactersAndOuterBlanksGo) {
+    test::TempDir dir;
+    const QString path = dir.file("t.ini");
+    IniFile ini(path);
+    const QString longText(3000, QLatin1Char('a'));
+    ini.writeString("s", "long", longText);
+    EXPECT_EQ(ini.readString("s", "long", "").size(), 2047);
+    writeText(path, "[s]\nlist=  320x240, 640x480  \n");
+    EXPECT_EQ(ini.readString("s", "list", ""), "320x240, 640x480");
+}
+
+TEST(IniFile, RefusedWriteRaisesAndStoresNothing) {
+    test::TempDir dir;
+    const QString path = dir.file("ro.ini");
+    writeText(path, "[settings]\nskinIndex=2\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    IniFile ini(path);
+    try {
+        ini.writeInteger("settings", "skinIndex", 5);
+        FAIL() << "write to a read-only file succeeded";
+    } catch (const IniWriteError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Unable to write to " + path);
+    }
+    EXPECT_EQ(settings::skinIndex(ini), 2);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The child side of the next test: rewrites one key with two values of different lengths as
+// fast as it can until it is killed.
+TEST(IniFileChild, WriteForever) {
+    const QString path = qEnvironmentVariable("QUARN_INI_CHILD");
+    if (path.isEmpty()) {
+        GTEST_SKIP() << "runs only as the child of KilledWriterNeverLeavesADamagedFile";
+    }
+    IniFile ini(path);
+    for (int i = 0;; ++i) {
+        ini.writeString("settings", "OutPutDir", QString(i % 2 ? 1500 : 300, QLatin1Char('x')));
+    }
+}
+
+TEST(IniFile, KilledWriterNeverLeavesADamagedFile) {
+    test::TempDir dir;
+    const QString path = dir.file("atomic.ini");
+    IniFile(path).writeString("settings", "OutPutDir", QString(300, QLatin1Char('x')));
+    const QByteArray shortFile = readText(path);
+    IniFile(path).writeString("settings", "OutPutDir", QString(1500, QLatin1Char('x')));
+    const QByteArray longFile = readText(path);
+
+    for (int round = 0; round < 6; ++round) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUARN_INI_CHILD", path);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=IniFileChild.WriteForever"});
+        ASSERT_TRUE(child.waitForStarted());
+        QThread::msleep(150 + QRandomGenerator::global()->bounded(200));
+        child.kill();
+        child.waitForFinished();
+        const QByteArray now = readText(path);
+        EXPECT_TRUE(now == shortFile || now == longFile) << "damaged after kill: " << now.size();
+    }
+}
+
+TEST(SettingsFolderRule, CreatesMissingFoldersAndFallsBackOnce) {
+    test::TempDir dir;
+    qputenv("HOME", dir.path().toUtf8());
+    const QString path = dir.file("s.ini");
+    IniFile ini(path);
+    std::vector<QString> warnings;
+    auto warn = [&](const QString& t) { warnings.push_back(t); };
+
+    const QString nested = dir.file("a/b/c");
+    ini.writeString(settings::Section, settings::OutPutDir, nested);
+    EXPECT_EQ(settings::ensureFolder(ini, settings::OutPutDir, warn), nested);
+    EXPECT_TRUE(QFileInfo(nested).isDir());
+    EXPECT_TRUE(warnings.empty());
+
+    // A folder below a plain file can never be created.
+    writeText(dir.file("plain"), "x");
+    const QString impossible = dir.file("plain/out");
+    ini.writeString(settings::Section, settings::OutPutDir, impossible);
+    EXPECT_EQ(settings::ensureFolder(ini, settings::OutPutDir, warn), settings::defaultFolder());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Cannot create output directory:" + impossible +
+                               ".It will create default directory " + settings::defaultFolder() +
+                               "!");
+    EXPECT_EQ(settings::outputDir(ini), settings::defaultFolder());
+    EXPECT_TRUE(QFileInfo(settings::defaultFolder()).isDir());
+    EXPECT_EQ(settings::ensureFolder(ini, settings::OutPutDir, warn), settings::defaultFolder());
+    EXPECT_EQ(warnings.size(), 1u);
+}

@@ -1,0 +1,620 @@
+// The media list and Start on the real main window, with real conversions of the fixtures.
+#include "conversion/RunControl.h"
+#include "conversion/Texts.h"
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
+#include "media/TFFmpegVCL.h"
+#include "ui/app/WinMain.h"
+#include "ui/conversion/MediaList.h"
+#include "ui/conversion/WinProgress.h"
+
+#include "Fixtures.h"
+#include "MediaCheck.h"
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace quarn;
+
+namespace {
+
+constexpr int H264Profile = 103; // "H.264/MPEG-4 AVC Video (*.mp4)"
+constexpr int Mp3Profile = 200;  // "MP3 MPEG Layer-3 Audio (*.mp3)"
+
+class ConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.copyShippedSettings();
+        IniFile ini(settingsPath());
+        ini.writeString(settings::Section, settings::OutPutDir, outDir());
+        ini.writeInteger(settings::Section, settings::FormatCode, H264Profile);
+        // Small pictures keep the suite quick.
+        ini.writeString("formatInfo103", "paraVideoSize", "320x240");
+        window = std::make_unique<TfrmMain>(dir.path());
+        window->openFolder = [this](const QString& f) { openedFolders << f; };
+        window->shutDown = [this] { ++shutdowns; };
+        window->CCAVC()->setProgressInterval(100);
+        window->show();
+    }
+
+    void TearDown() override {
+        dialogs.answers.enqueue(true);
+        window->close();
+    }
+
+    QString settingsPath() const { return dir.file("quarnmkvconverter.ini"); }
+    QString outDir() const { return dir.file("out"); }
+    MediaListModel* model() const { return window->lvFiles()->model(); }
+    QStringList outputs() const {
+        return QDir(outDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    void add(const QStringList& files) {
+        dialogs.fileAnswers.enqueue(files);
+        window->Add();
+    }
+
+    test::TempDir dir;
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<TfrmMain> window;
+    QStringList openedFolders;
+    int shutdowns = 0;
+};
+
+TEST_F(ConversionTest, MediaListCommands) {
+    // A second spelling of a listed path is another file here.
+    const QString otherCase = dir.file("H264_AAC.mp4");
+    QFile::copy(fixtures::h264AacMp4(), otherCase);
+    add({fixtures::h264AacMp4(), fixtures::mpeg4Mp3Avi(), fixtures::randomBytes(), dir.path(),
+         fixtures::h264VorbisMkv()});
+    ASSERT_EQ(model()->rowCount(), 3); // unreadable file and folder left out
+    EXPECT_EQ(model()->row(0).destination, "h264_aac_(new).mp4");
+    EXPECT_EQ(model()->row(1).destination, "mpeg4_mp3_(new).mp4");
+    EXPECT_EQ(model()->row(0).length, "3");
+    EXPECT_EQ(model()->row(0).trimmedLength, "3");
+    EXPECT_TRUE(model()->row(2).progress.isEmpty());
+    EXPECT_EQ(model()->record(1)->SelectionIndex, 1);
+    EXPECT_EQ(model()->record(0)->ZoomMode, "full");
+    EXPECT_EQ(window->lvFiles()->selectedRow(), 0);
+    EXPECT_TRUE(dialogs.lastFilter.startsWith("All Supported Video Formats ("));
+
+    add({fixtures::h264AacMp4(), otherCase});
+    ASSERT_EQ(model()->rowCount(), 4);
+    EXPECT_EQ(model()->row(3).caption, otherCase);
+
+    // Reverse check on checked, unchecked, checked, checked.
+    model()->setChecked(1, false);
+    window->ReverseCheck();
+    EXPECT_FALSE(model()->isChecked(0));
+    EXPECT_TRUE(model()->isChecked(1));
+    EXPECT_FALSE(model()->isChecked(2));
+
+    // Remove the last row: the new last row is selected.
+    window->lvFiles()->selectRow(3);
+    window->Remove();
+    EXPECT_EQ(model()->rowCount(), 3);
+    EXPECT_EQ(window->lvFiles()->selectedRow(), 2);
+
+    // "Check" without a selection changes nothing; the row commands are disabled then.
+    window->lvFiles()->clearSelection();
+    window->CheckSelected(true);
+    EXPECT_FALSE(model()->isChecked(0));
+    window->updateRowCommands();
+    EXPECT_FALSE(window->action("Check1")->isEnabled());
+    window->lvFiles()->selectRow(0);
+    window->updateRowCommands();
+    EXPECT_TRUE(window->action("Check1")->isEnabled());
+    EXPECT_TRUE(window->action("Infomation1")->isEnabled());
+
+    // Files dropped from the file manager follow Add's rules.
+    emit window->lvFiles()->filesDropped(
+        {dir.path(), fixtures::h264AacMp4(), fixtures::randomBytes(), fixtures::audioOnlyMp3()});
+    ASSERT_EQ(model()->rowCount(), 4);
+    EXPECT_EQ(model()->row(3).caption, fixtures::audioOnlyMp3());
+
+    window->Clear();
+    EXPECT_EQ(model()->rowCount(), 0);
+    EXPECT_EQ(window->CCAVC()->TaskCount(), 0);
+}
+
+TEST_F(ConversionTest, StartWithoutCheckedRowsWarns) {
+    add({fixtures::h264AacMp4()});
+    window->UncheckAll();
+    window->Start();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].caption, "Warning");
+    EXPECT_EQ(dialogs.shown[0].text, "Please select a file by clicking the check box!");
+    EXPECT_EQ(window->CCAVC()->TaskCount(), 0);
+}
+
+TEST_F(ConversionTest, CheckedRowsConvertOneAfterAnother) {
+    add({fixtures::h264AacMp4(), fixtures::mpeg4Mp3Avi(), fixtures::h264VorbisMkv(),
+         fixtures::mpeg2Mp2Ps()});
+    model()->setChecked(1, false);
+    // A row trimmed to start 1 s and last 2 s.
+    model()->record(3)->TrimStart = 1000000;
+    model()->record(3)->TrimLength = 2000000;
+
+    QStringList progressTexts;
+    QList<int> endedTasks;
+    QObject::connect(window->runControl(), &RunControl::rowProgress,
+                     [&] { progressTexts << window->progressWindow()->lblProgress()->text(); });
+    QObject::connect(window->runControl(), &RunControl::taskEnded,
+                     [&](int task) { endedTasks << task; });
+    window->Start();
+
+    EXPECT_EQ(window->runControl()->TaskItems, QList<int>({0, 2, 3}));
+    EXPECT_EQ(endedTasks, QList<int>({0, 1, 2}));
+    progressTexts.removeDuplicates();
+    EXPECT_EQ(progressTexts, QStringList({"[1/3]", "[2/3]", "[3/3]"}));
+    for (int row : {0, 2, 3}) {
+        EXPECT_EQ(model()->row(row).progress, "100%") << row;
+    }
+    EXPECT_TRUE(model()->row(1).progress.isEmpty());
+    EXPECT_EQ(outputs(),
+              QStringList({"h264_aac_(new).mp4", "h264_vorbis_(new).mp4", "mpeg2_mp2_(new).mp4"}));
+    EXPECT_EQ(model()->row(3).destination, "mpeg2_mp2_(new).mp4");
+    EXPECT_EQ(openedFolders, QStringList({outDir()}));
+    EXPECT_EQ(shutdowns, 0);
+    EXPECT_EQ(window->CCAVC()->TaskCount(), 0);
+    EXPECT_FALSE(window->progressWindow()->isVisible());
+    EXPECT_EQ(window->runControl()->batchPercent(), 100);
+    // The trimmed row's planned length is its trim.
+    EXPECT_EQ(window->runControl()->LastPlan[2].length, 2000000);
+    EXPECT_TRUE(dialogs.shown.isEmpty()); // a batch that fully succeeds shows nothing new
+
+    const test::ProbedFile trimmed = test::ffprobe(outDir() + "/mpeg2_mp2_(new).mp4");
+    ASSERT_TRUE(trimmed.ok) << trimmed.error.toStdString();
+    EXPECT_NEAR(trimmed.duration, 2.0, 0.15);
+    const test::ProbedFile full = test::ffprobe(outDir() + "/h264_aac_(new).mp4");
+    ASSERT_TRUE(full.ok);
+    EXPECT_EQ(full.first("video")->codec, "h264");
+    EXPECT_EQ(full.first("audio")->codec, "aac");
+    EXPECT_EQ(full.first("video")->width, 320);
+    EXPECT_NEAR(full.duration, 3.0, 0.15);
+
+    // Same sources again: new names, nothing overwritten.
+    window->Start();
+    EXPECT_EQ(outputs().size(), 6);
+    EXPECT_TRUE(outputs().contains("h264_aac_(new_1).mp4"));
+}
+
+TEST_F(ConversionTest, CancelDuringTheSecondTaskLeavesOnlyTheFirstOutput) {
+    add({fixtures::h264AacMp4(), fixtures::redThenBlue12s(), fixtures::mpeg4Mp3Avi()});
+    // Make the second file slow enough to be caught running.
+    IniFile(settingsPath()).writeString("formatInfo103", "paraVideoSize", "1280x720");
+    QObject::connect(window->runControl(), &RunControl::rowProgress, [&](int row) {
+        if (row == 1 && window->progressWindow()->isVisible()) {
+            window->progressWindow()->ckShutDown()->setChecked(true);
+            QTimer::singleShot(0, window->progressWindow(),
+                               [this] { window->progressWindow()->btnCancel()->click(); });
+        }
+    });
+    window->Start();
+    EXPECT_EQ(model()->row(0).progress, "100%");
+    EXPECT_EQ(model()->row(1).progress, "Stopped");
+    EXPECT_EQ(model()->row(2).progress, "Not converted");
+    EXPECT_EQ(outputs(), QStringList({"h264_aac_(new).mp4"}));
+    EXPECT_TRUE(openedFolders.isEmpty());
+    EXPECT_EQ(shutdowns, 0);
+    EXPECT_TRUE(dialogs.shown.isEmpty()); // nothing failed
+    // The shut-down choice is kept for the next batch.
+    EXPECT_TRUE(window->progressWindow()->ckShutDown()->isChecked());
+}
+
+TEST_F(ConversionTest, CancelClosesAtOnceAndTheStoppedTaskEndsLater) {
+    add({fixtures::redThenBlue12s()});
+    // x264 with its frame threads at work when Cancel comes.
+    IniFile(settingsPath()).writeString("formatInfo103", "paraVideoSize", "640x360");
+    struct AtCancel {
+        bool clicked = false, working = false, progressShown = true;
+        int ends = -1;
+        QString row;
+    } at;
+    int ends = 0;
+    bool commandsWhileEnding = true;
+    QObject::connect(window->runControl(), &RunControl::taskEnded, [&] {
+        ++ends;
+        commandsWhileEnding = window->centralWidget()->isEnabled() ||
+                              window->menuBar()->isEnabled() ||
+                              window->progressWindow()->isVisible();
+    });
+    QObject::connect(window->runControl(), &RunControl::rowProgress, [&] {
+        if (at.clicked || !window->progressWindow()->isVisible()) {
+            return;
+        }
+        at.clicked = true;
+        QTimer::singleShot(0, window->progressWindow(), [&] {
+            QTest::mouseClick(window->progressWindow()->btnCancel(), Qt::LeftButton);
+            // The click has returned: the window is gone while the task has not ended yet.
+            at.working = window->CCAVC()->IsWorking();
+            at.progressShown = window->progressWindow()->isVisible();
+            at.ends = ends;
+            at.row = model()->row(0).progress;
+        });
+    });
+    QElapsedTimer clock;
+    clock.start();
+    window->Start();
+    // A bound only a stop that hangs crosses.
+    EXPECT_LT(clock.elapsed(), 120000);
+    ASSERT_TRUE(at.clicked);
+    EXPECT_TRUE(at.working);
+    EXPECT_FALSE(at.progressShown);
+    EXPECT_EQ(at.ends, 0);
+    EXPECT_NE(at.row, "Stopped");
+    // Until the end arrived the main window took no command (its event loop ran meanwhile).
+    EXPECT_FALSE(commandsWhileEnding);
+    // Start returned with the batch end: the row says so, nothing is left, no end action ran.
+    EXPECT_FALSE(window->CCAVC()->IsWorking());
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(model()->row(0).progress, "Stopped");
+    EXPECT_TRUE(outputs().isEmpty()) << outputs().join(", ").toStdString();
+    EXPECT_TRUE(openedFolders.isEmpty());
+    EXPECT_TRUE(window->centralWidget()->isEnabled());
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(ConversionTest, FailingLastTaskGetsNoEndActions) {
+    // The cut file opens (its header is whole) and fails part-way through its conversion.
+    add({fixtures::mpeg4Mp3Avi(), fixtures::truncatedMp4()});
+    ASSERT_EQ(model()->rowCount(), 2);
+    QList<bool> failed;
+    QObject::connect(window->runControl(), &RunControl::taskEnded,
+                     [&](int, int, bool, bool f) { failed << f; });
+    window->Start();
+    EXPECT_EQ(failed, QList<bool>({false, true}));
+    EXPECT_EQ(model()->row(0).progress, "100%");
+    EXPECT_NE(model()->row(1).progress, "100%");
+    EXPECT_EQ(model()->row(1).progress, "Failed");
+    EXPECT_TRUE(openedFolders.isEmpty());
+    // No half-written file under any name.
+    EXPECT_EQ(outputs(), QStringList({"mpeg4_mp3_(new).mp4"}));
+}
+
+TEST_F(ConversionTest, FailedRowsSayWhyAndTheBatchEndsWithASummary) {
+    add({fixtures::h264AacMp4(), fixtures::videoOnly(), fixtures::audioOnlyMp3()});
+    ASSERT_EQ(model()->rowCount(), 3);
+    model()->setChecked(0, false);
+    // An audio profile: the video-only file has nothing to convert.
+    IniFile(settingsPath()).writeInteger(settings::Section, settings::FormatCode, Mp3Profile);
+    const QString title = window->windowTitle();
+    QStringList titles;
+    QObject::connect(window->runControl(), &RunControl::rowProgress,
+                     [&] { titles << window->windowTitle(); });
+    window->Start();
+
+    EXPECT_TRUE(model()->row(0).progress.isEmpty());
+    EXPECT_EQ(model()->row(1).progress, "Failed");
+    EXPECT_EQ(model()->row(2).progress, "100%");
+    EXPECT_EQ(outputs(), QStringList({"tone_(new).mp3"}));
+    // The row's tool tip tells why, naming the file the user would have got.
+    const QString why = model()->row(1).errorText;
+    EXPECT_TRUE(why.contains("would hold no stream")) << why.toStdString();
+    EXPECT_TRUE(why.contains("/video_only_(new).mp3")) << why.toStdString();
+    EXPECT_FALSE(why.contains(".part")) << why.toStdString();
+    for (int column = 0; column < ColCount; ++column) {
+        EXPECT_EQ(model()->index(1, column).data(Qt::ToolTipRole).toString(), why);
+    }
+    EXPECT_EQ(model()->index(2, ColProgress).data(Qt::ToolTipRole).toString(), "100%");
+    // One warning box lists the failed file with its error.
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].caption, "Warning");
+    EXPECT_EQ(dialogs.shown[0].text, "1 file could not be converted:\n\nvideo_only.mp4: " + why);
+    // While the batch ran the caption led with its percentage; now it is as before.
+    ASSERT_FALSE(titles.isEmpty());
+    for (const QString& t : titles) {
+        EXPECT_TRUE(QRegularExpression("^(\\d+)% - " + QRegularExpression::escape(title) + "$")
+                        .match(t)
+                        .hasMatch())
+            << t.toStdString();
+    }
+    EXPECT_EQ(window->windowTitle(), title);
+
+    // The failed cell is drawn on its tint in the skin's text colour.
+    const QImage list = window->lvFiles()->viewport()->grab().toImage();
+    const QRect failedCell = window->lvFiles()->visualRect(model()->index(1, ColProgress));
+    const QRect doneCell = window->lvFiles()->visualRect(model()->index(2, ColProgress));
+    EXPECT_EQ(list.pixelColor(failedCell.right() - 3, failedCell.center().y()), failedTint());
+    EXPECT_NE(list.pixelColor(doneCell.right() - 3, doneCell.center().y()), failedTint());
+
+    // The next Start clears the cells: under a video profile the same row converts.
+    IniFile(settingsPath()).writeInteger(settings::Section, settings::FormatCode, H264Profile);
+    model()->setChecked(2, false);
+    QStringList firstSeen;
+    QObject::connect(window->runControl(), &RunControl::rowProgress, [&](int row) {
+        if (row == 1 && firstSeen.isEmpty()) {
+            firstSeen << model()->row(1).progress
+                      << model()->index(1, ColProgress).data(Qt::ToolTipRole).toString();
+        }
+    });
+    window->Start();
+    ASSERT_EQ(firstSeen.size(), 2);
+    EXPECT_TRUE(firstSeen[0].endsWith('%')) << firstSeen[0].toStdString();
+    EXPECT_EQ(firstSeen[1], firstSeen[0]);
+    EXPECT_EQ(model()->row(1).progress, "100%");
+    EXPECT_TRUE(model()->row(1).errorText.isEmpty());
+    EXPECT_EQ(dialogs.shown.size(), 1); // the whole batch converted: no new box
+}
+
+TEST_F(ConversionTest, EachHookedTaskGetsTheEditsOfItsOwnRow) {
+    const QString copy = dir.file("copy.mp4");
+    QFile::copy(fixtures::h264AacMp4(), copy);
+    add({fixtures::mpeg4Mp3Avi(), fixtures::h264AacMp4(), copy});
+    model()->setChecked(0, false);
+    model()->record(1)->Saturation = 0; // grey
+    window->Start();
+    ASSERT_EQ(window->runControl()->TaskItems, QList<int>({1, 2}));
+    ASSERT_EQ(model()->row(1).progress, "100%");
+    ASSERT_EQ(model()->row(2).progress, "100%");
+
+    // Mean distance between the colour channels: near zero only for a grey picture.
+    auto colourfulness = [](const QImage& image) {
+        double sum = 0;
+        for (int y = 0; y < image.height(); y += 4) {
+            for (int x = 0; x < image.width(); x += 4) {
+                const QRgb p = image.pixel(x, y);
+                sum += std::abs(qRed(p) - qGreen(p)) + std::abs(qGreen(p) - qBlue(p));
+            }
+        }
+        return sum / (image.width() * image.height() / 16.0);
+    };
+    const QImage grey = test::decodeFrame(outDir() + "/h264_aac_(new).mp4", 1.0);
+    const QImage colour = test::decodeFrame(outDir() + "/copy_(new).mp4", 1.0);
+    ASSERT_FALSE(grey.isNull());
+    ASSERT_FALSE(colour.isNull());
+    EXPECT_LT(colourfulness(grey), 4.0);
+    EXPECT_GT(colourfulness(colour), 40.0);
+}
+
+TEST_F(ConversionTest, AnOutputFolderThatCannotBeCreatedSendsTheFileToTheDefaultFolder) {
+    qputenv("HOME", dir.file("home").toUtf8());
+    add({fixtures::mpeg4Mp3Avi()});
+    // The folder becomes impossible after Add (a folder below a plain file can never be
+    // created): Start meets it first.
+    QFile blocker(dir.file("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = dir.file("blocker/out");
+    IniFile(settingsPath()).writeString(settings::Section, settings::OutPutDir, impossible);
+    window->Start();
+
+    const QString fallback = settings::defaultFolder();
+    ASSERT_TRUE(fallback.startsWith(dir.file("home"))) << fallback.toStdString();
+    EXPECT_EQ(dialogs.texts(), QStringList{"Cannot create output directory:" + impossible +
+                                           ".It will create default directory " + fallback + "!"});
+    EXPECT_EQ(model()->row(0).progress, "100%");
+    EXPECT_EQ(QDir(fallback).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"mpeg4_mp3_(new).mp4"});
+    EXPECT_EQ(settings::outputDir(IniFile(settingsPath())), fallback);
+    EXPECT_EQ(openedFolders, QStringList{fallback});
+}
+
+// Two files at once through the window: each row its own progress and its own edits, the
+// progress window on the lowest row still converting, unique names, end actions once at the end.
+TEST_F(ConversionTest, TwoTasksAtOnceKeepEverythingTheBatchShowsRight) {
+    IniFile(settingsPath()).writeInteger(settings::Section, settings::SimultaneousTasks, 2);
+    // The same file name in another folder: both outputs want the same name.
+    QDir().mkpath(dir.file("other"));
+    const QString sameName = dir.file("other/h264_aac.mp4");
+    QFile::copy(fixtures::h264AacMp4(), sameName);
+    add({fixtures::h264AacMp4(), fixtures::mpeg4Mp3Avi(), sameName, fixtures::h264VorbisMkv()});
+    ASSERT_EQ(model()->rowCount(), 4);
+    model()->record(0)->Saturation = 0; // grey
+    model()->record(2)->Brightness = 0; // black
+
+    QSet<int> running;
+    int mostAtOnce = 0;
+    QStringList counters;
+    QObject::connect(window->runControl(), &RunControl::rowProgress, [&](int row) {
+        RunControl* control = window->runControl();
+        running.insert(row);
+        mostAtOnce = std::max(mostAtOnce, int(running.size()));
+        const QString caption = shortFileCaption(model()->row(row).caption);
+        const QString shown = window->progressWindow()->lblOutput()->text();
+        if (row == control->TaskItems[control->followedTask()]) {
+            EXPECT_EQ(shown, caption) << "row " << row;
+            counters << window->progressWindow()->lblProgress()->text();
+        } else {
+            EXPECT_NE(shown, caption) << "row " << row << " is not the lowest still converting";
+        }
+    });
+    QObject::connect(window->runControl(), &RunControl::taskEnded,
+                     [&](int, int row) { running.remove(row); });
+    window->Start();
+
+    EXPECT_EQ(mostAtOnce, 2);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(model()->row(row).progress, "100%") << row;
+    }
+    counters.removeDuplicates();
+    ASSERT_FALSE(counters.isEmpty());
+    EXPECT_EQ(counters.first(), "[1/4]");
+    for (const QString& c : counters) {
+        EXPECT_TRUE(QRegularExpression("^\\[[1-4]/4\\]$").match(c).hasMatch()) << c.toStdString();
+    }
+    EXPECT_EQ(outputs(), QStringList({"h264_aac_(new).mp4", "h264_aac_(new_1).mp4",
+                                      "h264_vorbis_(new).mp4", "mpeg4_mp3_(new).mp4"}));
+    for (const QString& name : outputs()) {
+        const test::ProbedFile file = test::ffprobe(outDir() + "/" + name);
+        ASSERT_TRUE(file.ok) << name.toStdString();
+        EXPECT_NEAR(file.duration, 3.0, 0.15) << name.toStdString();
+    }
+    EXPECT_EQ(openedFolders, QStringList({outDir()}));
+    EXPECT_EQ(shutdowns, 0);
+    EXPECT_EQ(window->runControl()->batchPercent(), 100);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // Each hooked task got its own row's edits; the row without edits kept its colours.
+    auto mean = [](const QImage& image, auto measure) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < image.height(); y += 4) {
+            for (int x = 0; x < image.width(); x += 4, ++n) {
+                sum += measure(image.pixel(x, y));
+            }
+        }
+        return sum / n;
+    };
+    auto colourfulness = [](QRgb p) {
+        return std::abs(qRed(p) - qGreen(p)) + std::abs(qGreen(p) - qBlue(p));
+    };
+    auto level = [](QRgb p) { return qGray(p); };
+    const QImage grey = test::decodeFrame(outDir() + "/h264_aac_(new).mp4", 1.0);
+    const QImage black = test::decodeFrame(outDir() + "/h264_aac_(new_1).mp4", 1.0);
+    const QImage colour = test::decodeFrame(outDir() + "/h264_vorbis_(new).mp4", 1.0);
+    ASSERT_FALSE(grey.isNull() || black.isNull() || colour.isNull());
+    EXPECT_LT(mean(grey, colourfulness), 4.0);
+    EXPECT_GT(mean(grey, level), 40.0);
+    EXPECT_LT(mean(black, level), 8.0);
+    EXPECT_GT(mean(colour, colourfulness), 40.0);
+}
+
+TEST_F(ConversionTest, CancelWithTwoTasksAtOnceRemovesEveryUnfinishedOutput) {
+    IniFile ini(settingsPath());
+    ini.writeInteger(settings::Section, settings::SimultaneousTasks, 2);
+    // Slow enough to be caught with both running.
+    ini.writeString("formatInfo103", "paraVideoSize", "1280x720");
+    const QString copy = dir.file("copy.mp4");
+    QFile::copy(fixtures::redThenBlue12s(), copy);
+    add({fixtures::redThenBlue12s(), copy, fixtures::mpeg4Mp3Avi()});
+    QSet<int> started;
+    QObject::connect(window->runControl(), &RunControl::rowProgress, [&](int row) {
+        started.insert(row);
+        if (started.size() == 2 && window->progressWindow()->isVisible() &&
+            !window->progressWindow()->isClosing()) {
+            window->progressWindow()->ckShutDown()->setChecked(true);
+            QTimer::singleShot(0, window->progressWindow(),
+                               [this] { window->progressWindow()->btnCancel()->click(); });
+        }
+    });
+    window->Start();
+    EXPECT_EQ(started, (QSet<int>{0, 1}));
+    EXPECT_EQ(model()->row(0).progress, "Stopped");
+    EXPECT_EQ(model()->row(1).progress, "Stopped");
+    EXPECT_EQ(model()->row(2).progress, "Not converted");
+    EXPECT_TRUE(outputs().isEmpty()) << outputs().join(", ").toStdString();
+    EXPECT_TRUE(openedFolders.isEmpty());
+    EXPECT_EQ(shutdowns, 0);
+}
+
+TEST(SimultaneousTasks, CountForTheSettingAndTheMachine) {
+    PlannedTask audio;
+    audio.output.vn = true;
+    const PlannedTask video;
+    const QList<PlannedTask> fourAudio{audio, audio, audio, audio};
+    const QList<PlannedTask> mixed{audio, video, audio, video};
+    struct Case {
+        int setting, cores;
+        QList<PlannedTask> tasks;
+        int expected;
+    };
+    const Case cases[] = {
+        {1, 8, mixed, 1},      {2, 8, mixed, 2},     {8, 8, mixed, 4}, // never above the tasks
+        {0, 2, fourAudio, 2},  {0, 2, mixed, 1},     {0, 8, mixed, 4},
+        {0, 6, mixed, 3},      {0, 1, fourAudio, 1}, {0, 1, mixed, 1},
+        {0, 16, fourAudio, 4}, {0, 4, {audio}, 1},   {-3, 8, mixed, 4}, // negative: automatic
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(simultaneousTaskCount(c.setting, c.cores, c.tasks), c.expected)
+            << "setting " << c.setting << " cores " << c.cores << " tasks " << c.tasks.size();
+    }
+}
+
+TEST(CommandLineProfileMode, UsageErrors) {
+    const QString file = fixtures::h264AacMp4();
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"--profile", "103"}, "no files to convert"},
+        {{"--profile", "abc", file}, "--profile needs a profile code"},
+        {{"--profile", "999", file}, "no profile with code 999"},
+        {{"--profile", "103", "--crop", "1,2", file}, "--crop needs T,L,B,R"},
+        {{"--profile", "103", "--zoom", "wide", file}, "--zoom is one of"},
+        {{"--profile", "103", "--set", "vcodec=mpeg4", file}, "--set needs paraName=value"},
+        {{"--profile", "103", "--trim-length", "0", file}, "--trim-length needs seconds"},
+        {{"--profile", "103", "--bogus", file}, "unknown option --bogus"},
+        {{"--profile", "103", "--jobs", "0", file}, "--jobs needs a number"},
+        {{"--profile", "103", "--jobs", "many", file}, "--jobs needs a number"},
+    };
+    for (const auto& c : cases) {
+        QProcess cli;
+        cli.start(QStringLiteral(QUARN_BIN_DIR "/quarnconvert"), c.args);
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        EXPECT_EQ(cli.exitCode(), 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(cli.readAllStandardError().contains(c.message)) << c.message;
+    }
+}
+
+TEST_F(ConversionTest, CommandLineProfileModePlansWhatStartPasses) {
+    const QStringList files{fixtures::h264AacMp4(), fixtures::audioOnlyMp3()};
+    add(files);
+    model()->record(0)->TrimStart = 500000;
+    model()->record(0)->TrimLength = 1000000;
+    model()->record(1)->CropLeft = 8; // no effect on audio, but part of the job
+
+    QProcess cli;
+    cli.start(QStringLiteral(QUARN_BIN_DIR "/quarnconvert"),
+              QStringList{"--profile", QString::number(H264Profile), "--settings", settingsPath(),
+                          "--trim-start", "0.5", "--trim-length", "1", "--print-options",
+                          files[0]});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QList<QByteArray> printed = cli.readAllStandardOutput().trimmed().split('\n');
+
+    QProcess cli2;
+    cli2.start(QStringLiteral(QUARN_BIN_DIR "/quarnconvert"),
+               QStringList{"--profile", QString::number(H264Profile), "--settings", settingsPath(),
+                           "--crop", "0,8,0,0", "--print-options", files[1]});
+    ASSERT_TRUE(cli2.waitForFinished(60000));
+    ASSERT_EQ(cli2.exitCode(), 0) << cli2.readAllStandardError().toStdString();
+
+    window->Start();
+    const QList<PlannedTask>& plan = window->runControl()->LastPlan;
+    ASSERT_EQ(plan.size(), 2);
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(QJsonDocument(plannedTaskJson(plan[0])).toJson(QJsonDocument::Compact), printed[0]);
+    EXPECT_EQ(QJsonDocument(plannedTaskJson(plan[1])).toJson(QJsonDocument::Compact),
+              cli2.readAllStandardOutput().trimmed());
+    // The trim reached the encoder: start and length.
+    EXPECT_EQ(plan[0].input.StartOffset, 500000);
+    EXPECT_EQ(plan[0].input.DurationLimit, 1000000);
+    EXPECT_EQ(model()->row(0).progress, "100%");
+}
+
+TEST_F(ConversionTest, NamedPipesAreRefusedWithAWarningAtAddAndDrop) {
+    // A reader of a named pipe would wait for a writer, and the window with it.
+    const QString fifo = dir.file("pipe.mp4");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    add({fifo, fixtures::h264AacMp4()});
+    ASSERT_EQ(model()->rowCount(), 1);
+    EXPECT_EQ(model()->row(0).caption, fixtures::h264AacMp4());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].caption, "Warning");
+    EXPECT_EQ(dialogs.shown[0].text,
+              "\"" + fifo + "\" is a named pipe, not a regular file; only files can be converted");
+
+    emit window->lvFiles()->filesDropped({fifo});
+    EXPECT_EQ(model()->rowCount(), 1);
+    EXPECT_EQ(dialogs.shown.size(), 2);
+}
+
+} // namespace

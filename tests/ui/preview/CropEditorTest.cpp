@@ -1,0 +1,341 @@
+// The crop editor on its real window with a real player (SDL's dummy audio driver): the image
+// rectangle of real files, drags past every edge with mouse events sent to the window, the
+// margin steps, OK and its failures, the preview frames the hook hands over.
+#include "ui/preview/WinCrop.h"
+
+#include "conversion/TlvFilesRecord.h"
+#include "ui/preview/RectTracker.h"
+#include "ui/widgets/SeekBar.h"
+
+#include "Fixtures.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace quarn;
+
+namespace {
+
+// The picture sits at (8, 8): the 736x414 border file spans its width, 22 pixels free above and
+// below, and the image rectangle is that less 1 pixel on every side.
+const QRect HalfSizeImage(9, 31, 368, 207);
+
+class CropEditorTest : public ::testing::Test {
+protected:
+    TfrmCrop& open(const QString& file) {
+        job.SourceFile = file;
+        crop = std::make_unique<TfrmCrop>(&job);
+        crop->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(crop.get()));
+        return *crop;
+    }
+    void TearDown() override {
+        if (crop) {
+            crop->reject();
+        }
+    }
+
+    TCropMargins shown() const { return crop->shownMargins(); }
+    // Sets the margins through the spin edits' own handlers, Up, Down, Left, Right in turn.
+    void setMargins(const TCropMargins& m) {
+        crop->spedUp()->setValue(m.Up);
+        crop->spedDown()->setValue(m.Down);
+        crop->spedLeft()->setValue(m.Left);
+        crop->spedRight()->setValue(m.Right);
+    }
+
+    // Mouse events in the window's coordinates, sent to the window as the window system does.
+    void press(QPoint p) { QTest::mousePress(crop->windowHandle(), Qt::LeftButton, {}, p); }
+    void move(QPoint p) { QTest::mouseMove(crop->windowHandle(), p); }
+    void release(QPoint p) { QTest::mouseRelease(crop->windowHandle(), Qt::LeftButton, {}, p); }
+    void click(QWidget* w) {
+        QTest::mouseClick(crop->windowHandle(), Qt::LeftButton, {},
+                          w->mapTo(crop.get(), w->rect().center()));
+    }
+
+    TlvFilesRecord job;
+    std::unique_ptr<TfrmCrop> crop;
+};
+
+struct ImageCase {
+    QString file;
+    QRect image;
+    QSize source;
+};
+
+TEST_F(CropEditorTest, ImageRectangleOfRealFilesFromTheProbe) {
+    const ImageCase cases[] = {
+        {fixtures::border24At736x414(), HalfSizeImage, {736, 414}},
+        {fixtures::borders1280x720(), HalfSizeImage, {1280, 720}},
+        // Full height: (370 - 336.97) / 2 = 16.5 rounds to 17 free at the sides.
+        {fixtures::odd321x241(), {26, 9, 334, 251}, {321, 241}},
+        {fixtures::audioOnlyMp3(), {}, {}},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        open(c.file);
+        // Read at once when the window shows, before any frame needs to be decoded.
+        EXPECT_TRUE(crop->fileOpened());
+        EXPECT_EQ(crop->imageRect(), c.image);
+        EXPECT_EQ(crop->sourceSize(), c.source);
+        const bool video = !c.image.isEmpty();
+        EXPECT_EQ(crop->RectTracker()->isVisible(), video);
+        EXPECT_EQ(crop->spedUp()->isEnabled(), video);
+        if (video) {
+            EXPECT_EQ(crop->RectTracker()->geometry(), c.image);
+        }
+        EXPECT_EQ(shown(), TCropMargins{});
+        EXPECT_FALSE(crop->imgbtnPlay()->isEnabled());
+        EXPECT_TRUE(crop->imgbtnpause()->isEnabled());
+        EXPECT_EQ(crop->lblSourceName()->text(), cropSourceNameText(c.file));
+        EXPECT_TRUE(crop->lblLength()->text().endsWith(" Second"));
+        crop->reject();
+    }
+}
+
+TEST(CropEditorTexts, SourceName) {
+    const QString shortPath = QString(50, QLatin1Char('a'));
+    EXPECT_EQ(cropSourceNameText(shortPath), shortPath);
+    const QString longPath = QStringLiteral("/videos/") + QString(50, QLatin1Char('b')) + ".mkv";
+    EXPECT_EQ(cropSourceNameText(longPath), longPath.left(44) + "...mkv  ");
+    const QString noExtension = QString(60, QLatin1Char('c'));
+    EXPECT_EQ(cropSourceNameText(noExtension), noExtension.left(44) + "..  ");
+}
+
+TEST_F(CropEditorTest, SeekBarSeeksOnReleaseButNotAtItsLeftEnd) {
+    open(fixtures::border24At736x414());
+    click(crop->imgbtnpause());
+    TSeekBar* bar = crop->trcPreview();
+    EXPECT_EQ(bar->maximum(), bar->width());
+    EXPECT_TRUE(bar->thumbVisible());
+
+    // The middle of a 2-second file.
+    click(bar);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int64_t at = crop->player().CurrentPosition();
+            return at > 800000 && at < 1200000;
+        },
+        5000));
+    // Released at the left end: no seek, the picture stays where it was.
+    QTest::mouseClick(crop->windowHandle(), Qt::LeftButton, {},
+                      bar->mapTo(crop.get(), QPoint(0, bar->height() / 2)));
+    EXPECT_EQ(bar->value(), 0);
+    QTest::qWait(300);
+    EXPECT_GT(crop->player().CurrentPosition(), 800000);
+}
+
+struct DragCase {
+    const char* what;
+    TDragMode grip;      // where the press lands (dmMove: the tracker's centre)
+    QList<QPoint> moves; // pointer offsets from the press point, in turn
+    QRect bounds;        // the tracker afterwards
+    TCropMargins margins;
+};
+
+// Starting from Up 20, Down 20, Left 12, Right 100 (tracker at 21, 51, 256 x 167; the image
+// ends at x 377 and y 238), each drag goes past one edge of the image.
+TEST_F(CropEditorTest, DragsPastEachEdgeWithRealMouseEvents) {
+    const DragCase cases[] = {
+        {"moved past the left edge: back to the Left shown before",
+         dmMove,
+         {{-5, 0}, {-20, 0}},
+         {16, 51, 256, 167},
+         {20, 20, 7, 105}},
+        {"moved past the top edge: top at the image's top",
+         dmMove,
+         {{0, -10}, {0, -40}},
+         {21, 31, 256, 167},
+         {0, 40, 12, 100}},
+        {"moved past the right edge: back to the press, stretched to the edge",
+         dmMove,
+         {{100, 0}, {110, 0}},
+         {21, 51, 356, 167},
+         {20, 20, 12, 0}},
+        {"moved past the bottom edge", dmMove, {{0, 30}}, {21, 51, 256, 187}, {20, 0, 12, 100}},
+        {"left edge pulled past: stops at the edge, the right edge stays",
+         dmLeft,
+         {{-30, 0}},
+         {9, 51, 268, 167},
+         {20, 20, 0, 100}},
+        {"top edge pulled past: the bottom edge stays",
+         dmTop,
+         {{0, -30}},
+         {21, 31, 256, 187},
+         {0, 20, 12, 100}},
+        {"right edge pulled past", dmRight, {{150, 0}}, {21, 51, 356, 167}, {20, 20, 12, 0}},
+        {"bottom edge pulled past", dmBottom, {{0, 40}}, {21, 51, 256, 187}, {20, 0, 12, 100}},
+        {"left edge pulled past the minimum width: the right edge stays",
+         dmLeft,
+         {{300, 0}},
+         {267, 51, 10, 167},
+         {20, 20, 258, 100}},
+        {"top-left corner pulled out past both edges",
+         dmTopLeft,
+         {{-40, -40}},
+         {9, 31, 268, 187},
+         {0, 20, 0, 100}},
+    };
+    open(fixtures::border24At736x414());
+    ASSERT_EQ(crop->imageRect(), HalfSizeImage);
+    for (const DragCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        click(crop->btnReset());
+        setMargins({20, 20, 12, 100});
+        ASSERT_EQ(crop->RectTracker()->geometry(), QRect(21, 51, 256, 167));
+        const QRect start = crop->RectTracker()->geometry();
+        const QPoint at =
+            start.topLeft() + (c.grip == dmMove ? QPoint(start.width() / 2, start.height() / 2)
+                                                : trackerGripRect(c.grip, start.size()).center());
+        press(at);
+        ASSERT_EQ(crop->RectTracker()->dragMode(), c.grip);
+        for (const QPoint& d : c.moves) {
+            move(at + d);
+        }
+        release(at + c.moves.last());
+        EXPECT_EQ(crop->RectTracker()->geometry(), c.bounds);
+        EXPECT_EQ(shown(), c.margins);
+    }
+}
+
+TEST_F(CropEditorTest, MarginStepsWithKeysAndTheMinimumHeight) {
+    open(fixtures::border24At736x414());
+    QSpinBox* up = crop->spedUp();
+    up->setFocus();
+    QTest::keyClick(up, Qt::Key_Up);
+    EXPECT_EQ(up->value(), 1);
+    EXPECT_EQ(crop->RectTracker()->geometry(), QRect(9, 32, 368, 206));
+    QTest::keyClick(up, Qt::Key_Down);
+    QTest::keyClick(up, Qt::Key_Down); // below 0 shows 0
+    EXPECT_EQ(up->value(), 0);
+    EXPECT_EQ(crop->RectTracker()->geometry(), HalfSizeImage);
+    // Typing is disabled.
+    QTest::keyClicks(up, "7");
+    EXPECT_EQ(up->value(), 0);
+
+    // A tracker 10 pixels high refuses a growing Up and Down, and takes a shrinking one.
+    setMargins({20, 177, 0, 0});
+    ASSERT_EQ(crop->RectTracker()->height(), 10);
+    QTest::keyClick(up, Qt::Key_Up);
+    EXPECT_EQ(up->value(), 20);
+    EXPECT_EQ(crop->RectTracker()->height(), 10);
+    crop->spedDown()->setFocus();
+    QTest::keyClick(crop->spedDown(), Qt::Key_Up);
+    EXPECT_EQ(crop->spedDown()->value(), 177);
+    QTest::keyClick(up, Qt::Key_Down);
+    EXPECT_EQ(up->value(), 19);
+    EXPECT_EQ(crop->RectTracker()->geometry(), QRect(9, 50, 368, 11));
+    // A page step stops where the tracker reaches its minimum.
+    QTest::keyClick(up, Qt::Key_PageUp);
+    EXPECT_EQ(up->value(), 20);
+    EXPECT_EQ(crop->RectTracker()->height(), 10);
+
+    click(crop->btnDefault());
+    EXPECT_EQ(shown(), TCropMargins{});
+    EXPECT_EQ(crop->RectTracker()->geometry(), HalfSizeImage);
+}
+
+TEST_F(CropEditorTest, OkStoresPreviewAndEvenSourceMarginsAndReopeningShowsThem) {
+    open(fixtures::border24At736x414());
+    setMargins({12, 11, 3, 0});
+    click(crop->btnOk());
+    EXPECT_EQ(crop->result(), QDialog::Accepted);
+    EXPECT_EQ(job.PreviewCropTop, 12);
+    EXPECT_EQ(job.PreviewCropBottom, 11);
+    EXPECT_EQ(job.PreviewCropLeft, 3);
+    EXPECT_EQ(job.PreviewCropRight, 0);
+    EXPECT_EQ(job.CropTop, 24);
+    EXPECT_EQ(job.CropBottom, 22);
+    EXPECT_EQ(job.CropLeft, 6);
+    EXPECT_EQ(job.CropRight, 0);
+
+    open(job.SourceFile);
+    EXPECT_EQ(shown(), (TCropMargins{12, 11, 3, 0}));
+    EXPECT_EQ(crop->RectTracker()->geometry(),
+              cropTrackerBounds(HalfSizeImage, TCropMargins{12, 11, 3, 0}));
+    // Cancel leaves the job alone.
+    setMargins({0, 0, 0, 0});
+    click(crop->btnCancel());
+    EXPECT_EQ(crop->result(), QDialog::Rejected);
+    EXPECT_EQ(job.CropTop, 24);
+    EXPECT_EQ(job.PreviewCropTop, 12);
+}
+
+TEST_F(CropEditorTest, AFileThatDoesNotOpenLeavesTheJobAsItWas) {
+    job.PreviewCropTop = 5;
+    job.CropTop = 10;
+    job.CropLeft = 4;
+    open(fixtures::randomBytes());
+    EXPECT_FALSE(crop->fileOpened());
+    EXPECT_FALSE(crop->imgbtnPlay()->isEnabled());
+    EXPECT_FALSE(crop->imgbtnpause()->isEnabled());
+    EXPECT_FALSE(crop->RectTracker()->isVisible());
+    EXPECT_FALSE(crop->spedUp()->isEnabled());
+    click(crop->btnOk());
+    EXPECT_EQ(crop->result(), QDialog::Rejected);
+    EXPECT_EQ(job.PreviewCropTop, 5);
+    EXPECT_EQ(job.CropTop, 10);
+    EXPECT_EQ(job.CropLeft, 4);
+}
+
+TEST_F(CropEditorTest, AFileWithoutVideoStoresZeroMargins) {
+    job.PreviewCropTop = job.PreviewCropLeft = job.PreviewCropBottom = job.PreviewCropRight = 5;
+    job.CropTop = job.CropLeft = job.CropBottom = job.CropRight = 10;
+    open(fixtures::audioOnlyMp3());
+    EXPECT_TRUE(crop->fileOpened());
+    EXPECT_FALSE(crop->RectTracker()->isVisible());
+    EXPECT_FALSE(crop->spedLeft()->isEnabled());
+    click(crop->btnOk());
+    EXPECT_EQ(crop->result(), QDialog::Accepted);
+    for (int v : {job.PreviewCropTop, job.PreviewCropLeft, job.PreviewCropBottom,
+                  job.PreviewCropRight, job.CropTop, job.CropLeft, job.CropBottom, job.CropRight}) {
+        EXPECT_EQ(v, 0);
+    }
+}
+
+// The hook applies the row's edits as they were when the window opened, outlines the committed
+// crop in green and hands the frame to the timer, which paints it fitted over sky blue.
+TEST_F(CropEditorTest, PreviewFramesCarryTheEditsAndTheCommittedCrop) {
+    job.Saturation = 0; // grey
+    job.CropLeft = job.CropRight = job.CropTop = job.CropBottom = 48;
+    open(fixtures::border24At736x414());
+    job.Saturation = 255; // a later change of the row does not reach this window's hook
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crop->handedOverFrames() >= 3; }, 10000));
+    const QImage frame = crop->frameCopy();
+    ASSERT_EQ(frame.size(), QSize(736, 414));
+    auto isGrey = [](QRgb p) {
+        return std::abs(qRed(p) - qGreen(p)) < 12 && std::abs(qGreen(p) - qBlue(p)) < 12;
+    };
+    EXPECT_TRUE(isGrey(frame.pixel(368, 100)));
+    EXPECT_TRUE(isGrey(frame.pixel(10, 10)));
+    // The committed crop's outline, drawn after the edits.
+    const QRgb outline = frame.pixel(48, 200);
+    EXPECT_LT(qRed(outline), 40);
+    EXPECT_GT(qGreen(outline), 100);
+    EXPECT_LT(qBlue(outline), 40);
+
+    // The timer paints the copy fitted into the picture; above the fit stays sky blue.
+    QImage painted;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            painted = crop->imgPreview()->grab().toImage();
+            return isGrey(painted.pixel(185, 126));
+        },
+        5000));
+    EXPECT_EQ(QColor(painted.pixel(185, 5)), QColor(166, 202, 240));
+
+    // Pause stops the hand-over; closing stops the player and drops the copy.
+    click(crop->imgbtnpause());
+    EXPECT_TRUE(crop->imgbtnPlay()->isEnabled());
+    click(crop->btnCancel());
+    EXPECT_TRUE(crop->frameCopy().isNull());
+    EXPECT_FALSE(crop->player().IsOpen());
+}
+
+} // namespace

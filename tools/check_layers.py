@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Fails on an #include that crosses a forbidden edge of the folder layering.
+
+Each folder of src/ (and tools/quarnconvert) may include its own headers and those of the
+folders listed for it below; the same table is what the folders' CMake libraries link. Usage:
+check_layers.py <source root>. Prints every forbidden include and exits 1 when there is one.
+"""
+import pathlib
+import re
+import sys
+
+LOGIC = ["core", "media", "effects", "catalogue", "conversion", "preview", "update"]
+UI_SUBSYSTEMS = ["ui/catalogue", "ui/conversion", "ui/preview", "ui/effects", "ui/preferences"]
+
+ALLOWED = {
+    "core": [],
+    "media": [],
+    "effects": ["core", "media"],
+    "catalogue": ["core"],
+    "conversion": ["core", "media", "effects", "catalogue"],
+    "preview": ["core"],
+    "update": ["core"],
+    "ui/widgets": LOGIC,
+    **{sub: LOGIC + ["ui/widgets"] for sub in UI_SUBSYSTEMS},
+    "ui/app": LOGIC + ["ui/widgets"] + UI_SUBSYSTEMS,
+    "tools/quarnconvert": LOGIC,
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+
+
+def folder_of(relative):
+    """The layering folder a path under src/ (or tools/) belongs to: the longest known prefix."""
+    best = None
+    for folder in ALLOWED:
+        if relative == folder or relative.startswith(folder + "/"):
+            if best is None or len(folder) > len(best):
+                best = folder
+    return best
+
+
+def main():
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+    problems = []
+    files = [p for base in ("src", "tools/quarnconvert") for p in (root / base).rglob("*")
+             if p.suffix in (".h", ".cpp")]
+    for path in sorted(files):
+        rel = path.relative_to(root).as_posix()
+        own = folder_of(rel[len("src/"):] if rel.startswith("src/") else rel)
+        if own is None:
+            problems.append(f"{rel}: in no folder of the layering table")
+            continue
+        for header in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            if "/" not in header:
+                continue  # a header beside the file itself
+            target = folder_of(header)
+            if target is None:
+                if (root / "src" / header).exists():
+                    problems.append(f"{rel}: includes {header}, in no folder of the table")
+                continue
+            if target != own and target not in ALLOWED[own]:
+                problems.append(f"{rel}: {own} may not include {header} ({target})")
+    for p in problems:
+        print(p)
+    if not problems:
+        print(f"{len(files)} files: every include follows the layering")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
