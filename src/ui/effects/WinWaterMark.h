@@ -14,9 +14,12 @@
 #include "effects/PublishedEdits.h"
 #include "media/TFFPlayer.h"
 #include "ui/widgets/EditorPreview.h"
+#include "ui/widgets/PlayerControls.h"
 
 #include <QDialog>
+
 #include <QSize>
+#include <optional>
 
 class QAbstractSlider;
 class QCheckBox;
@@ -145,6 +148,7 @@ private:
     QLabel* m_lblLength = nullptr;
     QToolButton* m_spdBtnPlay = nullptr;
     QToolButton* m_spdBtnPause = nullptr;
+    std::optional<TPlayerControls> m_controls;
     TSeekBar* m_trcPreview = nullptr;
     QPushButton* m_btnOk = nullptr;
     QPushButton* m_btnCancel = nullptr;

@@ -8,7 +8,6 @@
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QStyle>
 #include <QToolButton>
 
 namespace quarn {
@@ -23,9 +22,8 @@ void TfrmWaterMark::buildPreview() {
     m_imgPreview->setAccessibleName(QStringLiteral("Video"));
     m_imgPreview->setGeometry(8, 22, 364, 236);
 
-    m_trcPreview = new TSeekBar(group);
-    m_trcPreview->setObjectName(QStringLiteral("trcPreview"));
-    m_trcPreview->setAccessibleName(QStringLiteral("Position"));
+    m_controls.emplace(group, "spdBtnPlay", "spdBtnPause");
+    m_trcPreview = m_controls->seekBar();
     m_trcPreview->setGeometry(8, 262, 364, 25);
 
     m_lblPTS = new QLabel(group);
@@ -37,22 +35,16 @@ void TfrmWaterMark::buildPreview() {
     m_lblLength->setAccessibleName(QStringLiteral("Length"));
     m_lblLength->setGeometry(212, 292, 164, 22);
 
-    m_spdBtnPlay = playerButton(group, "spdBtnPlay", QStringLiteral("play"),
-                                style()->standardIcon(QStyle::SP_MediaPlay), 8, 291);
-    m_spdBtnPause = playerButton(group, "spdBtnPause", QStringLiteral("pause"),
-                                 style()->standardIcon(QStyle::SP_MediaPause), 36, 291);
+    m_spdBtnPlay = m_controls->playButton();
+    m_spdBtnPlay->move(8, 291);
+    m_spdBtnPause = m_controls->pauseButton();
+    m_spdBtnPause->move(36, 291);
     m_spdBtnPlay->setEnabled(false);
     m_spdBtnPause->setEnabled(false);
 
     connect(m_spdBtnPlay, &QToolButton::clicked, this, &TfrmWaterMark::play);
     connect(m_spdBtnPause, &QToolButton::clicked, this, &TfrmWaterMark::pause);
-    // Only a mouse release on the bar seeks; keys move the thumb alone.
-    connect(m_trcPreview, &TSeekBar::released, this, [this](int position) {
-        if (m_player.IsOpen()) {
-            m_player.Seek(TFFPlayer::SeekExact,
-                          TSeekBar::positionToTime(position, m_trcPreview->maximum(), m_duration));
-        }
-    });
+    m_controls->seekOnRelease(m_player, [this] { return m_duration; });
     connect(&m_player, &TFFPlayer::OnFileOpen, this, &TfrmWaterMark::onFileOpen);
     connect(&m_player, &TFFPlayer::OnPosition, this, [this](qint64 pts) {
         m_lblPTS->setText(QStringLiteral("Time:    ") + microsecondsText(pts));
@@ -78,8 +70,7 @@ void TfrmWaterMark::openPreview() {
         return;
     }
     if (m_player.Open(m_job->SourceFile, m_imgPreview, 0)) {
-        m_spdBtnPlay->setEnabled(false);
-        m_spdBtnPause->setEnabled(true);
+        m_controls->showPlaying(true);
     }
 }
 
@@ -95,12 +86,7 @@ void TfrmWaterMark::onFileOpen(TFileOpenEvent* event) {
     m_duration = event->ADuration;
     m_lblLength->setText(QStringLiteral("Duration:    ") + microsecondsText(event->ADuration));
     m_lblPTS->setText(QStringLiteral("0.0"));
-    m_trcPreview->setSingleStep(1);
-    m_trcPreview->setTickPosition(QSlider::NoTicks);
-    m_trcPreview->setRange(0, m_trcPreview->width());
-    m_trcPreview->setSelection(0, 0);
-    m_trcPreview->setValue(0);
-    m_trcPreview->setThumbVisible(event->ADuration > 0);
+    m_controls->showOpened(event->ADuration);
     m_trcPreview->setEnabled(true);
 }
 
@@ -112,23 +98,20 @@ void TfrmWaterMark::onState(TPlayState state) {
     m_trcPreview->setValue(0);
     m_player.Seek(TFFPlayer::SeekAnyFrame, 0);
     m_player.Pause();
-    m_spdBtnPlay->setEnabled(true);
-    m_spdBtnPause->setEnabled(false);
+    m_controls->showPlaying(false);
     m_trcPreview->setSelection(0, 0);
     m_trcPreview->setEnabled(false);
 }
 
 void TfrmWaterMark::play() {
     m_player.Resume();
-    m_spdBtnPlay->setEnabled(false);
-    m_spdBtnPause->setEnabled(true);
+    m_controls->showPlaying(true);
     m_trcPreview->setEnabled(true);
 }
 
 void TfrmWaterMark::pause() {
     m_player.Pause();
-    m_spdBtnPause->setEnabled(false);
-    m_spdBtnPlay->setEnabled(true);
+    m_controls->showPlaying(false);
 }
 
 void TfrmWaterMark::hookFrame(QImage& frame) {

@@ -8,6 +8,7 @@
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/FrameSurface.h"
 #include "ui/widgets/PlayerButton.h"
+#include "ui/widgets/PlayerControls.h"
 #include "ui/widgets/SeekBar.h"
 
 #include <QCheckBox>
@@ -36,10 +37,13 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     m_pan1->setAccessibleName(QStringLiteral("Video"));
     m_pan1->setGeometry(0, 0, 243, 171);
 
-    m_trcPreview = new TSeekBar(this);
-    m_trcPreview->setObjectName(QStringLiteral("trcPreview"));
-    m_trcPreview->setAccessibleName(QStringLiteral("Position"));
+    m_controls.emplace(this, "imgbtnPlay", "imgbtnPAuse");
+    m_trcPreview = m_controls->seekBar();
     m_trcPreview->setGeometry(0, 173, 193, 18);
+    m_imgbtnPlay = m_controls->playButton();
+    m_imgbtnPlay->move(0, 213);
+    m_imgbtnPAuse = m_controls->pauseButton();
+    m_imgbtnPAuse->move(28, 213);
     m_lblPTS = new QLabel(ZeroTime, this);
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
     m_lblPTS->setAccessibleName(QStringLiteral("Duration"));
@@ -67,10 +71,6 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     m_trcVolume->setGeometry(142, 193, 101, 18);
     m_trcVolume->installEventFilter(this);
 
-    m_imgbtnPlay = playerButton(this, "imgbtnPlay", QStringLiteral("play"),
-                                style()->standardIcon(QStyle::SP_MediaPlay), 0, 213);
-    m_imgbtnPAuse = playerButton(this, "imgbtnPAuse", QStringLiteral("pause"),
-                                 style()->standardIcon(QStyle::SP_MediaPause), 28, 213);
     m_imgbtnStop = playerButton(this, "imgbtnStop", QStringLiteral("stop"),
                                 style()->standardIcon(QStyle::SP_MediaStop), 56, 213);
     m_imgbtnSnap =
@@ -81,6 +81,11 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     m_ckMute = new QCheckBox(QStringLiteral("Mute"), this);
     m_ckMute->setObjectName(QStringLiteral("ckMute"));
     m_ckMute->setGeometry(130, 215, 70, 20);
+    // Tab goes from the seek bar to the volume, then along the buttons.
+    setTabOrder(m_trcPreview, m_trcVolume);
+    setTabOrder(m_trcVolume, m_imgbtnPlay);
+    setTabOrder(m_imgbtnPlay, m_imgbtnPAuse);
+    setTabOrder(m_imgbtnPAuse, m_imgbtnStop);
 
     m_imgPreview = new QLabel(this);
     m_imgPreview->setObjectName(QStringLiteral("imgPreview"));
@@ -90,13 +95,7 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     connect(m_imgbtnPAuse, &QToolButton::clicked, this, [this] { Pause(); });
     connect(m_imgbtnStop, &QToolButton::clicked, this, [this] { Stop(); });
     connect(m_imgbtnSnap, &QToolButton::clicked, this, [this] { guarded([this] { Snap(); }); });
-    connect(m_trcPreview, &TSeekBar::released, this, [this](int position) {
-        if (m_player.IsOpen()) {
-            m_player.Seek(
-                TFFPlayer::SeekExact,
-                TSeekBar::positionToTime(position, m_trcPreview->maximum(), PreviewDuration));
-        }
-    });
+    m_controls->seekOnRelease(m_player, [this] { return PreviewDuration; });
     connect(m_trcVolume, &QSlider::valueChanged, this,
             [this](int v) { m_player.setAudioVolume(v); });
     connect(m_ckMute, &QCheckBox::toggled, this, [this](bool on) {
@@ -123,8 +122,7 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
 TPreviewPanel::~TPreviewPanel() = default;
 
 void TPreviewPanel::setButtons(Buttons state) {
-    m_imgbtnPlay->setEnabled(state != Buttons::Playing);
-    m_imgbtnPAuse->setEnabled(state == Buttons::Playing);
+    m_controls->showPlaying(state == Buttons::Playing);
     m_imgbtnStop->setEnabled(state != Buttons::Stopped);
     m_imgbtnSnap->setEnabled(state != Buttons::Stopped);
     m_trcPreview->setEnabled(state != Buttons::Stopped);
@@ -233,11 +231,7 @@ void TPreviewPanel::onFileOpen(TFileOpenEvent* event) {
     event->AScreenHeight = m_pan1->height();
     PreviewDuration = event->ADuration;
     m_lblPTS->setText(durationText(event->ADuration));
-    // One step per pixel; putting the thumb at 0 does not seek (only a release does).
-    m_trcPreview->setRange(0, m_trcPreview->width());
-    m_trcPreview->setSelection(0, 0);
-    m_trcPreview->setThumbVisible(event->ADuration > 0);
-    m_trcPreview->setValue(0);
+    m_controls->showOpened(event->ADuration);
 }
 
 void TPreviewPanel::onState(TPlayState state) {

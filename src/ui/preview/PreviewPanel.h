@@ -8,10 +8,12 @@
 #pragma once
 
 #include "media/TFFPlayer.h"
+#include "ui/widgets/PlayerControls.h"
 
 #include <QFrame>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -91,6 +93,7 @@ private:
     TFrameSurface* m_pan1;
     QLabel* m_lblTime;
     QLabel* m_lblPTS;
+    std::optional<TPlayerControls> m_controls;
     TSeekBar* m_trcPreview;
     QToolButton* m_imgbtnPlay;
     QToolButton* m_imgbtnPAuse;

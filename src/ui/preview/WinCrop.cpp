@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -69,17 +68,6 @@ QLabel* label(QWidget* parent, const QString& text, const QRect& where) {
     return l;
 }
 
-QToolButton* flatIconButton(QWidget* parent, const char* name, const QString& hint,
-                            QStyle::StandardPixmap icon) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoRaise(true);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-    return b;
-}
-
 } // namespace
 
 QString cropSourceNameText(const QString& path) {
@@ -130,9 +118,8 @@ void TfrmCrop::buildControls() {
     connect(m_tracker, &TRectTracker::OnMouseDown, this, [this] { trackerMouseDown(); });
     connect(m_tracker, &TRectTracker::OnMouseMove, this, [this] { trackerMouseMove(); });
 
-    m_trcPreview = new TSeekBar(this);
-    m_trcPreview->setObjectName(QStringLiteral("trcPreview"));
-    m_trcPreview->setAccessibleName(QStringLiteral("Position"));
+    m_controls.emplace(this, "imgbtnPlay", "imgbtnpause");
+    m_trcPreview = m_controls->seekBar();
     m_trcPreview->setGeometry(5, 266, 376, 24);
     connect(m_trcPreview, &TSeekBar::released, this, &TfrmCrop::seekTo);
     connect(m_trcPreview, &QSlider::valueChanged, this, [this](int position) {
@@ -142,11 +129,10 @@ void TfrmCrop::buildControls() {
         }
     });
 
-    m_imgbtnPlay = flatIconButton(this, "imgbtnPlay", QStringLiteral("play"), QStyle::SP_MediaPlay);
-    m_imgbtnPlay->setGeometry(8, 294, 26, 24);
-    m_imgbtnpause =
-        flatIconButton(this, "imgbtnpause", QStringLiteral("pause"), QStyle::SP_MediaPause);
-    m_imgbtnpause->setGeometry(36, 294, 26, 24);
+    m_imgbtnPlay = m_controls->playButton();
+    m_imgbtnPlay->move(8, 294);
+    m_imgbtnpause = m_controls->pauseButton();
+    m_imgbtnpause->move(36, 294);
     connect(m_imgbtnPlay, &QToolButton::clicked, this, &TfrmCrop::Play);
     connect(m_imgbtnpause, &QToolButton::clicked, this, &TfrmCrop::Pause);
 
@@ -243,8 +229,7 @@ void TfrmCrop::onShow() {
     }
     m_playbackPaused = false;
     m_playbackEnded = false;
-    m_imgbtnPlay->setEnabled(false);
-    m_imgbtnpause->setEnabled(true);
+    m_controls->showPlaying(true);
     m_timer.start();
 
     TAVProbe& probe = m_player.Probe();
@@ -277,10 +262,7 @@ void TfrmCrop::onFileOpen(TFileOpenEvent* event) {
     m_fileDuration = event->ADuration;
     m_lblPTS->setText(QStringLiteral("0.0"));
     m_programSeekBar = true;
-    m_trcPreview->setRange(0, m_trcPreview->width());
-    m_trcPreview->setSelection(0, 0);
-    m_trcPreview->setThumbVisible(event->ADuration > 0);
-    m_trcPreview->setValue(0);
+    m_controls->showOpened(event->ADuration);
     m_programSeekBar = false;
 }
 
@@ -288,11 +270,9 @@ void TfrmCrop::onState(TPlayState state) {
     if (state == TPlayState::psPause) {
         m_playbackPaused = true;
         m_playbackEnded = false;
-        m_imgbtnPlay->setEnabled(true);
-        m_imgbtnpause->setEnabled(false);
+        m_controls->showPlaying(false);
     } else if (state == TPlayState::psEnd) {
-        m_imgbtnPlay->setEnabled(true);
-        m_imgbtnpause->setEnabled(false);
+        m_controls->showPlaying(false);
         m_playbackEnded = true;
         // Rest on the first frame; its psPause report follows.
         m_player.Seek(TFFPlayer::SeekExact, 0);
@@ -345,14 +325,12 @@ void TfrmCrop::Play() {
         m_player.Resume();
         m_playbackPaused = false;
         m_playbackEnded = false;
-        m_imgbtnPlay->setEnabled(false);
-        m_imgbtnpause->setEnabled(true);
+        m_controls->showPlaying(true);
     } else if (m_playbackEnded && m_job != nullptr) {
         if (m_player.Open(m_job->SourceFile, nullptr, 0)) {
             m_playbackPaused = false;
             m_playbackEnded = false;
-            m_imgbtnPlay->setEnabled(false);
-            m_imgbtnpause->setEnabled(true);
+            m_controls->showPlaying(true);
         } else {
             m_imgbtnPlay->setEnabled(false);
             m_imgbtnpause->setEnabled(false);
@@ -364,8 +342,7 @@ void TfrmCrop::Pause() {
     m_playbackPaused = true;
     m_playbackEnded = false;
     m_player.Pause();
-    m_imgbtnPlay->setEnabled(true);
-    m_imgbtnpause->setEnabled(false);
+    m_controls->showPlaying(false);
 }
 
 void TfrmCrop::seekTo(int position) {

@@ -14,11 +14,14 @@
 #include "effects/JobEdits.h"
 #include "media/TFFPlayer.h"
 #include "preview/CropRules.h"
+#include "ui/widgets/PlayerControls.h"
 
 #include <QDialog>
+
 #include <QImage>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 #include <atomic>
 #include <mutex>
@@ -112,6 +115,7 @@ private:
     QPushButton* m_btnDefault = nullptr;
     QPushButton* m_btnOk = nullptr;
     QPushButton* m_btnCancel = nullptr;
+    std::optional<TPlayerControls> m_controls;
     TSeekBar* m_trcPreview = nullptr;
     QLabel* m_lblSourceName = nullptr;
     QLabel* m_lblPTS = nullptr;

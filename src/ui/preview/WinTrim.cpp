@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 
 namespace quarn {
@@ -40,9 +39,8 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     m_imgPreview->setAccessibleName(QStringLiteral("Video"));
     m_imgPreview->setGeometry(10, 10, 372, 260);
 
-    m_trcPreview = new TSeekBar(this);
-    m_trcPreview->setObjectName(QStringLiteral("trcPreview"));
-    m_trcPreview->setAccessibleName(QStringLiteral("Position"));
+    m_controls.emplace(this, "imgbtnPlay", "imgbtnpause");
+    m_trcPreview = m_controls->seekBar();
     m_trcPreview->setGeometry(10, 274, 372, 25);
 
     m_lblPTS = editorLabel(this, QStringLiteral("Play Time"), 10, 302, 180);
@@ -52,10 +50,10 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     m_lblLength->setObjectName(QStringLiteral("lblLength"));
     m_lblLength->setAccessibleName(QStringLiteral("Length"));
 
-    m_imgbtnPlay = playerButton(this, "imgbtnPlay", QStringLiteral("play"),
-                                style()->standardIcon(QStyle::SP_MediaPlay), 10, 326);
-    m_imgbtnpause = playerButton(this, "imgbtnpause", QStringLiteral("pause"),
-                                 style()->standardIcon(QStyle::SP_MediaPause), 38, 326);
+    m_imgbtnPlay = m_controls->playButton();
+    m_imgbtnPlay->move(10, 326);
+    m_imgbtnpause = m_controls->pauseButton();
+    m_imgbtnpause->move(38, 326);
 
     auto* lblSource = editorLabel(this, QStringLiteral("Source Name:"), 10, 362, 85);
     m_lblSourceName = editorLabel(this, QString(), 95, 362, 290);
@@ -95,14 +93,7 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     connect(m_imgbtnpause, &QToolButton::clicked, this, &TfrmTrim::pause);
     connect(m_btnOk, &QPushButton::clicked, this, &TfrmTrim::commit);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    // Only a mouse release on the bar seeks; keys move the thumb alone.
-    connect(m_trcPreview, &TSeekBar::released, this, [this](int position) {
-        if (m_player.IsOpen()) {
-            m_player.Seek(
-                TFFPlayer::SeekExact,
-                TSeekBar::positionToTime(position, m_trcPreview->maximum(), m_times.duration));
-        }
-    });
+    m_controls->seekOnRelease(m_player, [this] { return m_times.duration; });
 
     connect(&m_player, &TFFPlayer::OnFileOpen, this, &TfrmTrim::onFileOpen);
     connect(&m_player, &TFFPlayer::OnPosition, this, [this](qint64 pts) {
@@ -161,8 +152,7 @@ void TfrmTrim::prepare(TlvFilesRecord* job, std::function<void(const QString&)> 
     m_opened = true;
     m_lblSourceName->setText(trimSourceCaption(m_job->SourceFile));
     m_times = trimTimesAtShow(m_job->TrimStart, m_job->TrimLength, m_times.duration);
-    m_imgbtnPlay->setEnabled(false);
-    m_imgbtnpause->setEnabled(true);
+    m_controls->showPlaying(true);
     showTimes();
     setSelection(trimSelection(m_times, m_trcPreview->maximum()));
 }
@@ -181,11 +171,7 @@ void TfrmTrim::onFileOpen(TFileOpenEvent* event) {
     m_edtTrimLength->setText(ZeroTime);
     m_lblLength->setText(QStringLiteral("Duration:    ") + microsecondsText(event->ADuration));
     m_lblPTS->setText(QStringLiteral("0.0"));
-    m_trcPreview->setRange(0, m_trcPreview->width());
-    m_trcPreview->setTickPosition(QSlider::NoTicks);
-    m_trcPreview->setSelection(0, 0);
-    m_trcPreview->setThumbVisible(event->ADuration > 0);
-    m_trcPreview->setValue(0);
+    m_controls->showOpened(event->ADuration);
     m_trcPreview->setEnabled(true);
     if (m_job) {
         m_imgPreview->setCropOutline(
@@ -239,15 +225,13 @@ void TfrmTrim::resetTimes() {
 void TfrmTrim::play() {
     m_player.Resume();
     m_endReached = false;
-    m_imgbtnPlay->setEnabled(false);
-    m_imgbtnpause->setEnabled(true);
+    m_controls->showPlaying(true);
     m_trcPreview->setEnabled(true);
 }
 
 void TfrmTrim::pause() {
     m_player.Pause();
-    m_imgbtnpause->setEnabled(false);
-    m_imgbtnPlay->setEnabled(true);
+    m_controls->showPlaying(false);
 }
 
 void TfrmTrim::onState(TPlayState state) {
@@ -259,8 +243,7 @@ void TfrmTrim::onState(TPlayState state) {
     m_endReached = true;
     m_player.Seek(TFFPlayer::SeekAnyFrame, 0);
     m_player.Pause();
-    m_imgbtnPlay->setEnabled(true);
-    m_imgbtnpause->setEnabled(false);
+    m_controls->showPlaying(false);
     m_trcPreview->setSelection(0, 0);
     m_trcPreview->setEnabled(false);
     m_lblPTS->setText(ZeroTime);

@@ -11,8 +11,11 @@
 #include "media/TFFPlayer.h"
 #include "preview/TrimRules.h"
 #include "ui/widgets/EditorPreview.h"
+#include "ui/widgets/PlayerControls.h"
 
 #include <QDialog>
+
+#include <optional>
 
 #include <atomic>
 #include <functional>
@@ -76,6 +79,7 @@ private:
     Published<JobEdits> m_edits;
 
     TEditorSurface* m_imgPreview = nullptr;
+    std::optional<TPlayerControls> m_controls;
     TSeekBar* m_trcPreview = nullptr;
     QLabel* m_lblSourceName = nullptr;
     QLabel* m_lblPTS = nullptr;

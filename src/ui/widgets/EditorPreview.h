@@ -9,9 +9,7 @@
 #include "effects/JobEdits.h"
 #include "media/TFFPlayer.h"
 #include "ui/widgets/FrameSurface.h"
-#include "ui/widgets/PlayerButton.h"
 
-#include <QIcon>
 #include <QMargins>
 #include <QSize>
 
@@ -20,7 +18,6 @@
 
 class QLabel;
 class QPushButton;
-class QToolButton;
 
 namespace quarn {
 

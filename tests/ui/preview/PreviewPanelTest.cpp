@@ -116,6 +116,19 @@ TEST_F(PreviewPanelTest, ControlsStartStoppedAndCarryTheirHints) {
           static_cast<QWidget*>(panel().pan1())}) {
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
     }
+    // Tab runs from the seek bar to the volume, then along the buttons to Mute.
+    const auto nextTabStop = [](QWidget* w) {
+        do {
+            w = w->nextInFocusChain();
+        } while (!(w->focusPolicy() & Qt::TabFocus));
+        return w;
+    };
+    QWidget* const chain[] = {panel().trcPreview(),  panel().trcVolume(),  panel().imgbtnPlay(),
+                              panel().imgbtnPAuse(), panel().imgbtnStop(), panel().imgbtnSnap(),
+                              panel().ckMute()};
+    for (size_t i = 0; i + 1 < std::size(chain); ++i) {
+        EXPECT_EQ(nextTabStop(chain[i]), chain[i + 1]) << chain[i]->objectName().toStdString();
+    }
 }
 
 TEST_F(PreviewPanelTest, StateTable) {

@@ -1,0 +1,45 @@
+// The controls under a player's picture that the four players share (the preview panel and the
+// trim, crop and watermark editors): the seek bar and the Play and Pause buttons, with the rules
+// they follow in every player. The window gives the buttons its own object names, places the
+// controls and keeps its own time texts. UI thread.
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstdint>
+#include <functional>
+
+class QToolButton;
+class QWidget;
+
+namespace quarn {
+
+class TFFPlayer;
+class TSeekBar;
+
+class TPlayerControls {
+public:
+    // Creates the controls as children of `parent`: the seek bar "trcPreview" and the flat Play
+    // and Pause buttons named `playName` and `pauseName`.
+    TPlayerControls(QWidget* parent, const char* playName, const char* pauseName);
+
+    TSeekBar* seekBar() const { return m_seekBar; }
+    QToolButton* playButton() const { return m_play; }
+    QToolButton* pauseButton() const { return m_pause; }
+
+    // While the player plays, Play is disabled and Pause enabled; otherwise the other way round.
+    void showPlaying(bool playing);
+    // A file just opened: one bar step per pixel, the thumb at 0 (which does not seek), no
+    // selection, and the thumb shown only when the file has a length.
+    void showOpened(int64_t duration);
+    // Only a mouse release on the bar seeks, exactly, to the released position's time within
+    // duration(); keys move the thumb alone. Nothing happens while no file is open.
+    void seekOnRelease(TFFPlayer& player, std::function<int64_t()> duration);
+
+private:
+    TSeekBar* m_seekBar;
+    QToolButton* m_play;
+    QToolButton* m_pause;
+};
+
+} // namespace quarn
