@@ -58,6 +58,10 @@ bool checkUpdates(const IniFile& ini) {
     return ini.readBool(Section, CheckUpdates, DefaultCheckUpdates);
 }
 
+bool restoreList(const IniFile& ini) {
+    return ini.readBool(Section, RestoreList, DefaultRestoreList);
+}
+
 int simultaneousTasks(const IniFile& ini) {
     const int n = ini.readInteger(Section, SimultaneousTasks, DefaultSimultaneousTasks);
     return n >= AutomaticSimultaneousTasks && n <= MaxSimultaneousTasks ? n

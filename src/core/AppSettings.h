@@ -28,6 +28,7 @@ inline const QString JpgCmp = QStringLiteral("jpgCmp");
 inline const QString CheckUpdates = QStringLiteral("CheckUpdates");
 inline const QString UpdateFeed = QStringLiteral("UpdateFeed");
 inline const QString SimultaneousTasks = QStringLiteral("SimultaneousTasks");
+inline const QString RestoreList = QStringLiteral("RestoreList");
 
 // Defaults when a key is missing.
 inline constexpr int DefaultFormatCode = 1;
@@ -45,6 +46,7 @@ inline constexpr bool DefaultSnapBmp = true;
 inline constexpr bool DefaultSnapJpg = true;
 inline constexpr int DefaultJpgCmp = 30;
 inline constexpr bool DefaultCheckUpdates = true;
+inline constexpr bool DefaultRestoreList = true;
 // How many files of a batch convert at once: 1, 2, ... MaxSimultaneousTasks, or Automatic.
 inline constexpr int DefaultSimultaneousTasks = 1;
 inline constexpr int AutomaticSimultaneousTasks = 0;
@@ -66,6 +68,8 @@ int priority(const IniFile& ini);
 int jpgCmp(const IniFile& ini);
 // Whether each showing of the main window looks for a newer version (0 turns it off).
 bool checkUpdates(const IniFile& ini);
+// Whether the window brings back the media list it had when it last ran (0 turns it off).
+bool restoreList(const IniFile& ini);
 // The number of files a batch converts at once, AutomaticSimultaneousTasks for "Automatic"; a
 // stored value outside 0 ... MaxSimultaneousTasks reads as the default.
 int simultaneousTasks(const IniFile& ini);

@@ -88,9 +88,12 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent)
     buildPopupMenu();
     buildTools();
     connectEncoderEvents();
+    restoreList();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    flushList();
+}
 
 void TfrmMain::buildClient() {
     auto* client = new QWidget(this);
@@ -255,6 +258,7 @@ void TfrmMain::onShow() {
         m_checkUpdatesAfterPaint = true;
     }
     m_inShow = false;
+    reportRestoredList();
     emit shown();
 }
 
@@ -282,6 +286,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     hide();
     m_updateCheck->abort();
     saveProfileListState();
+    flushList();
     detachEncoderEvents();
     stopEncoder();
     closePlayer();

@@ -125,6 +125,12 @@ public:
     // The update check each showing runs.
     TUpdateCheck* updateCheck() const { return m_updateCheck; }
 
+    // The file the media list is kept in (beside the settings file).
+    QString listFile() const;
+    // Writes the list file now if a change is waiting for it (it is otherwise written as soon
+    // as the window's events have been served after the change).
+    void flushList();
+
 signals:
     // Emitted at the end of every show handling (first show and after a skin change).
     void shown();
@@ -142,6 +148,14 @@ private:
     // What an editor needs of this window: the library folder and the hidden log.
     EditorHost editorHost();
     void buildPopupMenu();
+    // WinMain_List.cpp: the list file. Restores the list at creation (when the preference
+    // says so) and writes it after every change.
+    void restoreList();
+    void queueListSave();
+    void saveList();
+    // At the first showing: the message about the list file that was kept aside, or about the
+    // files that no longer exist.
+    void reportRestoredList();
     void connectEncoderEvents();
     void onRowProgress(int row, int percent, const TProgressInfo& info);
     void onTaskEnded(int task, int row, TaskState state, const QString& errorText,
@@ -212,6 +226,12 @@ private:
     TUpdateCheck* m_updateCheck = nullptr;
     TPreviewPanel* m_preview = nullptr;
     bool m_inShow = false;
+    // The list file: a write is waiting; writes are allowed (not when an unreadable file could
+    // not be moved aside); a failed write has been reported; what the restore has to say.
+    bool m_listSaveQueued = false;
+    bool m_listWritable = true;
+    bool m_listWriteReported = false;
+    QString m_restoreMessage;
 };
 
 } // namespace quarn

@@ -15,6 +15,7 @@ void TfrmMain::Crop() {
     // A new editor for every opening; the last one stays (stopped) until the next.
     delete m_crop;
     m_crop = new TfrmCrop(job, this);
+    connect(m_crop, &QDialog::finished, this, &TfrmMain::queueListSave);
     m_crop->exec();
 }
 

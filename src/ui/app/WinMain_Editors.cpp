@@ -41,6 +41,8 @@ void TfrmMain::Trim(bool modal) {
     if (!m_trim) {
         m_trim = new TfrmTrim(this);
         m_trim->setHost(editorHost());
+        // The job record may have changed: the list file keeps it.
+        connect(m_trim, &QDialog::finished, this, &TfrmMain::queueListSave);
     }
     MediaListModel* model = m_lvFiles->model();
     auto setColumn = [model, row](const QString& text) { model->setText(row, ColTrimmed, text); };
@@ -61,6 +63,7 @@ void TfrmMain::WaterMark(bool modal) {
     stopPlayer();
     delete m_waterMark;
     m_waterMark = new TfrmWaterMark(this, editorHost());
+    connect(m_waterMark, &QDialog::finished, this, &TfrmMain::queueListSave);
     if (modal) {
         m_waterMark->showFor(job);
     } else {

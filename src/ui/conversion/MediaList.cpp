@@ -9,6 +9,16 @@
 
 namespace quarn {
 
+namespace {
+
+// The "Progress" cell of a row whose conversion has ended (or whose file is missing).
+QString outcomeText(RowOutcome outcome) {
+    static const char* texts[] = {"", "100%", "Failed", "Stopped", "Not converted", "Missing"};
+    return QString::fromLatin1(texts[int(outcome)]);
+}
+
+} // namespace
+
 // ---- model ----
 
 int MediaListModel::rowCount(const QModelIndex& parent) const {
@@ -30,7 +40,8 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const {
     if (role == RowOutcomeRole) {
         return int(r.outcome);
     }
-    if (role == Qt::ToolTipRole && r.outcome == RowOutcome::Failed) {
+    if (role == Qt::ToolTipRole &&
+        (r.outcome == RowOutcome::Failed || r.outcome == RowOutcome::Missing)) {
         return r.errorText;
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
@@ -82,6 +93,7 @@ void MediaListModel::appendRow(MediaRow row) {
     beginInsertRows({}, at, at);
     m_rows.push_back(std::move(row));
     endInsertRows();
+    emit listChanged();
 }
 
 void MediaListModel::removeRowAt(int row) {
@@ -91,12 +103,14 @@ void MediaListModel::removeRowAt(int row) {
     beginRemoveRows({}, row, row);
     m_rows.erase(m_rows.begin() + row);
     endRemoveRows();
+    emit listChanged();
 }
 
 void MediaListModel::clear() {
     beginResetModel();
     m_rows.clear();
     endResetModel();
+    emit listChanged();
 }
 
 TlvFilesRecord* MediaListModel::record(int i) const {
@@ -119,20 +133,26 @@ void MediaListModel::setText(int row, MediaColumn column, const QString& text) {
     MediaRow& r = m_rows[size_t(row)];
     QString* fields[ColCount] = {&r.caption, &r.length, &r.trimmedLength, &r.destination,
                                  &r.progress};
+    // Of the progress texts only the first of a conversion matters to the list file.
+    const bool kept = column != ColProgress || fields[column]->isEmpty() != text.isEmpty();
     *fields[column] = text;
     emit dataChanged(index(row, column), index(row, column));
+    if (kept) {
+        emit listChanged();
+    }
 }
 
 void MediaListModel::setOutcome(int row, RowOutcome outcome, const QString& errorText) {
     if (row < 0 || row >= rowCount()) {
         return;
     }
-    static const char* texts[] = {"", "100%", "Failed", "Stopped", "Not converted"};
     MediaRow& r = m_rows[size_t(row)];
     r.outcome = outcome;
-    r.errorText = outcome == RowOutcome::Failed ? errorText : QString();
-    r.progress = QString::fromLatin1(texts[int(outcome)]);
+    r.errorText =
+        outcome == RowOutcome::Failed || outcome == RowOutcome::Missing ? errorText : QString();
+    r.progress = outcomeText(outcome);
     emit dataChanged(index(row, 0), index(row, ColCount - 1));
+    emit listChanged();
 }
 
 void MediaListModel::setChecked(int row, bool checked) {
@@ -141,6 +161,7 @@ void MediaListModel::setChecked(int row, bool checked) {
     }
     m_rows[size_t(row)].checked = checked;
     emit dataChanged(index(row, 0), index(row, ColCount - 1), {Qt::CheckStateRole});
+    emit listChanged();
 }
 
 void MediaListModel::setAllChecked(bool checked) {
@@ -153,6 +174,53 @@ void MediaListModel::reverseChecks() {
     for (int i = 0; i < rowCount(); ++i) {
         setChecked(i, !isChecked(i));
     }
+}
+
+void MediaListModel::recordChanged(int row) {
+    if (row >= 0 && row < rowCount()) {
+        emit dataChanged(index(row, 0), index(row, ColCount - 1));
+        emit listChanged();
+    }
+}
+
+QList<ListEntry> MediaListModel::entries() const {
+    QList<ListEntry> out;
+    for (const MediaRow& r : m_rows) {
+        ListEntry e;
+        if (r.record) {
+            e.record = *r.record;
+        }
+        e.record.SourceFile = r.caption;
+        e.length = r.length;
+        e.trimmedLength = r.trimmedLength;
+        e.destination = r.destination;
+        e.checked = r.checked;
+        e.outcome = r.outcome;
+        e.errorText = r.errorText;
+        e.converting = r.outcome == RowOutcome::None && !r.progress.isEmpty();
+        out.append(std::move(e));
+    }
+    return out;
+}
+
+void MediaListModel::setEntries(const QList<ListEntry>& entries) {
+    beginResetModel();
+    m_rows.clear();
+    for (const ListEntry& e : entries) {
+        MediaRow r;
+        r.caption = e.record.SourceFile;
+        r.length = e.length;
+        r.trimmedLength = e.trimmedLength;
+        r.destination = e.destination;
+        r.checked = e.checked;
+        r.outcome = e.outcome;
+        r.errorText = e.errorText;
+        r.progress = outcomeText(e.outcome);
+        r.record = std::make_unique<TlvFilesRecord>(e.record);
+        m_rows.push_back(std::move(r));
+    }
+    endResetModel();
+    emit listChanged();
 }
 
 QList<int> MediaListModel::checkedRows() const {

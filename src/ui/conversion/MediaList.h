@@ -2,6 +2,7 @@
 // row's job record, drawn by the program itself. UI thread only.
 #pragma once
 
+#include "conversion/ListFile.h"
 #include "conversion/TlvFilesRecord.h"
 
 #include <QAbstractTableModel>
@@ -15,8 +16,6 @@ namespace quarn {
 
 enum MediaColumn { ColSource = 0, ColLength, ColTrimmed, ColDestination, ColProgress, ColCount };
 
-// How the row's last conversion ended, as its "Progress" cell tells it.
-enum class RowOutcome { None, Finished, Failed, Stopped, NotConverted };
 // The model's data role that answers a row's RowOutcome (as int).
 inline constexpr int RowOutcomeRole = Qt::UserRole + 1;
 
@@ -28,7 +27,7 @@ struct MediaRow {
     QString progress;
     bool checked = true;
     RowOutcome outcome = RowOutcome::None;
-    QString errorText; // why the last conversion failed; the row's tool tip then
+    QString errorText; // why the last conversion failed, or the file is missing: the tool tip
     std::unique_ptr<TlvFilesRecord> record; // owned by the row
 };
 
@@ -54,13 +53,26 @@ public:
 
     void setText(int row, MediaColumn column, const QString& text);
     // Sets the row's outcome and its "Progress" text ("100%", "Failed", "Stopped",
-    // "Not converted"; None empties it). The error text is kept for Failed only.
+    // "Not converted", "Missing"; None empties it). The error text is kept for Failed and
+    // Missing only.
     void setOutcome(int row, RowOutcome outcome, const QString& errorText = {});
     void setChecked(int row, bool checked);
     bool isChecked(int row) const { return m_rows[size_t(row)].checked; }
     void setAllChecked(bool checked);
     void reverseChecks();
     QList<int> checkedRows() const;
+    // Tells that the row's job record was changed in place (by an editor).
+    void recordChanged(int row);
+
+    // The rows as the list file keeps them, and back (replacing every row).
+    QList<ListEntry> entries() const;
+    void setEntries(const QList<ListEntry>& entries);
+
+signals:
+    // Something the list file keeps has changed: a row added or removed, a check mark, a job
+    // record, a text, a row's state, or a row's conversion beginning (the percentages that
+    // follow are not kept).
+    void listChanged();
 
 private:
     std::vector<MediaRow> m_rows;

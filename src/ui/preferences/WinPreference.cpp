@@ -25,7 +25,7 @@ namespace quarn {
 namespace {
 
 constexpr int DialogWidth = 480;
-constexpr int DialogHeight = 420;
+constexpr int DialogHeight = 444;
 constexpr int DefaultQuality = 20;
 
 QLabel* label(QWidget* parent, const QString& text, const QRect& geometry) {
@@ -75,11 +75,13 @@ TfrmPreference::TfrmPreference(const QString& settingsFile, QWidget* parent)
     ckCheckUpdates =
         checkBox(this, "ckCheckUpdates", QStringLiteral("Check for a newer version at start-up"),
                  QRect(16, 336, 440, 22));
+    ckRestoreList = checkBox(this, "ckRestoreList", QStringLiteral("Restore the list at start"),
+                             QRect(16, 360, 440, 22));
 
-    btnDefault = button(this, "btnDefault", QStringLiteral("&Default"), QRect(16, 376, 90, 28));
-    btnOk = button(this, "btnOk", QStringLiteral("&Ok"), QRect(276, 376, 90, 28));
+    btnDefault = button(this, "btnDefault", QStringLiteral("&Default"), QRect(16, 400, 90, 28));
+    btnOk = button(this, "btnOk", QStringLiteral("&Ok"), QRect(276, 400, 90, 28));
     btnOk->setDefault(true);
-    btnCancel = button(this, "btnCancel", QStringLiteral("&Cancel"), QRect(374, 376, 90, 28));
+    btnCancel = button(this, "btnCancel", QStringLiteral("&Cancel"), QRect(374, 400, 90, 28));
 
     connect(btnBrows, &QPushButton::clicked, this, [this] { guarded([this] { onBrowse(); }); });
     connect(btnOpen, &QPushButton::clicked, this, &TfrmPreference::onOpen);
@@ -214,6 +216,7 @@ void TfrmPreference::loadSettings() {
     setPriorityIndex(settings::priority(ini));
     setSimultaneous(settings::simultaneousTasks(ini));
     ckCheckUpdates->setChecked(settings::checkUpdates(ini));
+    ckRestoreList->setChecked(settings::restoreList(ini));
 }
 
 void TfrmPreference::keepOneChecked(QCheckBox* box, QCheckBox* other) {
@@ -237,6 +240,7 @@ void TfrmPreference::onDefault() {
     setSimultaneous(settings::DefaultSimultaneousTasks);
     spedCmp->setValue(DefaultQuality);
     ckCheckUpdates->setChecked(settings::DefaultCheckUpdates);
+    ckRestoreList->setChecked(settings::DefaultRestoreList);
 }
 
 void TfrmPreference::onOk() {
@@ -257,6 +261,7 @@ void TfrmPreference::onOk() {
     ini.writeInteger(settings::Section, settings::SimultaneousTasks,
                      cmbSimultaneous->currentData().toInt());
     ini.writeBool(settings::Section, settings::CheckUpdates, ckCheckUpdates->isChecked());
+    ini.writeBool(settings::Section, settings::RestoreList, ckRestoreList->isChecked());
     accept();
 }
 

@@ -45,6 +45,7 @@ public:
     // "1" ... "8" and "Automatic" (item data: the stored value, 0 for Automatic).
     QComboBox* cmbSimultaneous;
     QCheckBox* ckCheckUpdates;
+    QCheckBox* ckRestoreList;
     QPushButton* btnDefault;
     QPushButton* btnOk;
     QPushButton* btnCancel;

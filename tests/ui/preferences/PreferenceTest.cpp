@@ -82,7 +82,7 @@ TEST_F(PreferenceTest, ShowingReadsEveryKey) {
                   "snapBmp=1\nsnapJpg=0\njpgCmp=77\npriority=3\nCheckUpdates=0\n"
                   "SimultaneousTasks=2\n");
     open();
-    EXPECT_EQ(dlg.size(), QSize(480, 420));
+    EXPECT_EQ(dlg.size(), QSize(480, 444));
     EXPECT_EQ(dlg.windowTitle(), "Preference");
     EXPECT_EQ(dlg.edtSnapDirectory->text(), "/tmp/snaps");
     EXPECT_TRUE(dlg.edtSnapDirectory->isReadOnly());
@@ -106,6 +106,7 @@ TEST_F(PreferenceTest, AbsentKeysShowTheDefaultsAndNormalPriority) {
     EXPECT_EQ(checkedPriority(), "Normal");
     EXPECT_EQ(dlg.cmbSimultaneous->currentText(), "1");
     EXPECT_TRUE(dlg.ckCheckUpdates->isChecked());
+    EXPECT_TRUE(dlg.ckRestoreList->isChecked());
     dlg.reject();
     EXPECT_FALSE(QFile::exists(settingsPath())); // showing and Cancel write nothing
 }
@@ -203,6 +204,7 @@ TEST_F(PreferenceTest, OkWritesEveryValue) {
     key(Qt::Key_Up);
     clickMark(dlg.rdGrpPriority->findChild<QRadioButton*>("rdPriority0"));
     clickMark(dlg.ckCheckUpdates);
+    clickMark(dlg.ckRestoreList);
     // The last choice of the list, "Automatic", stores 0.
     dlg.cmbSimultaneous->setFocus();
     key(Qt::Key_End);
@@ -219,6 +221,7 @@ TEST_F(PreferenceTest, OkWritesEveryValue) {
     EXPECT_EQ(stored(settings::JpgCmp), 31);
     EXPECT_EQ(stored(settings::Priority), 0);
     EXPECT_EQ(stored(settings::CheckUpdates), 0);
+    EXPECT_EQ(stored(settings::RestoreList), 0);
     EXPECT_EQ(stored(settings::SimultaneousTasks), 0);
 }
 

@@ -1,0 +1,92 @@
+// The main window's list file: the media list comes back as it was when the program last ran
+// (after an exit, a crash or a power cut), and every change is written at once.
+#include "ui/app/WinMain.h"
+
+#include "conversion/ListFile.h"
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
+#include "ui/conversion/MediaList.h"
+#include "ui/widgets/Dialogs.h"
+
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+namespace quarn {
+
+QString TfrmMain::listFile() const {
+    return listFilePath(m_context->SettingsFile());
+}
+
+void TfrmMain::restoreList() {
+    MediaListModel* model = m_lvFiles->model();
+    if (settings::restoreList(IniFile(m_context->SettingsFile()))) {
+        ListLoad load = readListFile(listFile());
+        if (!load.problem.isEmpty()) {
+            m_restoreMessage = load.problem;
+            m_listWritable = load.keptAs != listFile();
+        }
+        QStringList missing;
+        const QList<ListEntry> rows = restoredRows(
+            std::move(load.rows), [](const QString& path) { return QFileInfo(path).isFile(); },
+            &missing);
+        if (!missing.isEmpty()) {
+            m_restoreMessage =
+                QStringLiteral("These files of the list no longer exist; their rows are marked "
+                               "\"Missing\" and unchecked:\n") +
+                missing.join(QLatin1Char('\n'));
+        }
+        if (!rows.isEmpty()) {
+            model->setEntries(rows);
+            m_lvFiles->setupColumns();
+            m_lvFiles->selectRow(0);
+        }
+    }
+    // Connected after the restore: what came back is written with the first change.
+    connect(model, &MediaListModel::listChanged, this, &TfrmMain::queueListSave);
+}
+
+void TfrmMain::reportRestoredList() {
+    if (m_restoreMessage.isEmpty()) {
+        return;
+    }
+    // After the showing, so that the window is on screen under the message.
+    QTimer::singleShot(0, this, [this] {
+        const QString message = std::exchange(m_restoreMessage, {});
+        if (!message.isEmpty()) {
+            dialogs().warning(this, message);
+        }
+    });
+}
+
+void TfrmMain::queueListSave() {
+    if (m_listSaveQueued || !m_listWritable) {
+        return;
+    }
+    // One write for all the changes of one step (a check of every row, an Add of many files).
+    m_listSaveQueued = true;
+    QTimer::singleShot(0, this, &TfrmMain::flushList);
+}
+
+void TfrmMain::flushList() {
+    if (std::exchange(m_listSaveQueued, false)) {
+        saveList();
+    }
+}
+
+void TfrmMain::saveList() {
+    QString error;
+    if (writeListFile(listFile(), m_lvFiles->model()->entries(), &error)) {
+        m_listWriteReported = false;
+        return;
+    }
+    const QString message =
+        QStringLiteral("The list of files could not be saved to %1: %2").arg(listFile(), error);
+    m_mmoLog->appendPlainText(message);
+    // Said once until a write succeeds again; the previous list file stays as it was.
+    if (!std::exchange(m_listWriteReported, true) && isVisible()) {
+        dialogs().warning(this, message);
+    }
+}
+
+} // namespace quarn
