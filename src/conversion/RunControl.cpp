@@ -12,6 +12,19 @@
 
 namespace quarn {
 
+namespace {
+
+// "Cannot open the file "<path>"", and why when the probe said.
+QString cannotOpenText(const QString& path, const QString& why) {
+    QString text = QStringLiteral("Cannot open the file \"%1\"").arg(path);
+    if (!why.isEmpty()) {
+        text += QStringLiteral(": ") + why;
+    }
+    return text;
+}
+
+} // namespace
+
 int progressPercent(const TProgressInfo& info) {
     if (info.TotalTime <= 0 || info.CurrentTime <= 0) {
         return 0;
@@ -106,13 +119,20 @@ RunControl::~RunControl() = default;
 
 PlannedTask RunControl::planTask(int row, TlvFilesRecord& job, QSet<QString>& taken,
                                  const SizeQuestion& ask, const Warn& warn) {
+    // A watermark picture that went away or cannot be read would leave the output without
+    // the edits the user asked for: the file fails instead.
+    if (!job.WaterImage.isEmpty()) {
+        const QString problem = watermarkImageProblem(job.WaterImage);
+        if (!problem.isEmpty()) {
+            throw std::runtime_error(problem.toStdString());
+        }
+    }
     PlannedTask t;
     t.row = row;
     t.input.FileName = job.SourceFile;
     TAVProbe& probe = m_encoder.Probe();
     if (!probe.LoadFile(job.SourceFile)) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot open the file \"%1\"").arg(job.SourceFile).toStdString());
+        throw std::runtime_error(cannotOpenText(job.SourceFile, probe.LastError()).toStdString());
     }
     if (job.TrimStart >= 0) {
         t.input.StartOffset = job.TrimStart;
@@ -143,28 +163,23 @@ PlannedTask RunControl::planTask(int row, TlvFilesRecord& job, QSet<QString>& ta
     return t;
 }
 
-void RunControl::start(const QList<PlannedTask>& tasks, int simultaneous) {
+QList<RunControl::Refusal> RunControl::start(const QList<PlannedTask>& tasks, int simultaneous) {
     m_encoder.ClearTasks();
     TaskItems.clear();
     OutputNames.clear();
     m_outputs.clear();
-    LastPlan = tasks;
-    m_ended = QList<bool>(tasks.size(), false);
+    LastPlan.clear();
     m_endedCount = 0;
+    QList<Refusal> refused;
     QList<int64_t> lengths;
-    for (const PlannedTask& t : tasks) {
-        lengths << t.length;
-    }
-    m_meter.start(lengths);
     for (const PlannedTask& t : tasks) {
         const int task = m_encoder.AddTask(t.input.FileName, t.input);
         if (task < 0) {
-            m_encoder.ClearTasks();
-            TaskItems.clear();
-            m_outputs.clear();
-            throw std::runtime_error(
-                QStringLiteral("Cannot open the file \"%1\"").arg(t.input.FileName).toStdString());
+            refused.append({t.row, cannotOpenText(t.input.FileName, m_encoder.LastAddTaskError())});
+            continue;
         }
+        LastPlan << t;
+        lengths << t.length;
         auto file = std::make_unique<TemporaryOutput>(t.output.FileName, t.input.FileName);
         TOutputOptions output = t.output;
         output.FileName = file->temporaryName();
@@ -173,6 +188,11 @@ void RunControl::start(const QList<PlannedTask>& tasks, int simultaneous) {
         OutputNames << t.output.FileName;
         m_outputs.push_back(std::move(file));
     }
+    m_ended = QList<bool>(LastPlan.size(), false);
+    m_meter.start(lengths);
+    if (LastPlan.isEmpty()) {
+        return refused;
+    }
     m_pausedTotal = 0;
     m_pausedSince = -1;
     m_clock.start();
@@ -180,6 +200,7 @@ void RunControl::start(const QList<PlannedTask>& tasks, int simultaneous) {
     // it, which lets a stop end it at once.
     m_encoder.setDiscardStoppedOutput(true);
     m_encoder.StartTask(std::max(1, simultaneous));
+    return refused;
 }
 
 int RunControl::followedTask() const {

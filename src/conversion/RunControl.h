@@ -67,10 +67,16 @@ public:
     PlannedTask planTask(int row, TlvFilesRecord& job, QSet<QString>& taken,
                          const SizeQuestion& ask, const Warn& warn);
 
+    // A planned task the encoder would not take (its source went away after planning).
+    struct Refusal {
+        int row = -1;
+        QString reason;
+    };
     // Adds the tasks (TaskItems maps task index → row) and starts them, `simultaneous` at a
-    // time (see simultaneousTaskCount), in order. Throws std::runtime_error when the encoder
-    // refuses a source; nothing starts then.
-    void start(const QList<PlannedTask>& tasks, int simultaneous = 1);
+    // time (see simultaneousTaskCount), in order. A task whose source the encoder refuses is
+    // left out and returned with the reason; the others start. Nothing starts (and no batch
+    // end follows) when every task was refused.
+    QList<Refusal> start(const QList<PlannedTask>& tasks, int simultaneous = 1);
 
     // The task a single display follows while several convert at once: the lowest task index
     // (so the lowest row) that has not ended yet; -1 when every task has ended. Tasks start in

@@ -152,6 +152,15 @@ bool hasEdits(const JobEdits& job) {
            job.Exposure != 0 || !job.WaterText.isEmpty() || !job.WaterImage.isEmpty();
 }
 
+QString watermarkImageProblem(const QString& path) {
+    try {
+        imageCache().image(path);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
 void ApplyJobEdits(const FramePicture& picture, const JobEdits& job) {
     if (picture.bits == nullptr || picture.width <= 0 || picture.height <= 0) {
         return;

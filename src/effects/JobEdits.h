@@ -53,6 +53,10 @@ struct JobEdits {
 // True when the job changes the picture at all, so that its conversion needs the frame hook.
 bool hasEdits(const JobEdits& job);
 
+// Why the picture at `path` cannot serve as a watermark image (it cannot be opened, or read as
+// the picture its name's extension says); empty when it can. Any thread.
+QString watermarkImageProblem(const QString& path);
+
 // Applies the job's edits to the picture in place, in the order its two flags select:
 //   ProcessText ProcessImage  order
 //   no          no            colour, text, image

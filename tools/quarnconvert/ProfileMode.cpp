@@ -186,7 +186,6 @@ int runProfileMode(const ProfileCommandLine& cl) {
     RunControl control(encoder, settingsPath, context.CatalogueFile());
     std::vector<std::unique_ptr<TlvFilesRecord>> jobs;
     QList<PlannedTask> tasks;
-    QStringList taskFiles; // by task: the file as given on the command line
     QSet<QString> taken;
     int failures = 0;
     if (!cl.zoom.isEmpty()) {
@@ -223,7 +222,6 @@ int runProfileMode(const ProfileCommandLine& cl) {
             ++failures;
             continue;
         }
-        taskFiles << cl.files[row];
         jobs.push_back(std::move(job));
     }
     if (cl.printOptions) {
@@ -247,7 +245,7 @@ int runProfileMode(const ProfileCommandLine& cl) {
     });
     QObject::connect(
         &control, &RunControl::taskEnded,
-        [&](int task, int, bool finished, bool, const QString& error, const QString& output) {
+        [&](int, int row, bool finished, bool, const QString& error, const QString& output) {
             if (!cl.quiet) {
                 err << "\n";
             }
@@ -255,7 +253,7 @@ int runProfileMode(const ProfileCommandLine& cl) {
                 out << output << "\n";
             } else {
                 ++failures;
-                err << "quarnconvert: " << taskFiles[task] << ": "
+                err << "quarnconvert: " << cl.files[row] << ": "
                     << (error.isEmpty() ? QStringLiteral("stopped") : error) << "\n";
             }
         });
@@ -271,10 +269,13 @@ int runProfileMode(const ProfileCommandLine& cl) {
         }
     });
     stopWatch.start(10);
-    try {
-        control.start(tasks, simultaneousTaskCount(cl.jobs, QThread::idealThreadCount(), tasks));
-    } catch (const std::exception& e) {
-        err << "quarnconvert: " << e.what() << "\n";
+    // A file gone since it was planned is left out like one that could not be opened.
+    for (const RunControl::Refusal& r :
+         control.start(tasks, simultaneousTaskCount(cl.jobs, QThread::idealThreadCount(), tasks))) {
+        err << "quarnconvert: " << cl.files[r.row] << ": " << r.reason << "; skipped\n";
+        ++failures;
+    }
+    if (control.LastPlan.isEmpty()) {
         return 1;
     }
     loop.exec();

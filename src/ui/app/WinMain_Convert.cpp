@@ -66,7 +66,17 @@ void TfrmMain::Start() {
     stopPlayer();
     m_encoder->ClearTasks();
     m_batchSize = int(rows.size());
+    for (int row : rows) {
+        model->setOutcome(row, RowOutcome::None);
+    }
+    m_failures.clear();
+    const auto failRow = [this, model](int row, const QString& reason) {
+        model->setOutcome(row, RowOutcome::Failed, reason);
+        m_failures.append({model->row(row).caption, reason});
+    };
 
+    // A file that cannot be set up (gone, unreadable, refused by the profile) fails its own
+    // row; the others convert.
     QList<PlannedTask> tasks;
     QSet<QString> taken;
     const SizeQuestion ask = [this](const QString& text) {
@@ -75,18 +85,23 @@ void TfrmMain::Start() {
     const RunControl::Warn warn = [this](const QString& t) { dialogs().warning(this, t); };
     try {
         for (int row : rows) {
-            tasks << m_runControl->planTask(row, *model->record(row), taken, ask, warn);
+            try {
+                tasks << m_runControl->planTask(row, *model->record(row), taken, ask, warn);
+            } catch (const IniWriteError&) {
+                throw; // the settings, not the file: nothing can convert
+            } catch (const std::exception& e) {
+                failRow(row, QString::fromUtf8(e.what()));
+            }
         }
-        m_runControl->start(tasks, simultaneousTaskCount(settings::simultaneousTasks(ini),
-                                                         QThread::idealThreadCount(), tasks));
     } catch (const std::exception& e) {
         reportError(e);
         return;
     }
-    for (int row : rows) {
-        model->setOutcome(row, RowOutcome::None);
+    for (const RunControl::Refusal& r :
+         m_runControl->start(tasks, simultaneousTaskCount(settings::simultaneousTasks(ini),
+                                                          QThread::idealThreadCount(), tasks))) {
+        failRow(r.row, r.reason);
     }
-    m_failures.clear();
     m_shutDownStarted = false;
     m_titleBeforeBatch = windowTitle();
     showBatchPercent();

@@ -85,11 +85,11 @@ void TfrmMain::addFiles(const QStringList& paths) {
     QStringList refused;
     for (int i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
-        if (QFileInfo(path).isDir() || model->containsCaption(path)) {
+        if (model->containsCaption(path)) {
             continue;
         }
-        // A named pipe or a device would block the probe and freeze the window: said and left
-        // out before anything opens it.
+        // A folder, a named pipe or a device (a pipe would block the probe and freeze the
+        // window): said and left out before anything opens it.
         const QString problem = sourceFileProblem(path);
         if (!problem.isEmpty()) {
             refused << problem;
@@ -103,6 +103,10 @@ void TfrmMain::addFiles(const QStringList& paths) {
         input.FileName = path;
         const int task = m_encoder->AddTask(path, input);
         if (task < 0) {
+            // Not media, unreadable, or gone: named in the Add's message with the reason.
+            const QString why = m_encoder->LastAddTaskError();
+            refused << QStringLiteral("\"%1\" cannot be added: %2")
+                           .arg(path, why.isEmpty() ? QStringLiteral("not a media file") : why);
             continue;
         }
         const int64_t duration = m_encoder->TaskProbe(task)->FileStreamInfo().Duration;

@@ -342,9 +342,16 @@ void TfrmWaterMark::browseImage() {
     const QStringList files = dialogs().openFiles(
         this, QStringLiteral("Open"), QString(),
         QStringLiteral("Bitmap files (*.bmp);;Pictures (*.bmp *.png *.jpg *.jpeg)"));
-    if (!files.isEmpty()) {
-        m_edtAddImage->setText(files.first());
+    if (files.isEmpty()) {
+        return;
     }
+    // A file that is no picture is refused when chosen, not found out at Start.
+    const QString problem = watermarkImageProblem(files.first());
+    if (!problem.isEmpty()) {
+        dialogs().warning(this, problem);
+        return;
+    }
+    m_edtAddImage->setText(files.first());
 }
 
 void TfrmWaterMark::clearText() {

@@ -354,6 +354,42 @@ TEST_F(ConversionTest, FailedRowsSayWhyAndTheBatchEndsWithASummary) {
     EXPECT_EQ(dialogs.shown.size(), 1); // the whole batch converted: no new box
 }
 
+// A file that vanished between Add and Start fails its own row, named in the summary with the
+// reason; the files before and after it convert. The same when it vanishes after its task was
+// planned, as the encoder takes it.
+TEST_F(ConversionTest, AFileGoneBeforeStartFailsItsRowAndTheOthersConvert) {
+    const QString gone = dir.file("gone.avi");
+    ASSERT_TRUE(QFile::copy(fixtures::mpeg4Mp3Avi(), gone));
+    add({fixtures::h264AacMp4(), gone, fixtures::audioOnlyMp3()});
+    ASSERT_EQ(model()->rowCount(), 3);
+    ASSERT_TRUE(QFile::remove(gone));
+    window->Start();
+
+    EXPECT_EQ(model()->row(0).outcome, RowOutcome::Finished);
+    EXPECT_EQ(model()->row(1).outcome, RowOutcome::Failed);
+    EXPECT_EQ(model()->row(2).outcome, RowOutcome::Finished);
+    EXPECT_EQ(outputs(), QStringList({"h264_aac_(new).mp4", "tone_(new).mp4"}));
+    const QString why = model()->index(1, ColProgress).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(why.startsWith("Cannot open the file \"" + gone + "\": ")) << why.toStdString();
+    EXPECT_TRUE(why.contains("No such file")) << why.toStdString();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, "1 file could not be converted:\n\ngone.avi: " + why);
+
+    // Planned, then gone before the encoder opens it: left out the same way.
+    ASSERT_TRUE(QFile::copy(fixtures::mpeg4Mp3Avi(), gone));
+    QSet<QString> taken;
+    TlvFilesRecord job = *model()->record(1);
+    const PlannedTask planned = window->runControl()->planTask(
+        1, job, taken, [](const QString&) { return false; }, [](const QString&) {});
+    ASSERT_TRUE(QFile::remove(gone));
+    const QList<RunControl::Refusal> refused = window->runControl()->start({planned});
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0].row, 1);
+    EXPECT_TRUE(refused[0].reason.startsWith("Cannot open the file"))
+        << refused[0].reason.toStdString();
+    EXPECT_FALSE(window->CCAVC()->IsWorking());
+}
+
 TEST_F(ConversionTest, EachHookedTaskGetsTheEditsOfItsOwnRow) {
     const QString copy = dir.file("copy.mp4");
     QFile::copy(fixtures::h264AacMp4(), copy);
@@ -598,6 +634,47 @@ TEST_F(ConversionTest, CommandLineProfileModePlansWhatStartPasses) {
     EXPECT_EQ(plan[0].input.StartOffset, 500000);
     EXPECT_EQ(plan[0].input.DurationLimit, 1000000);
     EXPECT_EQ(model()->row(0).progress, "100%");
+}
+
+// A row whose watermark picture was deleted before Start fails with the reason instead of
+// converting without its edits; the other row converts.
+TEST_F(ConversionTest, AWatermarkPictureGoneBeforeStartFailsItsRow) {
+    add({fixtures::h264AacMp4(), fixtures::mpeg4Mp3Avi()});
+    ASSERT_EQ(model()->rowCount(), 2);
+    const QString picture = dir.file("logo.bmp");
+    QImage logo(16, 16, QImage::Format_RGB888);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(picture, "BMP"));
+    model()->record(0)->WaterImage = picture;
+    ASSERT_TRUE(QFile::remove(picture));
+    window->Start();
+    EXPECT_EQ(model()->row(0).outcome, RowOutcome::Failed);
+    EXPECT_TRUE(
+        model()->row(0).errorText.startsWith("Cannot open the watermark image \"" + picture))
+        << model()->row(0).errorText.toStdString();
+    EXPECT_EQ(model()->row(1).outcome, RowOutcome::Finished);
+    EXPECT_EQ(outputs(), QStringList({"mpeg4_mp3_(new).mp4"}));
+}
+
+// Files Add cannot take are named, each with its reason, in one message after the Add.
+TEST_F(ConversionTest, FilesAddRefusesAreNamedInOneMessage) {
+    const QString text = dir.file("notes.txt");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Shopping list: milk, eggs, a faster converter.\n");
+    file.close();
+    const QString folder = dir.file("clips");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    add({text, fixtures::h264AacMp4(), folder, fixtures::audioOnlyMp3()});
+    ASSERT_EQ(model()->rowCount(), 2);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    const QStringList lines = dialogs.shown[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 2) << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("\"" + text + "\" cannot be added: "))
+        << lines[0].toStdString();
+    EXPECT_GT(lines[0].size(), text.size() + 20); // with FFmpeg's reason
+    EXPECT_EQ(lines[1],
+              "\"" + folder + "\" is a folder, not a regular file; only files can be converted");
 }
 
 TEST_F(ConversionTest, NamedPipesAreRefusedWithAWarningAtAddAndDrop) {

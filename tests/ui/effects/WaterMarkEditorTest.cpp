@@ -71,6 +71,26 @@ protected:
     }();
 };
 
+TEST_F(WaterMarkEditorTest, AFileThatIsNoPictureIsRefusedWhenChosen) {
+    TfrmWaterMark dialog;
+    open(dialog);
+    const QString notes = dir.file("notes.png");
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture at all");
+    file.close();
+    chooseImage(dialog, notes);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith("Cannot read the watermark image \"" + notes))
+        << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(child<QLineEdit>(&dialog, "edtAddImage")->text().isEmpty());
+    // A real picture is taken.
+    chooseImage(dialog, writeBmp(dir.file("logo.bmp"), Qt::green));
+    EXPECT_EQ(child<QLineEdit>(&dialog, "edtAddImage")->text(), dir.file("logo.bmp"));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    dialog.reject();
+}
+
 TEST_F(WaterMarkEditorTest, ShowingAFreshJob) {
     TfrmWaterMark dialog;
     open(dialog);
