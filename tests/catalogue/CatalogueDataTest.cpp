@@ -32,8 +32,9 @@ void PrintTo(const EditionFiles& files, std::ostream* os) {
 }
 
 QString dataFile(const char* name) {
-    // The build copies data/ beside the executables.
-    return QDir(QStringLiteral(QUARN_BIN_DIR)).filePath(QString::fromLatin1(name));
+    // The files as shipped: the build tree's copy of the settings file is the settings of a
+    // program run from the build tree, which changes it.
+    return QDir(QStringLiteral(QUARN_SOURCE_DIR "/data")).filePath(QString::fromLatin1(name));
 }
 
 class ShippedData : public ::testing::TestWithParam<EditionFiles> {

@@ -81,6 +81,21 @@ void startWriting(QProcess& p, const QString& output, const QStringList& extra =
     }
 }
 
+// As under cron or ssh, without a runtime folder: the program's own lines only.
+TEST(CommandLineOutput, OnlyItsOwnMessagesWithoutARuntimeFolder) {
+    test::TempDir dir;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    env.remove("QT_LOGGING_RULES");
+    p.setProcessEnvironment(env);
+    p.start(kProgram, {"-i", fixtures::audioOnlyMp3(), "-o", dir.file("tone.wav")});
+    const Result r = finish(p);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("XDG_RUNTIME_DIR")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("QStandardPaths")) << r.err.toStdString();
+}
+
 TEST(CommandLineOutput, ExistingFilesAndTheSourceAreNeverWrittenOver) {
     test::TempDir dir;
     const QString source = dir.file("source.mp4");

@@ -8,7 +8,24 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+namespace {
+
+// Qt's own notes (a runtime folder missing under cron or ssh, a font fallback) are not this
+// program's messages: only critical ones pass, unless QT_LOGGING_RULES asks for more.
+QtMessageHandler g_qtHandler = nullptr;
+
+void quietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        g_qtHandler(type, context, text);
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
+        g_qtHandler = qInstallMessageHandler(quietQtMessages);
+    }
     // Job records carry a font, which needs a GUI application; no display is needed.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

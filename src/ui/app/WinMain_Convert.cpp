@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QThread>
@@ -97,6 +98,9 @@ void TfrmMain::Start() {
         reportError(e);
         return;
     }
+    // Planning falls back to the default folder when the output folder cannot be made: the
+    // field shows the folder the files go to.
+    m_edDirectory->setText(settings::outputDir(IniFile(m_context->SettingsFile())));
     for (const RunControl::Refusal& r :
          m_runControl->start(tasks, simultaneousTaskCount(settings::simultaneousTasks(ini),
                                                           QThread::idealThreadCount(), tasks))) {

@@ -104,7 +104,11 @@ void TfrmMain::addFiles(const QStringList& paths) {
         const int task = m_encoder->AddTask(path, input);
         if (task < 0) {
             // Not media, unreadable, or gone: named in the Add's message with the reason.
-            const QString why = m_encoder->LastAddTaskError();
+            QString why = m_encoder->LastAddTaskError();
+            // FFmpeg names the file itself first; the line names it already.
+            if (why.startsWith(path + QStringLiteral(": "))) {
+                why = why.mid(path.size() + 2);
+            }
             refused << QStringLiteral("\"%1\" cannot be added: %2")
                            .arg(path, why.isEmpty() ? QStringLiteral("not a media file") : why);
             continue;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -95,6 +96,15 @@ const QString ParameterEditor::InputErrorCaption = QStringLiteral("Input Error!"
 
 ParameterEditor::ParameterEditor(QWidget* parent, QString settingsPath, QString cataloguePath)
     : QWidget(parent), m_catalogue(std::move(cataloguePath)), m_user(std::move(settingsPath)) {
+    // By the time the button is up, the click it ended has been delivered (a Start has run and
+    // made its own check); the check then finds what is left to find.
+    m_commitAfterClick.setInterval(10);
+    connect(&m_commitAfterClick, &QTimer::timeout, this, [this] {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+            m_commitAfterClick.stop();
+            commitFrameSize();
+        }
+    });
     grpbxVideo = new QGroupBox(QStringLiteral("Video Options"), this);
     grpbxVideo->setObjectName(QStringLiteral("grpbxVideo"));
     grpbxAudio = new QGroupBox(QStringLiteral("Audio Options"), this);
@@ -504,7 +514,11 @@ bool ParameterEditor::eventFilter(QObject* watched, QEvent* event) {
             reason == Qt::PopupFocusReason || cmbVideoSize->view()->isVisible();
         if (!intoDropDown && reason != Qt::ActiveWindowFocusReason && cmbVideoSize->isEnabled() &&
             isVisible()) {
-            commitFrameSize();
+            if (reason == Qt::MouseFocusReason && QGuiApplication::mouseButtons() != Qt::NoButton) {
+                m_commitAfterClick.start();
+            } else {
+                commitFrameSize();
+            }
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 namespace quarn {
@@ -88,6 +89,9 @@ private:
     UserProfiles m_user;
     int m_code = 1;
     bool m_committingSize = false;
+    // Leaving the frame size box with a click elsewhere: the check waits until the mouse button
+    // is up, so that its message box cannot take the click's release and swallow the click.
+    QTimer m_commitAfterClick;
     QList<QLabel*> m_captions;
 };
 

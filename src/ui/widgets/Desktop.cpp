@@ -1,20 +1,45 @@
 #include "ui/widgets/Desktop.h"
 
+#include "ui/widgets/Dialogs.h"
+
+#include <QApplication>
 #include <QDesktopServices>
-#include <QUrl>
 
 namespace quarn {
 
+namespace {
+
+UrlOpener& urlOpener() {
+    static UrlOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+} // namespace
+
+void setUrlOpener(UrlOpener opener) {
+    urlOpener() =
+        opener ? std::move(opener) : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+}
+
 void openWebPage(const QString& address) {
     const QUrl url(address);
-    if (url.isValid() &&
-        (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
-        QDesktopServices::openUrl(url);
+    if (!url.isValid() ||
+        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
+        return;
+    }
+    if (!urlOpener()(url)) {
+        dialogs().information(
+            QApplication::activeWindow(),
+            QStringLiteral("No web browser could be opened. The address is:\n%1").arg(address));
     }
 }
 
 void openFolderInFileManager(const QString& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!urlOpener()(QUrl::fromLocalFile(folder))) {
+        dialogs().information(
+            QApplication::activeWindow(),
+            QStringLiteral("No file manager could be opened. The folder is:\n%1").arg(folder));
+    }
 }
 
 } // namespace quarn

@@ -15,6 +15,8 @@ public:
     void message(QWidget* parent, const QString& caption, const QString& text,
                  MessageIcon icon) override {
         QMessageBox box(toQt(icon), caption, text, QMessageBox::Ok, parent);
+        // An address, a folder or an error can be selected and copied.
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         box.exec();
     }
 

@@ -247,7 +247,9 @@ TEST_F(ParameterEditorTest, LeavingTheFrameSizeCommitsItAndChoosingStoresTheEntr
     replaceTextOf(m_editor->cmbVideoSize);
     type(QStringLiteral("1x1"));
     clickInto(m_editor->cmbVideoBitRate);
-    EXPECT_EQ(stored(QStringLiteral("paraVideoSize")), QStringLiteral("2x2"));
+    // The check comes once the click is over (its box must not take the click's release).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return stored(QStringLiteral("paraVideoSize")) == QStringLiteral("2x2"); }, 2000));
     EXPECT_EQ(stored(QStringLiteral("iVideoSize")), QStringLiteral("0"));
     EXPECT_EQ(m_dialogs.texts(),
               QStringList{"Frame Size must be a multiple of 2.\nThe correct value:2x2"});

@@ -15,11 +15,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
@@ -440,6 +442,7 @@ TEST_F(ConversionTest, AnOutputFolderThatCannotBeCreatedSendsTheFileToTheDefault
     EXPECT_EQ(QDir(fallback).entryList(QDir::Files | QDir::Hidden),
               QStringList{"mpeg4_mp3_(new).mp4"});
     EXPECT_EQ(settings::outputDir(IniFile(settingsPath())), fallback);
+    EXPECT_EQ(window->edDirectory()->text(), fallback); // the field shows the folder in use
     EXPECT_EQ(openedFolders, QStringList{fallback});
 }
 
@@ -656,6 +659,36 @@ TEST_F(ConversionTest, AWatermarkPictureGoneBeforeStartFailsItsRow) {
     EXPECT_EQ(outputs(), QStringList({"mpeg4_mp3_(new).mp4"}));
 }
 
+// A frame size typed with odd numbers, then Start clicked: the correction's box waits until the
+// click is done (a box shown while the button is down takes its release and swallows the
+// click), and the batch converts at the corrected size.
+TEST_F(ConversionTest, StartAfterACorrectedFrameSizeConverts) {
+    add({fixtures::h264AacMp4()});
+    auto* size = window->findChild<QComboBox*>("cmbVideoSize");
+    ASSERT_NE(size, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    size->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(size, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(size, "641x481");
+    ASSERT_EQ(size->currentText(), "641x481");
+    auto* start = window->findChild<QPushButton*>("btnStart");
+    ASSERT_NE(start, nullptr);
+    QTest::mousePress(start, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join('\n').toStdString();
+    QTest::mouseRelease(start, Qt::LeftButton);
+    QTest::qWait(50);
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Frame Size must be a multiple of 2.\nThe correct value:640x480");
+    EXPECT_EQ(dialogs.shown.size(), 1) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(model()->row(0).outcome, RowOutcome::Finished);
+    ASSERT_EQ(outputs(), QStringList({"h264_aac_(new).mp4"}));
+    const test::ProbedFile probed = test::ffprobe(QDir(outDir()).filePath(outputs().first()));
+    ASSERT_NE(probed.first("video"), nullptr);
+    EXPECT_EQ(probed.first("video")->width, 640);
+}
+
 // Files Add cannot take are named, each with its reason, in one message after the Add.
 TEST_F(ConversionTest, FilesAddRefusesAreNamedInOneMessage) {
     const QString text = dir.file("notes.txt");
@@ -672,7 +705,8 @@ TEST_F(ConversionTest, FilesAddRefusesAreNamedInOneMessage) {
     ASSERT_EQ(lines.size(), 2) << dialogs.shown[0].text.toStdString();
     EXPECT_TRUE(lines[0].startsWith("\"" + text + "\" cannot be added: "))
         << lines[0].toStdString();
-    EXPECT_GT(lines[0].size(), text.size() + 20); // with FFmpeg's reason
+    EXPECT_GT(lines[0].size(), text.size() + 20); // with FFmpeg's reason, the path said once
+    EXPECT_EQ(lines[0].count(text), 1) << lines[0].toStdString();
     EXPECT_EQ(lines[1],
               "\"" + folder + "\" is a folder, not a regular file; only files can be converted");
 }
