@@ -134,12 +134,17 @@ TfrmProgress::TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString s
         m_encoder.PauseAll();
         m_btnPause->setEnabled(false);
         m_btnResume->setEnabled(true);
+        // The speed says so; the time left stays as it was until the batch goes on.
+        m_paused = true;
+        m_lblSpeed->setText(QStringLiteral("Paused"));
         emit pausedChanged(true);
     });
     connect(m_btnResume, &QPushButton::clicked, this, [this] {
         m_encoder.ResumeAll();
         m_btnPause->setEnabled(true);
         m_btnResume->setEnabled(false);
+        m_paused = false;
+        m_lblSpeed->clear();
         emit pausedChanged(false);
     });
     connect(m_btnCancel, &QPushButton::clicked, this, &QWidget::close);
@@ -164,6 +169,7 @@ void TfrmProgress::showEvent(QShowEvent* event) {
         l->clear();
     }
     m_closing = false;
+    m_paused = false;
     m_ckOpen->setChecked(true);
     m_btnPause->setEnabled(true);
     m_btnResume->setEnabled(false);
@@ -180,6 +186,9 @@ void TfrmProgress::refreshPreview() {
 }
 
 void TfrmProgress::showEstimate(const BatchEstimate& estimate) {
+    if (m_paused) {
+        return; // the figures of a paused batch stand still
+    }
     if (!estimate.known) {
         m_lblSpeed->clear();
         m_lblRemaining->clear();

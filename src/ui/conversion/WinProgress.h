@@ -77,6 +77,7 @@ private:
     QTimer m_adTimer;
     int m_adIndex = 0;
     bool m_closing = false;
+    bool m_paused = false; // Pause was pressed: the figures stand still
     QLabel* m_lblAd;
     QLabel* m_lblSpeed;
     QLabel* m_lblRemaining;

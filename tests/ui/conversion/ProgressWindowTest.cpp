@@ -114,8 +114,21 @@ TEST(ProgressWindow, FiguresAboveThePicture) {
     window.show();
     EXPECT_TRUE(window.lblSpeed()->text().isEmpty());
 
+    // Paused: the speed says so and the figures stand still until Resume.
+    e.taskRemaining = 65'000'000;
+    window.showEstimate(e);
+    const QString left = window.lblRemaining()->text();
+    ASSERT_EQ(left, "Time left: 0:01:05 for this file");
     window.btnPause()->click();
+    EXPECT_EQ(window.lblSpeed()->text(), "Paused");
+    e.speed = 9.9;
+    e.taskRemaining = 1'000'000;
+    window.showEstimate(e);
+    EXPECT_EQ(window.lblSpeed()->text(), "Paused");
+    EXPECT_EQ(window.lblRemaining()->text(), left);
     window.btnResume()->click();
+    window.showEstimate(e);
+    EXPECT_EQ(window.lblSpeed()->text(), QString::fromUtf8("Speed: 9.9×"));
     ASSERT_EQ(paused.count(), 2);
     EXPECT_TRUE(paused[0][0].toBool());
     EXPECT_FALSE(paused[1][0].toBool());
