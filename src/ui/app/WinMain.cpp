@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
@@ -227,6 +228,9 @@ void TfrmMain::onShow() {
         return;
     }
     m_inShow = true;
+    // A step that throws (a settings file that cannot be written) must not leave every later
+    // showing skipped.
+    const auto done = qScopeGuard([this] { m_inShow = false; });
     // 1. Fixed size around the client area, centred on the screen.
     adjustSize();
     setFixedSize(sizeHint());

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -100,7 +101,9 @@ int main(int argc, char** argv) {
     }
     quarn::initAppearanceResources();
 
-    auto* cover = new quarn::TfrmCover(quarn::dataFolder(), nullptr);
+    // The splash closes and deletes itself on its timer, which may run while a message box of
+    // the main window's first showing is open: held by a guarded pointer.
+    QPointer<quarn::TfrmCover> cover = new quarn::TfrmCover(quarn::dataFolder(), nullptr);
     cover->show();
     cover->repaint();
     QApplication::processEvents();
@@ -115,9 +118,13 @@ int main(int argc, char** argv) {
         probe = std::make_unique<StartupProbe>(&mainWindow, std::atoll(t0), atMain, realtimeNs());
     }
     // The splash watches the main window through a guarded pointer set after its creation.
-    cover->setMainWindow(&mainWindow);
+    if (cover) {
+        cover->setMainWindow(&mainWindow);
+    }
     mainWindow.show();
     // The splash stays in front until its timer closes it.
-    cover->raise();
+    if (cover) {
+        cover->raise();
+    }
     return QApplication::exec();
 }
