@@ -2,6 +2,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "conversion/OutputNaming.h"
+#include "conversion/Texts.h"
 #include "conversion/TlvFilesRecord.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
@@ -159,6 +160,8 @@ PlannedTask RunControl::planTask(int row, TlvFilesRecord& job, QSet<QString>& ta
     t.output.CustomHook = t.hook;
     t.length = lengthToConvert(probe.FileStreamInfo().Duration, t.input.StartOffset,
                                t.input.DurationLimit);
+    t.sourceHasVideo = probe.VideoStreamCount() > 0;
+    t.sourceHasAudio = probe.AudioStreamCount() > 0;
     probe.Close();
     return t;
 }
@@ -265,6 +268,17 @@ void RunControl::onTerminate(const TTerminateInfo& info) {
         }
     } else {
         file.discard();
+    }
+    if (failed) {
+        const PlannedTask& plan = LastPlan[info.TaskIndex];
+        FailureFacts facts;
+        facts.sourceHasVideo = plan.sourceHasVideo;
+        facts.sourceHasAudio = plan.sourceHasAudio;
+        // The profile's codecs, not vn/an: the builder turns the video off for a file without
+        // any, which is what a DV muxer then refuses.
+        facts.outputWantsVideo = !plan.output.vcodec.isEmpty();
+        facts.outputWantsAudio = !plan.output.acodec.isEmpty();
+        error = failureInUserWords(error, facts);
     }
     TTerminateInfo end = info;
     end.Finished = finished;

@@ -35,6 +35,8 @@ struct PlannedTask {
     TOutputOptions output; // FileName: the final name; the task writes under a temporary one
     bool hook = false;
     int64_t length = 0; // source time to convert, microseconds; 0 = unknown
+    bool sourceHasVideo = true;
+    bool sourceHasAudio = true;
 };
 
 // The option sets of a planned task as one JSON object: "input" and "output" hold the fields

@@ -42,6 +42,36 @@ QString failedFilesSummary(const QList<QPair<QString, QString>>& failures) {
     return lines.join(QLatin1Char('\n'));
 }
 
+QString failureInUserWords(const QString& engineText, const FailureFacts& facts) {
+    const auto has = [&](const char* words) {
+        return engineText.contains(QLatin1String(words), Qt::CaseInsensitive);
+    };
+    // An output that could not be set up at all (its header, or no stream for it): the file
+    // lacks what the profile writes.
+    const bool outputNotSetUp = has("header") || has("no stream");
+    QString cause;
+    if (has("No space left on device") || has("Disk quota exceeded") || has("File too large")) {
+        cause = QStringLiteral("The disk is full: there is no room for the output file.");
+    } else if (has("Permission denied") || has("Read-only file system")) {
+        cause = QStringLiteral("The output folder cannot be written; choose another folder.");
+    } else if (outputNotSetUp && facts.outputWantsVideo && !facts.sourceHasVideo) {
+        cause = QStringLiteral("This profile needs a video stream; the file has only audio.");
+    } else if (outputNotSetUp && facts.outputWantsAudio && !facts.outputWantsVideo &&
+               !facts.sourceHasAudio) {
+        cause = QStringLiteral("This profile needs an audio stream; the file has no sound.");
+    } else if (has("sample rate")) {
+        cause = QStringLiteral("The encoder cannot take the chosen sample rate; choose another "
+                               "one in Audio Options.");
+    } else if (has("channel layout") || has("channels")) {
+        cause = QStringLiteral("The encoder cannot take the chosen channels; choose another "
+                               "value in Audio Options.");
+    } else if (has("picture size") || has("dimensions") || has("width") || has("height")) {
+        cause = QStringLiteral("The encoder cannot take the chosen frame size; choose another "
+                               "one in Video Options.");
+    }
+    return cause.isEmpty() ? engineText : cause + QStringLiteral("\n\n") + engineText;
+}
+
 QString batchProgressLine(const TProgressInfo& info, const BatchEstimate& estimate, int taskCount) {
     QString line = QStringLiteral("[%1/%2]  ").arg(info.TaskIndex + 1).arg(taskCount);
     if (info.TotalTime > 0) {

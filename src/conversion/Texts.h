@@ -23,6 +23,19 @@ QString speedText(double speed);
 // first, error second), at most ten, then "and N more".
 QString failedFilesSummary(const QList<QPair<QString, QString>>& failures);
 
+// What a file and its output hold, for telling a failure in the user's words.
+struct FailureFacts {
+    bool sourceHasVideo = true;
+    bool sourceHasAudio = true;
+    bool outputWantsVideo = false; // the profile writes a video stream
+    bool outputWantsAudio = false;
+};
+// A conversion failure in the user's words, followed by the engine's own text after an empty
+// line: a full disk, an output folder that cannot be written, a video profile given a file
+// without video (or an audio one without sound), an encoder that cannot take the chosen sample
+// rate, channels or frame size. The engine's text unchanged when none of these applies.
+QString failureInUserWords(const QString& engineText, const FailureFacts& facts);
+
 // quarnconvert's progress line for task `info.TaskIndex` of `taskCount`:
 // "[2/3]  42.0%  speed 2.4x  remaining 0:00:12  all files 0:01:30  size 49 kB"; speed and
 // times only once the estimate is known.

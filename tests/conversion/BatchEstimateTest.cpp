@@ -312,3 +312,48 @@ TEST(BatchTexts, CommandLineProgressLine) {
 }
 
 } // namespace
+
+TEST(BatchTexts, FailuresInTheUsersWords) {
+    FailureFacts video;
+    video.outputWantsVideo = video.outputWantsAudio = true;
+    FailureFacts audioOnlySource = video;
+    audioOnlySource.sourceHasVideo = false;
+    FailureFacts audioProfile;
+    audioProfile.outputWantsAudio = true;
+    FailureFacts silentSource = audioProfile;
+    silentSource.sourceHasAudio = false;
+    struct Case {
+        const char* engine;
+        FailureFacts facts;
+        const char* starts; // nullptr: the engine's text unchanged
+    };
+    const Case cases[] = {
+        {"Cannot write the header of '/out/a.dv': Operation not permitted", audioOnlySource,
+         "This profile needs a video stream; the file has only audio."},
+        {"Cannot encode: the output would hold no stream", silentSource,
+         "This profile needs an audio stream; the file has no sound."},
+        {"Error writing '/out/a.mkv': No space left on device", video, "The disk is full"},
+        {"Cannot open '/out/a.mkv' for writing: Permission denied", video,
+         "The output folder cannot be written"},
+        {"Specified sample rate 11025 is not supported", audioProfile,
+         "The encoder cannot take the chosen sample rate"},
+        {"Unsupported channel layout", audioProfile, "The encoder cannot take the chosen channels"},
+        {"The specified picture size of 100x100 is not valid for the mpeg1video encoder", video,
+         "The encoder cannot take the chosen frame size"},
+        {"Invalid data found when processing input", video, nullptr},
+        // A container that takes sound alone failing for another reason: not the stream rule.
+        {"Error while decoding stream #0:0: Invalid data", audioOnlySource, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        const QString engine = QString::fromLatin1(c.engine);
+        const QString text = failureInUserWords(engine, c.facts);
+        if (c.starts == nullptr) {
+            EXPECT_EQ(text, engine);
+            continue;
+        }
+        EXPECT_TRUE(text.startsWith(QLatin1String(c.starts))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("\n\n" + engine))
+            << text.toStdString(); // the engine's words kept
+    }
+}

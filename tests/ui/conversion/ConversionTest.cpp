@@ -689,6 +689,20 @@ TEST_F(ConversionTest, StartAfterACorrectedFrameSizeConverts) {
     EXPECT_EQ(probed.first("video")->width, 640);
 }
 
+// A DV profile given a file with sound only: the row says so in the user's words and keeps the
+// engine's text after them.
+TEST_F(ConversionTest, AVideoProfileGivenOnlySoundSaysSo) {
+    IniFile(settingsPath()).writeInteger(settings::Section, settings::FormatCode, 108); // DV NTSC
+    add({fixtures::audioOnlyMp3()});
+    window->Start();
+    ASSERT_EQ(model()->row(0).outcome, RowOutcome::Failed);
+    const QString why = model()->row(0).errorText;
+    EXPECT_TRUE(why.startsWith("This profile needs a video stream; the file has only audio.\n\n"))
+        << why.toStdString();
+    EXPECT_TRUE(why.contains("Cannot write the header")) << why.toStdString();
+    EXPECT_TRUE(outputs().isEmpty());
+}
+
 // Files Add cannot take are named, each with its reason, in one message after the Add.
 TEST_F(ConversionTest, FilesAddRefusesAreNamedInOneMessage) {
     const QString text = dir.file("notes.txt");
