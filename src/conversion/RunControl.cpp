@@ -206,6 +206,17 @@ QList<RunControl::Refusal> RunControl::start(const QList<PlannedTask>& tasks, in
     return refused;
 }
 
+QList<int> RunControl::runningTasks() const {
+    QList<int> running;
+    const QList<TaskTrack>& tracks = m_meter.tracks();
+    for (int i = 0; i < tracks.size(); ++i) {
+        if (tracks[i].state == TaskState::Running) {
+            running << i;
+        }
+    }
+    return running;
+}
+
 int RunControl::followedTask() const {
     const qsizetype i = m_ended.indexOf(false);
     return i < 0 ? -1 : int(i);

@@ -86,6 +86,8 @@ public:
     int followedTask() const;
     // How many tasks of the last start have ended (finished, stopped or failed).
     int endedTasks() const { return m_endedCount; }
+    // The tasks converting now (progress seen, no end yet), in index order.
+    QList<int> runningTasks() const;
 
     // Entry j: the list row of encoder task j.
     QList<int> TaskItems;

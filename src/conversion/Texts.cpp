@@ -42,6 +42,22 @@ QString failedFilesSummary(const QList<QPair<QString, QString>>& failures) {
     return lines.join(QLatin1Char('\n'));
 }
 
+QString runningFilesText(const QList<QPair<QString, int>>& files) {
+    QStringList parts;
+    for (const auto& [name, percent] : files) {
+        parts << QStringLiteral("%1 %2%").arg(name).arg(percent);
+    }
+    return parts.join(QStringLiteral("  \u00B7  "));
+}
+
+QString runningCounterText(const QList<int>& ordinals, int total) {
+    QStringList places;
+    for (int n : ordinals) {
+        places << QString::number(n);
+    }
+    return QStringLiteral("[%1/%2]").arg(places.join(QStringLiteral(", "))).arg(total);
+}
+
 QString failureInUserWords(const QString& engineText, const FailureFacts& facts) {
     const auto has = [&](const char* words) {
         return engineText.contains(QLatin1String(words), Qt::CaseInsensitive);

@@ -23,6 +23,11 @@ QString speedText(double speed);
 // first, error second), at most ten, then "and N more".
 QString failedFilesSummary(const QList<QPair<QString, QString>>& failures);
 
+// The progress window's file line and counter while several files convert at once: each file's
+// name with its percent ("a.mp4 45%  ·  b.avi 12%"), and their places in the batch ("[1, 2/4]").
+QString runningFilesText(const QList<QPair<QString, int>>& files);
+QString runningCounterText(const QList<int>& ordinals, int total);
+
 // What a file and its output hold, for telling a failure in the user's words.
 struct FailureFacts {
     bool sourceHasVideo = true;

@@ -357,3 +357,11 @@ TEST(BatchTexts, FailuresInTheUsersWords) {
             << text.toStdString(); // the engine's words kept
     }
 }
+
+TEST(BatchTexts, SeveralFilesAtOnce) {
+    EXPECT_EQ(runningFilesText({{"a.mp4", 45}, {"b.avi", 12}}),
+              QString::fromUtf8("a.mp4 45%  \u00B7  b.avi 12%"));
+    EXPECT_EQ(runningFilesText({{"a.mp4", 100}}), "a.mp4 100%");
+    EXPECT_EQ(runningCounterText({1, 2}, 4), "[1, 2/4]");
+    EXPECT_EQ(runningCounterText({3}, 3), "[3/3]");
+}

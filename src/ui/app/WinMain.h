@@ -5,6 +5,7 @@
 
 #include "core/GlobalObject.h"
 
+#include <QHash>
 #include <QImage>
 #include <QMainWindow>
 
@@ -218,6 +219,7 @@ private:
     // and whether the end actions started a shut-down.
     QString m_titleBeforeBatch;
     QList<QPair<QString, QString>> m_failures;
+    QHash<int, int> m_taskPercent; // by task of the running batch: its latest percent
     bool m_shutDownStarted = false;
     QList<QAction*> m_skinEntries;
     int m_checkedSkin = -1;

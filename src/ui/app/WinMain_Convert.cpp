@@ -71,6 +71,7 @@ void TfrmMain::Start() {
         model->setOutcome(row, RowOutcome::None);
     }
     m_failures.clear();
+    m_taskPercent.clear();
     const auto failRow = [this, model](int row, const QString& reason) {
         model->setOutcome(row, RowOutcome::Failed, reason);
         m_failures.append({model->row(row).caption, reason});
@@ -153,7 +154,28 @@ void TfrmMain::showBatchPercent() {
 void TfrmMain::onRowProgress(int row, int percent, const TProgressInfo& info) {
     m_lvFiles->model()->setText(row, ColProgress, QStringLiteral("%1%").arg(percent));
     showBatchPercent();
-    if (!m_progress || info.TaskIndex != m_runControl->followedTask()) {
+    m_taskPercent[info.TaskIndex] = percent;
+    if (!m_progress) {
+        return;
+    }
+    const int tasks = m_encoder->TaskCount();
+    // Several files at once: every one of them, with its percent and its place in the batch.
+    const QList<int> running = m_runControl->runningTasks();
+    if (running.size() > 1) {
+        QList<QPair<QString, int>> files;
+        QList<int> places;
+        for (int task : running) {
+            const int taskRow = m_runControl->TaskItems.value(task, -1);
+            if (taskRow >= 0 && taskRow < m_lvFiles->model()->rowCount()) {
+                files.append({QFileInfo(m_lvFiles->model()->row(taskRow).caption).fileName(),
+                              m_taskPercent.value(task)});
+                places << task + 1;
+            }
+        }
+        m_progress->lblOutput()->setText(runningFilesText(files));
+        m_progress->lblProgress()->setText(runningCounterText(places, tasks));
+    }
+    if (info.TaskIndex != m_runControl->followedTask()) {
         return;
     }
     m_progress->showEstimate(m_runControl->estimate(info.TaskIndex));
@@ -161,12 +183,12 @@ void TfrmMain::onRowProgress(int row, int percent, const TProgressInfo& info) {
     m_progress->lblTime()->setText(QStringLiteral("%1 Second").arg(info.CurrentTime / 1000000));
     m_progress->lblLength()->setText(QStringLiteral("%1 Second").arg(info.TotalTime / 1000000));
     m_progress->lblSize()->setText(QStringLiteral("%1 kb").arg(info.OutputSize / 1000));
-    // The ordinal of the file being converted when they convert one at a time: the number of
-    // tasks ended plus one.
-    const int tasks = m_encoder->TaskCount();
-    m_progress->lblProgress()->setText(
-        QStringLiteral("[%1/%2]").arg(std::min(m_runControl->endedTasks() + 1, tasks)).arg(tasks));
-    m_progress->lblOutput()->setText(shortFileCaption(m_lvFiles->model()->row(row).caption));
+    if (running.size() <= 1) {
+        // One file converting: its name and its own place in the batch.
+        m_progress->lblProgress()->setText(
+            runningCounterText({std::min(info.TaskIndex + 1, tasks)}, tasks));
+        m_progress->lblOutput()->setText(shortFileCaption(m_lvFiles->model()->row(row).caption));
+    }
 }
 
 void TfrmMain::onTaskEnded(int task, int row, TaskState state, const QString& errorText,

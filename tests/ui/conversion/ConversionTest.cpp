@@ -462,17 +462,28 @@ TEST_F(ConversionTest, TwoTasksAtOnceKeepEverythingTheBatchShowsRight) {
     QSet<int> running;
     int mostAtOnce = 0;
     QStringList counters;
+    bool sawBoth = false;
+    // Two files converting: both names with their percents and both places; one file: its own
+    // name and place.
     QObject::connect(window->runControl(), &RunControl::rowProgress, [&](int row) {
         RunControl* control = window->runControl();
         running.insert(row);
         mostAtOnce = std::max(mostAtOnce, int(running.size()));
-        const QString caption = shortFileCaption(model()->row(row).caption);
         const QString shown = window->progressWindow()->lblOutput()->text();
-        if (row == control->TaskItems[control->followedTask()]) {
-            EXPECT_EQ(shown, caption) << "row " << row;
-            counters << window->progressWindow()->lblProgress()->text();
-        } else {
-            EXPECT_NE(shown, caption) << "row " << row << " is not the lowest still converting";
+        counters << window->progressWindow()->lblProgress()->text();
+        const QList<int> now = control->runningTasks();
+        if (now.size() > 1) {
+            sawBoth = true;
+            for (int task : now) {
+                const QString name =
+                    QFileInfo(model()->row(control->TaskItems[task]).caption).fileName();
+                EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(name) + " \\d+%")
+                                .match(shown)
+                                .hasMatch())
+                    << shown.toStdString();
+            }
+        } else if (row == control->TaskItems[control->followedTask()]) {
+            EXPECT_EQ(shown, shortFileCaption(model()->row(row).caption)) << "row " << row;
         }
     });
     QObject::connect(window->runControl(), &RunControl::taskEnded,
@@ -483,11 +494,14 @@ TEST_F(ConversionTest, TwoTasksAtOnceKeepEverythingTheBatchShowsRight) {
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(model()->row(row).progress, "100%") << row;
     }
+    EXPECT_TRUE(sawBoth);
     counters.removeDuplicates();
+    counters.removeAll(QString());
     ASSERT_FALSE(counters.isEmpty());
-    EXPECT_EQ(counters.first(), "[1/4]");
+    EXPECT_TRUE(counters.contains("[1, 2/4]")) << counters.join(' ').toStdString();
     for (const QString& c : counters) {
-        EXPECT_TRUE(QRegularExpression("^\\[[1-4]/4\\]$").match(c).hasMatch()) << c.toStdString();
+        EXPECT_TRUE(QRegularExpression("^\\[[1-4](, [1-4])?/4\\]$").match(c).hasMatch())
+            << c.toStdString();
     }
     EXPECT_EQ(outputs(), QStringList({"h264_aac_(new).mp4", "h264_aac_(new_1).mp4",
                                       "h264_vorbis_(new).mp4", "mpeg4_mp3_(new).mp4"}));
