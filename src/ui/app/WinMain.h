@@ -162,6 +162,9 @@ private:
     void onTaskEnded(int task, int row, TaskState state, const QString& errorText,
                      const QString& outputFile);
     void onBatchEnded();
+    // The row failed, at Start or in the engine: "Failed", the reason as its tool tip, and a
+    // line in the batch's summary.
+    void failRow(int row, const QString& reason);
     // After the progress window closed while the batch still runs: serves events until the
     // batch end arrives, with the window's commands disabled.
     void waitForBatchEnd();

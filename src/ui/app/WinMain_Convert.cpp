@@ -72,10 +72,6 @@ void TfrmMain::Start() {
     }
     m_failures.clear();
     m_taskPercent.clear();
-    const auto failRow = [this, model](int row, const QString& reason) {
-        model->setOutcome(row, RowOutcome::Failed, reason);
-        m_failures.append({model->row(row).caption, reason});
-    };
 
     // A file that cannot be set up (gone, unreadable, refused by the profile) fails its own
     // row; the others convert.
@@ -101,7 +97,11 @@ void TfrmMain::Start() {
     }
     // Planning falls back to the default folder when the output folder cannot be made: the
     // field shows the folder the files go to.
-    m_edDirectory->setText(settings::outputDir(IniFile(m_context->SettingsFile())));
+    // (Only when it changed: the field stores what it is given.)
+    const QString folderInUse = settings::outputDir(IniFile(m_context->SettingsFile()));
+    if (m_edDirectory->text() != folderInUse) {
+        m_edDirectory->setText(folderInUse);
+    }
     for (const RunControl::Refusal& r :
          m_runControl->start(tasks, simultaneousTaskCount(settings::simultaneousTasks(ini),
                                                           QThread::idealThreadCount(), tasks))) {
@@ -191,14 +191,19 @@ void TfrmMain::onRowProgress(int row, int percent, const TProgressInfo& info) {
     }
 }
 
+void TfrmMain::failRow(int row, const QString& reason) {
+    MediaListModel* model = m_lvFiles->model();
+    model->setOutcome(row, RowOutcome::Failed, reason);
+    m_failures.append({model->row(row).caption, reason});
+}
+
 void TfrmMain::onTaskEnded(int task, int row, TaskState state, const QString& errorText,
                            const QString& outputFile) {
     MediaListModel* model = m_lvFiles->model();
     showBatchPercent();
     switch (state) {
     case TaskState::Failed:
-        model->setOutcome(row, RowOutcome::Failed, errorText);
-        m_failures.append({model->row(row).caption, errorText});
+        failRow(row, errorText);
         return;
     case TaskState::Stopped:
         model->setOutcome(row, RowOutcome::Stopped);

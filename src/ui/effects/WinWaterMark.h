@@ -146,10 +146,7 @@ private:
     TEditorSurface* m_imgPreview = nullptr;
     QLabel* m_lblPTS = nullptr;
     QLabel* m_lblLength = nullptr;
-    QToolButton* m_spdBtnPlay = nullptr;
-    QToolButton* m_spdBtnPause = nullptr;
     std::optional<TPlayerControls> m_controls;
-    TSeekBar* m_trcPreview = nullptr;
     QPushButton* m_btnOk = nullptr;
     QPushButton* m_btnCancel = nullptr;
 };

@@ -23,8 +23,7 @@ void TfrmWaterMark::buildPreview() {
     m_imgPreview->setGeometry(8, 22, 364, 236);
 
     m_controls.emplace(group, "spdBtnPlay", "spdBtnPause");
-    m_trcPreview = m_controls->seekBar();
-    m_trcPreview->setGeometry(8, 262, 364, 25);
+    m_controls->seekBar()->setGeometry(8, 262, 364, 25);
 
     m_lblPTS = new QLabel(group);
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
@@ -35,15 +34,13 @@ void TfrmWaterMark::buildPreview() {
     m_lblLength->setAccessibleName(QStringLiteral("Length"));
     m_lblLength->setGeometry(212, 292, 164, 22);
 
-    m_spdBtnPlay = m_controls->playButton();
-    m_spdBtnPlay->move(8, 291);
-    m_spdBtnPause = m_controls->pauseButton();
-    m_spdBtnPause->move(36, 291);
-    m_spdBtnPlay->setEnabled(false);
-    m_spdBtnPause->setEnabled(false);
+    m_controls->playButton()->move(8, 291);
+    m_controls->pauseButton()->move(36, 291);
+    m_controls->playButton()->setEnabled(false);
+    m_controls->pauseButton()->setEnabled(false);
 
-    connect(m_spdBtnPlay, &QToolButton::clicked, this, &TfrmWaterMark::play);
-    connect(m_spdBtnPause, &QToolButton::clicked, this, &TfrmWaterMark::pause);
+    connect(m_controls->playButton(), &QToolButton::clicked, this, &TfrmWaterMark::play);
+    connect(m_controls->pauseButton(), &QToolButton::clicked, this, &TfrmWaterMark::pause);
     m_controls->seekOnRelease(m_player, [this] { return m_duration; });
     connect(&m_player, &TFFPlayer::OnFileOpen, this, &TfrmWaterMark::onFileOpen);
     connect(&m_player, &TFFPlayer::OnPosition, this, [this](qint64 pts) {
@@ -87,7 +84,7 @@ void TfrmWaterMark::onFileOpen(TFileOpenEvent* event) {
     m_lblLength->setText(QStringLiteral("Duration:    ") + microsecondsText(event->ADuration));
     m_lblPTS->setText(QStringLiteral("0.0"));
     m_controls->showOpened(event->ADuration);
-    m_trcPreview->setEnabled(true);
+    m_controls->seekBar()->setEnabled(true);
 }
 
 void TfrmWaterMark::onState(TPlayState state) {
@@ -95,18 +92,18 @@ void TfrmWaterMark::onState(TPlayState state) {
         return;
     }
     // Rest on the first frame until Play.
-    m_trcPreview->setValue(0);
+    m_controls->seekBar()->setValue(0);
     m_player.Seek(TFFPlayer::SeekAnyFrame, 0);
     m_player.Pause();
     m_controls->showPlaying(false);
-    m_trcPreview->setSelection(0, 0);
-    m_trcPreview->setEnabled(false);
+    m_controls->seekBar()->setSelection(0, 0);
+    m_controls->seekBar()->setEnabled(false);
 }
 
 void TfrmWaterMark::play() {
     m_player.Resume();
     m_controls->showPlaying(true);
-    m_trcPreview->setEnabled(true);
+    m_controls->seekBar()->setEnabled(true);
 }
 
 void TfrmWaterMark::pause() {

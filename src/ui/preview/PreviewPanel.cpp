@@ -38,12 +38,9 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     m_pan1->setGeometry(0, 0, 243, 171);
 
     m_controls.emplace(this, "imgbtnPlay", "imgbtnPAuse");
-    m_trcPreview = m_controls->seekBar();
-    m_trcPreview->setGeometry(0, 173, 193, 18);
-    m_imgbtnPlay = m_controls->playButton();
-    m_imgbtnPlay->move(0, 213);
-    m_imgbtnPAuse = m_controls->pauseButton();
-    m_imgbtnPAuse->move(28, 213);
+    m_controls->seekBar()->setGeometry(0, 173, 193, 18);
+    m_controls->playButton()->move(0, 213);
+    m_controls->pauseButton()->move(28, 213);
     m_lblPTS = new QLabel(ZeroTime, this);
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
     m_lblPTS->setAccessibleName(QStringLiteral("Duration"));
@@ -82,17 +79,18 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     m_ckMute->setObjectName(QStringLiteral("ckMute"));
     m_ckMute->setGeometry(130, 215, 70, 20);
     // Tab goes from the seek bar to the volume, then along the buttons.
-    setTabOrder(m_trcPreview, m_trcVolume);
-    setTabOrder(m_trcVolume, m_imgbtnPlay);
-    setTabOrder(m_imgbtnPlay, m_imgbtnPAuse);
-    setTabOrder(m_imgbtnPAuse, m_imgbtnStop);
+    setTabOrder(m_controls->seekBar(), m_trcVolume);
+    setTabOrder(m_trcVolume, m_controls->playButton());
+    setTabOrder(m_controls->playButton(), m_controls->pauseButton());
+    setTabOrder(m_controls->pauseButton(), m_imgbtnStop);
 
     m_imgPreview = new QLabel(this);
     m_imgPreview->setObjectName(QStringLiteral("imgPreview"));
     m_imgPreview->hide();
 
-    connect(m_imgbtnPlay, &QToolButton::clicked, this, [this] { guarded([this] { Play(); }); });
-    connect(m_imgbtnPAuse, &QToolButton::clicked, this, [this] { Pause(); });
+    connect(m_controls->playButton(), &QToolButton::clicked, this,
+            [this] { guarded([this] { Play(); }); });
+    connect(m_controls->pauseButton(), &QToolButton::clicked, this, [this] { Pause(); });
     connect(m_imgbtnStop, &QToolButton::clicked, this, [this] { Stop(); });
     connect(m_imgbtnSnap, &QToolButton::clicked, this, [this] { guarded([this] { Snap(); }); });
     m_controls->seekOnRelease(m_player, [this] { return PreviewDuration; });
@@ -125,13 +123,13 @@ void TPreviewPanel::setButtons(Buttons state) {
     m_controls->showPlaying(state == Buttons::Playing);
     m_imgbtnStop->setEnabled(state != Buttons::Stopped);
     m_imgbtnSnap->setEnabled(state != Buttons::Stopped);
-    m_trcPreview->setEnabled(state != Buttons::Stopped);
+    m_controls->seekBar()->setEnabled(state != Buttons::Stopped);
 }
 
 void TPreviewPanel::resetSeekBar() {
-    m_trcPreview->setValue(0);
-    m_trcPreview->setSelection(0, 0);
-    m_trcPreview->setEnabled(false);
+    m_controls->seekBar()->setValue(0);
+    m_controls->seekBar()->setSelection(0, 0);
+    m_controls->seekBar()->setEnabled(false);
 }
 
 void TPreviewPanel::resetAtShow() {
@@ -239,13 +237,13 @@ void TPreviewPanel::onState(TPlayState state) {
         return;
     }
     // Rest on the first frame; a later Play opens the file again from its start.
-    m_trcPreview->setValue(0);
+    m_controls->seekBar()->setValue(0);
     m_player.Seek(TFFPlayer::SeekAnyFrame, 0);
     m_player.Pause();
     PreviewPaused = false;
     PreviewStopped = true;
     setButtons(Buttons::Stopped);
-    m_trcPreview->setSelection(0, 0);
+    m_controls->seekBar()->setSelection(0, 0);
     m_lblTime->setText(ZeroTime);
     m_lblPTS->setText(ZeroTime);
 }

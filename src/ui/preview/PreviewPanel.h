@@ -68,9 +68,9 @@ public:
     TFrameSurface* pan1() const { return m_pan1; }
     QLabel* lblTime() const { return m_lblTime; }
     QLabel* lblPTS() const { return m_lblPTS; }
-    TSeekBar* trcPreview() const { return m_trcPreview; }
-    QToolButton* imgbtnPlay() const { return m_imgbtnPlay; }
-    QToolButton* imgbtnPAuse() const { return m_imgbtnPAuse; }
+    TSeekBar* trcPreview() const { return m_controls->seekBar(); }
+    QToolButton* imgbtnPlay() const { return m_controls->playButton(); }
+    QToolButton* imgbtnPAuse() const { return m_controls->pauseButton(); }
     QToolButton* imgbtnStop() const { return m_imgbtnStop; }
     QToolButton* imgbtnSnap() const { return m_imgbtnSnap; }
     QCheckBox* ckMute() const { return m_ckMute; }
@@ -94,9 +94,6 @@ private:
     QLabel* m_lblTime;
     QLabel* m_lblPTS;
     std::optional<TPlayerControls> m_controls;
-    TSeekBar* m_trcPreview;
-    QToolButton* m_imgbtnPlay;
-    QToolButton* m_imgbtnPAuse;
     QToolButton* m_imgbtnStop;
     QToolButton* m_imgbtnSnap;
     QCheckBox* m_ckMute;

@@ -119,22 +119,19 @@ void TfrmCrop::buildControls() {
     connect(m_tracker, &TRectTracker::OnMouseMove, this, [this] { trackerMouseMove(); });
 
     m_controls.emplace(this, "imgbtnPlay", "imgbtnpause");
-    m_trcPreview = m_controls->seekBar();
-    m_trcPreview->setGeometry(5, 266, 376, 24);
-    connect(m_trcPreview, &TSeekBar::released, this, &TfrmCrop::seekTo);
-    connect(m_trcPreview, &QSlider::valueChanged, this, [this](int position) {
+    m_controls->seekBar()->setGeometry(5, 266, 376, 24);
+    connect(m_controls->seekBar(), &TSeekBar::released, this, &TfrmCrop::seekTo);
+    connect(m_controls->seekBar(), &QSlider::valueChanged, this, [this](int position) {
         // Keyboard steps seek at once; a mouse drag seeks when it is released.
-        if (!m_programSeekBar && !m_trcPreview->isSliderDown()) {
+        if (!m_programSeekBar && !m_controls->seekBar()->isSliderDown()) {
             seekTo(position);
         }
     });
 
-    m_imgbtnPlay = m_controls->playButton();
-    m_imgbtnPlay->move(8, 294);
-    m_imgbtnpause = m_controls->pauseButton();
-    m_imgbtnpause->move(36, 294);
-    connect(m_imgbtnPlay, &QToolButton::clicked, this, &TfrmCrop::Play);
-    connect(m_imgbtnpause, &QToolButton::clicked, this, &TfrmCrop::Pause);
+    m_controls->playButton()->move(8, 294);
+    m_controls->pauseButton()->move(36, 294);
+    connect(m_controls->playButton(), &QToolButton::clicked, this, &TfrmCrop::Play);
+    connect(m_controls->pauseButton(), &QToolButton::clicked, this, &TfrmCrop::Pause);
 
     label(this, QStringLiteral("Source File:"), {8, 328, 70, 18});
     m_lblSourceName = label(this, QString(), {80, 328, 290, 18});
@@ -212,8 +209,8 @@ void TfrmCrop::onShow() {
     m_playbackPaused = true;
     m_playbackEnded = true;
     if (m_job == nullptr) {
-        m_imgbtnPlay->setEnabled(false);
-        m_imgbtnpause->setEnabled(false);
+        m_controls->playButton()->setEnabled(false);
+        m_controls->pauseButton()->setEnabled(false);
         return;
     }
     // Fixed before the first frame can reach the hook.
@@ -223,8 +220,8 @@ void TfrmCrop::onShow() {
     m_opened = m_player.Open(m_job->SourceFile, nullptr, 0);
     if (!m_opened) {
         // Nothing is known of the picture: no tracker, no margins, and OK leaves the job alone.
-        m_imgbtnPlay->setEnabled(false);
-        m_imgbtnpause->setEnabled(false);
+        m_controls->playButton()->setEnabled(false);
+        m_controls->pauseButton()->setEnabled(false);
         return;
     }
     m_playbackPaused = false;
@@ -332,8 +329,8 @@ void TfrmCrop::Play() {
             m_playbackEnded = false;
             m_controls->showPlaying(true);
         } else {
-            m_imgbtnPlay->setEnabled(false);
-            m_imgbtnpause->setEnabled(false);
+            m_controls->playButton()->setEnabled(false);
+            m_controls->pauseButton()->setEnabled(false);
         }
     }
 }
@@ -346,7 +343,7 @@ void TfrmCrop::Pause() {
 }
 
 void TfrmCrop::seekTo(int position) {
-    const int range = m_trcPreview->maximum() - m_trcPreview->minimum();
+    const int range = m_controls->seekBar()->maximum() - m_controls->seekBar()->minimum();
     if (range <= 0 || m_fileDuration * position / range <= 0) {
         return;
     }

@@ -60,11 +60,11 @@ public:
     QPushButton* btnDefault() const { return m_btnDefault; }
     QPushButton* btnOk() const { return m_btnOk; }
     QPushButton* btnCancel() const { return m_btnCancel; }
-    TSeekBar* trcPreview() const { return m_trcPreview; }
+    TSeekBar* trcPreview() const { return m_controls->seekBar(); }
     QLabel* lblSourceName() const { return m_lblSourceName; }
     QLabel* lblLength() const { return m_lblLength; }
-    QToolButton* imgbtnPlay() const { return m_imgbtnPlay; }
-    QToolButton* imgbtnpause() const { return m_imgbtnpause; }
+    QToolButton* imgbtnPlay() const { return m_controls->playButton(); }
+    QToolButton* imgbtnpause() const { return m_controls->pauseButton(); }
     TFFPlayer& player() { return m_player; }
 
     // The editor's state.
@@ -116,12 +116,9 @@ private:
     QPushButton* m_btnOk = nullptr;
     QPushButton* m_btnCancel = nullptr;
     std::optional<TPlayerControls> m_controls;
-    TSeekBar* m_trcPreview = nullptr;
     QLabel* m_lblSourceName = nullptr;
     QLabel* m_lblPTS = nullptr;
     QLabel* m_lblLength = nullptr;
-    QToolButton* m_imgbtnPlay = nullptr;
-    QToolButton* m_imgbtnpause = nullptr;
 
     // UI thread.
     bool m_shownOnce = false;

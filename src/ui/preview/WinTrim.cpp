@@ -40,8 +40,7 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     m_imgPreview->setGeometry(10, 10, 372, 260);
 
     m_controls.emplace(this, "imgbtnPlay", "imgbtnpause");
-    m_trcPreview = m_controls->seekBar();
-    m_trcPreview->setGeometry(10, 274, 372, 25);
+    m_controls->seekBar()->setGeometry(10, 274, 372, 25);
 
     m_lblPTS = editorLabel(this, QStringLiteral("Play Time"), 10, 302, 180);
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
@@ -50,10 +49,8 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     m_lblLength->setObjectName(QStringLiteral("lblLength"));
     m_lblLength->setAccessibleName(QStringLiteral("Length"));
 
-    m_imgbtnPlay = m_controls->playButton();
-    m_imgbtnPlay->move(10, 326);
-    m_imgbtnpause = m_controls->pauseButton();
-    m_imgbtnpause->move(38, 326);
+    m_controls->playButton()->move(10, 326);
+    m_controls->pauseButton()->move(38, 326);
 
     auto* lblSource = editorLabel(this, QStringLiteral("Source Name:"), 10, 362, 85);
     m_lblSourceName = editorLabel(this, QString(), 95, 362, 290);
@@ -89,8 +86,8 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     connect(m_btnOk2, &QPushButton::clicked, this, &TfrmTrim::setEnd);
     connect(m_btnReset, &QPushButton::clicked, this, &TfrmTrim::resetTimes);
     connect(m_btnDefault, &QPushButton::clicked, this, &TfrmTrim::resetTimes);
-    connect(m_imgbtnPlay, &QToolButton::clicked, this, &TfrmTrim::play);
-    connect(m_imgbtnpause, &QToolButton::clicked, this, &TfrmTrim::pause);
+    connect(m_controls->playButton(), &QToolButton::clicked, this, &TfrmTrim::play);
+    connect(m_controls->pauseButton(), &QToolButton::clicked, this, &TfrmTrim::pause);
     connect(m_btnOk, &QPushButton::clicked, this, &TfrmTrim::commit);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     m_controls->seekOnRelease(m_player, [this] { return m_times.duration; });
@@ -130,9 +127,9 @@ void TfrmTrim::prepare(TlvFilesRecord* job, std::function<void(const QString&)> 
     m_edtStart->clear();
     m_edtEnd->clear();
     m_edtTrimLength->clear();
-    m_trcPreview->setSelection(0, 0);
-    m_imgbtnPlay->setEnabled(false);
-    m_imgbtnpause->setEnabled(false);
+    m_controls->seekBar()->setSelection(0, 0);
+    m_controls->playButton()->setEnabled(false);
+    m_controls->pauseButton()->setEnabled(false);
     if (!m_job) {
         return;
     }
@@ -154,7 +151,7 @@ void TfrmTrim::prepare(TlvFilesRecord* job, std::function<void(const QString&)> 
     m_times = trimTimesAtShow(m_job->TrimStart, m_job->TrimLength, m_times.duration);
     m_controls->showPlaying(true);
     showTimes();
-    setSelection(trimSelection(m_times, m_trcPreview->maximum()));
+    setSelection(trimSelection(m_times, m_controls->seekBar()->maximum()));
 }
 
 int TfrmTrim::showFor(TlvFilesRecord* job, std::function<void(const QString&)> setColumn) {
@@ -172,7 +169,7 @@ void TfrmTrim::onFileOpen(TFileOpenEvent* event) {
     m_lblLength->setText(QStringLiteral("Duration:    ") + microsecondsText(event->ADuration));
     m_lblPTS->setText(QStringLiteral("0.0"));
     m_controls->showOpened(event->ADuration);
-    m_trcPreview->setEnabled(true);
+    m_controls->seekBar()->setEnabled(true);
     if (m_job) {
         m_imgPreview->setCropOutline(
             QSize(event->AFrameWidth, event->AFrameHeight),
@@ -187,7 +184,7 @@ void TfrmTrim::showTimes() {
 }
 
 void TfrmTrim::setSelection(TrimSelection selection) {
-    m_trcPreview->setSelection(selection.start, selection.end);
+    m_controls->seekBar()->setSelection(selection.start, selection.end);
 }
 
 void TfrmTrim::setStart() {
@@ -197,7 +194,7 @@ void TfrmTrim::setStart() {
     }
     m_times.start = position;
     m_edtStart->setText(microsecondsText(position));
-    setSelection({m_trcPreview->value(), m_trcPreview->selEnd()});
+    setSelection({m_controls->seekBar()->value(), m_controls->seekBar()->selEnd()});
 }
 
 void TfrmTrim::setEnd() {
@@ -210,7 +207,7 @@ void TfrmTrim::setEnd() {
     if (m_times.end > m_times.start) {
         m_edtTrimLength->setText(microsecondsText(m_times.end - m_times.start));
     }
-    setSelection({m_trcPreview->selStart(), m_trcPreview->value()});
+    setSelection({m_controls->seekBar()->selStart(), m_controls->seekBar()->value()});
 }
 
 void TfrmTrim::resetTimes() {
@@ -219,14 +216,14 @@ void TfrmTrim::resetTimes() {
     m_edtStart->setText(ZeroTime);
     m_edtEnd->setText(microsecondsText(m_times.duration));
     m_edtTrimLength->setText(microsecondsText(m_times.duration));
-    setSelection({m_trcPreview->minimum(), m_trcPreview->maximum()});
+    setSelection({m_controls->seekBar()->minimum(), m_controls->seekBar()->maximum()});
 }
 
 void TfrmTrim::play() {
     m_player.Resume();
     m_endReached = false;
     m_controls->showPlaying(true);
-    m_trcPreview->setEnabled(true);
+    m_controls->seekBar()->setEnabled(true);
 }
 
 void TfrmTrim::pause() {
@@ -239,13 +236,13 @@ void TfrmTrim::onState(TPlayState state) {
         return;
     }
     // Rest on the first frame, unedited, with the chosen times kept.
-    m_trcPreview->setValue(0);
+    m_controls->seekBar()->setValue(0);
     m_endReached = true;
     m_player.Seek(TFFPlayer::SeekAnyFrame, 0);
     m_player.Pause();
     m_controls->showPlaying(false);
-    m_trcPreview->setSelection(0, 0);
-    m_trcPreview->setEnabled(false);
+    m_controls->seekBar()->setSelection(0, 0);
+    m_controls->seekBar()->setEnabled(false);
     m_lblPTS->setText(ZeroTime);
     m_lblLength->setText(ZeroTime);
 }

@@ -80,12 +80,9 @@ private:
 
     TEditorSurface* m_imgPreview = nullptr;
     std::optional<TPlayerControls> m_controls;
-    TSeekBar* m_trcPreview = nullptr;
     QLabel* m_lblSourceName = nullptr;
     QLabel* m_lblPTS = nullptr;
     QLabel* m_lblLength = nullptr;
-    QToolButton* m_imgbtnPlay = nullptr;
-    QToolButton* m_imgbtnpause = nullptr;
     QLineEdit* m_edtStart = nullptr;
     QLineEdit* m_edtEnd = nullptr;
     QLineEdit* m_edtTrimLength = nullptr;

@@ -9,16 +9,19 @@ namespace quarn {
 
 namespace {
 
+bool openWithDesktop(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
+
 UrlOpener& urlOpener() {
-    static UrlOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    static UrlOpener opener = openWithDesktop;
     return opener;
 }
 
 } // namespace
 
 void setUrlOpener(UrlOpener opener) {
-    urlOpener() =
-        opener ? std::move(opener) : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    urlOpener() = opener ? std::move(opener) : UrlOpener(openWithDesktop);
 }
 
 void openWebPage(const QString& address) {
