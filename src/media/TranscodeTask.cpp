@@ -67,7 +67,9 @@ struct TranscodeTask::Impl {
     int64_t limit = kUnsetTime;
     int64_t totalTime = 0;
     int64_t currentTime = 0;
-    int64_t readUpTo = 0; // end of the furthest packet read, microseconds from the origin
+    int64_t headerBytes = 0; // the output's size once its header was written
+    int64_t packetBytes = 0; // the bytes of every packet handed to the muxer
+    int64_t readUpTo = 0;    // end of the furthest packet read, microseconds from the origin
     bool headerWritten = false;
 
     // Jumps in the time stamps and packets beyond the declared length.
@@ -259,6 +261,7 @@ struct TranscodeTask::Impl {
         check(avformat_write_header(oc.get(), muxOpts.address()),
               QStringLiteral("Cannot write the header of '%1'").arg(plan.fileName));
         headerWritten = true;
+        headerBytes = oc->pb ? std::max<int64_t>(0, avio_tell(oc->pb)) : 0;
     }
 
     // --- the frame path -------------------------------------------------------------------
@@ -430,6 +433,7 @@ struct TranscodeTask::Impl {
     void writePacket(Stream& s, AVPacket* pkt) {
         pkt->stream_index = s.out->index;
         av_packet_rescale_ts(pkt, s.encTimeBase, s.out->time_base);
+        packetBytes += pkt->size;
         check(av_interleaved_write_frame(oc.get(), pkt),
               QStringLiteral("Error writing '%1'").arg(plan.fileName));
         ++s.packetsWritten;
@@ -548,7 +552,11 @@ struct TranscodeTask::Impl {
         info.TaskIndex = index;
         info.CurrentTime = totalTime > 0 ? std::min(currentTime, totalTime) : currentTime;
         info.TotalTime = totalTime;
-        info.OutputSize = oc && oc->pb ? std::max<int64_t>(0, avio_tell(oc->pb)) : 0;
+        // Muxers such as Matroska's hold a whole cluster (seconds of packets) before it reaches
+        // the file, so the file's position alone lags behind; what was handed to the muxer
+        // counts as written.
+        const int64_t onDisk = oc && oc->pb ? std::max<int64_t>(0, avio_tell(oc->pb)) : 0;
+        info.OutputSize = std::max(onDisk, headerBytes + packetBytes);
         return info;
     }
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -156,7 +157,20 @@ TEST(EncoderControl, TasksRunInOrderWithGrowingProgress) {
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(final.contains(i));
         EXPECT_EQ(final[i].CurrentTime, final[i].TotalTime);
-        EXPECT_GT(final[i].OutputSize, 0);
+    }
+    // The size follows what was written, though Matroska holds seconds of packets in a
+    // cluster before they reach the file: past half of the file, at least a third of the
+    // final size is told, and the size never shrinks.
+    QMap<int, int64_t> lastSize;
+    for (const TProgressInfo& p : rec.progress) {
+        EXPECT_GE(p.OutputSize, lastSize.value(p.TaskIndex));
+        lastSize[p.TaskIndex] = p.OutputSize;
+        if (p.CurrentTime * 2 >= p.TotalTime) {
+            const qint64 written =
+                QFileInfo(dir.file(QString("out%1.mkv").arg(p.TaskIndex))).size();
+            EXPECT_GE(p.OutputSize * 3, written)
+                << "task " << p.TaskIndex << " at " << p.CurrentTime;
+        }
     }
     ASSERT_FALSE(rec.previews.isEmpty());
     EXPECT_EQ(rec.previews.first().Bitmap.size(), QSize(320, 240));
