@@ -15,6 +15,7 @@
 #include "ui/widgets/Dialogs.h"
 #include "ui/widgets/ItemDelegates.h"
 #include "ui/widgets/Skins.h"
+#include "ui/widgets/TabOrder.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -89,6 +90,7 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent)
     buildPopupMenu();
     buildTools();
     connectEncoderEvents();
+    setKeyboardOrder();
     restoreList();
 }
 
@@ -102,9 +104,11 @@ void TfrmMain::buildClient() {
     client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
 
+    // Alt+E opens the Edit menu and Alt+S is the Start on the left: Edit and Exit take their
+    // second letter, the other Start none.
     const QStringList captions{QStringLiteral("&Add"),   QStringLiteral("&Remove"),
-                               QStringLiteral("&Clear"), QStringLiteral("&Edit"),
-                               QStringLiteral("&Start"), QStringLiteral("&Exit")};
+                               QStringLiteral("&Clear"), QStringLiteral("E&dit"),
+                               QStringLiteral("&Start"), QStringLiteral("E&xit")};
     const QStringList names{QStringLiteral("btnAdd"),   QStringLiteral("btnRemove"),
                             QStringLiteral("btnClear"), QStringLiteral("btnEdit"),
                             QStringLiteral("btnStart"), QStringLiteral("btnExit")};
@@ -134,6 +138,7 @@ void TfrmMain::buildClient() {
     };
     m_pnlPreview->setFrameShape(QFrame::StyledPanel);
     m_lvFiles = new TlvFiles(m_pnlFiles);
+    m_lvFiles->setAccessibleName(QStringLiteral("Files"));
     m_lvFiles->setGeometry(0, 0, m_pnlFiles->width(), m_pnlFiles->height());
 
     m_grpbxOutput = new QGroupBox(client);
@@ -168,7 +173,7 @@ void TfrmMain::buildClient() {
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
     btnOpen->setGeometry(558, 50, 64, 26);
     connectOutputFolderRow(btnBrows, btnOpen);
-    auto* btnStart2 = new QPushButton(QStringLiteral("&Start"), m_grpbxOutput);
+    auto* btnStart2 = new QPushButton(QStringLiteral("Start"), m_grpbxOutput);
     btnStart2->setObjectName(QStringLiteral("btnStart2"));
     btnStart2->setGeometry(640, 18, 108, 58);
     connect(btnStart2, &QPushButton::clicked, this, &TfrmMain::Start);
@@ -178,6 +183,14 @@ void TfrmMain::buildClient() {
     m_mmoLog->setObjectName(QStringLiteral("mmoLog"));
     m_mmoLog->setReadOnly(true);
     m_mmoLog->hide();
+}
+
+void TfrmMain::setKeyboardOrder() {
+    // Tab follows the reading order: the tool buttons, the file list and its preview, the
+    // options, the format, the output folder, Start.
+    QList<QWidget*> order(m_toolButtons.begin(), m_toolButtons.end());
+    order << m_lvFiles << m_pnlPreview << m_editor << m_picker << m_pnlFormat << m_grpbxOutput;
+    setTabSequence(order);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

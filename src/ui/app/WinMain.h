@@ -170,6 +170,7 @@ private:
     void waitForBatchEnd();
     void showBatchPercent();
     void buildClient();
+    void setKeyboardOrder();
     void buildTools();
     void connectOutputFolderRow(QPushButton* btnBrows, QPushButton* btnOpen);
     void setSkinCheck(int index);

@@ -17,12 +17,14 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace quarn {
 
 void TfrmMain::buildPopupMenu() {
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("pmFiles"));
+    m_popup->setAccessibleName(QStringLiteral("File list menu"));
     auto entry = [this](const char* name, const char* caption, auto slot) {
         QAction* a = m_popup->addAction(QLatin1String(caption));
         a->setObjectName(QLatin1String(name));
@@ -51,6 +53,10 @@ void TfrmMain::buildPopupMenu() {
     connect(m_popup, &QMenu::aboutToShow, this, &TfrmMain::updateRowCommands);
     connect(m_lvFiles, &TlvFiles::contextMenuAt, this, [this](QPoint at) { m_popup->popup(at); });
     connect(m_lvFiles, &TlvFiles::filesDropped, this, &TfrmMain::addFiles);
+    // Delete in the list removes the selected row as Remove does.
+    auto* remove = new QShortcut(QKeySequence::Delete, m_lvFiles);
+    remove->setContext(Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, &TfrmMain::Remove);
 }
 
 void TfrmMain::updateRowCommands() {

@@ -29,8 +29,9 @@ void TfrmMain::buildMenus() {
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    connect(addEntry(file, QStringLiteral("Add1"), QStringLiteral("&Add")), &QAction::triggered,
-            this, &TfrmMain::Add);
+    QAction* add = addEntry(file, QStringLiteral("Add1"), QStringLiteral("&Add"));
+    add->setShortcut(QKeySequence::Open);
+    connect(add, &QAction::triggered, this, &TfrmMain::Add);
     connect(addEntry(file, QStringLiteral("Remove1"), QStringLiteral("&Remove")),
             &QAction::triggered, this, &TfrmMain::Remove);
     connect(addEntry(file, QStringLiteral("Clear1"), QStringLiteral("&Clear")), &QAction::triggered,
@@ -39,8 +40,9 @@ void TfrmMain::buildMenus() {
     connect(addEntry(file, QStringLiteral("Start1"), QStringLiteral("&Start")), &QAction::triggered,
             this, &TfrmMain::Start);
     file->addSeparator();
-    connect(addEntry(file, QStringLiteral("Exit1"), QStringLiteral("&Exit")), &QAction::triggered,
-            this, &QWidget::close);
+    QAction* exit = addEntry(file, QStringLiteral("Exit1"), QStringLiteral("&Exit"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); // with the exit question
+    connect(exit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("Edit1"));
@@ -52,7 +54,8 @@ void TfrmMain::buildMenus() {
                      QStringLiteral("&Video Effect && Water Mark"), false),
             &QAction::triggered, this, [this] { WaterMark(); });
     edit->addSeparator();
-    connect(addEntry(edit, QStringLiteral("CheckAll1"), QStringLiteral("&Check All"), false),
+    // "&Crop" has Alt+C in this menu.
+    connect(addEntry(edit, QStringLiteral("CheckAll1"), QStringLiteral("Check &All"), false),
             &QAction::triggered, this, &TfrmMain::CheckAll);
     connect(addEntry(edit, QStringLiteral("UncheckAll1"), QStringLiteral("&Uncheck All"), false),
             &QAction::triggered, this, &TfrmMain::UncheckAll);
@@ -93,8 +96,9 @@ void TfrmMain::buildMenus() {
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
-    connect(addEntry(help, QStringLiteral("Help2"), QStringLiteral("&Help")), &QAction::triggered,
-            this, [this] { openWebPage(m_context->HelpPage()); });
+    QAction* helpPage = addEntry(help, QStringLiteral("Help2"), QStringLiteral("&Help"));
+    helpPage->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(helpPage, &QAction::triggered, this, [this] { openWebPage(m_context->HelpPage()); });
     connect(addEntry(help, QStringLiteral("WebSite1"), QStringLiteral("&Web Site")),
             &QAction::triggered, this, [this] { openWebPage(m_context->HomePage()); });
     connect(addEntry(help, QStringLiteral("SupportandContact1"),

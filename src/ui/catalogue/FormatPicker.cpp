@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -34,6 +35,38 @@ bool isPickerControl(const QObject* object) {
 
 } // namespace
 
+bool keyOpensList(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Down && mods == Qt::AltModifier) ||
+           (key.key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+           (key.key() == Qt::Key_Space && mods == Qt::NoModifier);
+}
+
+PickerKey pickerKeyAction(const QKeyEvent& key) {
+    if (key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+        return PickerKey::None;
+    }
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        return PickerKey::Choose;
+    case Qt::Key_Right:
+    case Qt::Key_Plus:
+        return PickerKey::Expand;
+    case Qt::Key_Left:
+    case Qt::Key_Minus:
+        return PickerKey::Collapse;
+    case Qt::Key_Escape:
+        return PickerKey::Close;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return PickerKey::Leave;
+    default:
+        return PickerKey::None;
+    }
+}
+
 const QString FormatPicker::DefaultFormatName =
     QStringLiteral("Apple iPod Video MPEG-4 Movie (*.mp4)");
 
@@ -42,7 +75,9 @@ const QString FormatPicker::DefaultFormatName =
 ProfileMemo::ProfileMemo(QWidget* parent) : QLineEdit(parent) {
     setObjectName(QStringLiteral("edt1"));
     setReadOnly(true);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; the keys that open the list are the picker's (keyOpensList).
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Output Format"));
     setCursor(Qt::ArrowCursor);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -113,6 +148,20 @@ void ProfileList::mouseDoubleClickEvent(QMouseEvent* event) {
     }
 }
 
+void ProfileList::keyPressEvent(QKeyEvent* event) {
+    const PickerKey action = pickerKeyAction(*event);
+    if (action == PickerKey::None) {
+        QListWidget::keyPressEvent(event); // Up, Down, Page Up/Down, Home, End
+        return;
+    }
+    event->accept();
+    m_picker->pickerKey(action, currentRow());
+}
+
+bool ProfileList::focusNextPrevChild(bool) {
+    return false; // Tab is a key of the list (it closes it)
+}
+
 void ProfileList::mouseMoveEvent(QMouseEvent* event) {
     const int row = indexAt(event->position().toPoint()).row();
     if (row >= 0 && row != currentRow()) {
@@ -132,7 +181,9 @@ FormatPicker::FormatPicker(QWidget* parent, QString settingsPath, QString catalo
     m_button = new QToolButton(this);
     m_button->setObjectName(QStringLiteral("imgbtn1"));
     m_button->setArrowType(Qt::DownArrow);
-    m_button->setFocusPolicy(Qt::NoFocus);
+    m_button->setFocusPolicy(Qt::StrongFocus);
+    m_button->setToolTip(QStringLiteral("Show the output formats"));
+    m_button->setAccessibleName(m_button->toolTip());
     m_button->setFixedSize(19, 21);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -141,6 +192,7 @@ FormatPicker::FormatPicker(QWidget* parent, QString settingsPath, QString catalo
     layout->addWidget(m_button);
 
     m_list = new ProfileList(this, window());
+    m_list->setAccessibleName(QStringLiteral("Output formats"));
     m_list->setItemDelegate(new ProfileRowDelegate(m_edition, m_list));
     m_list->hide();
 
@@ -313,6 +365,56 @@ void FormatPicker::sizeAndPlace() {
     m_list->setGeometry(memoPos.x(), memoPos.y() - height, m_memo->width(), height);
 }
 
+void FormatPicker::pickerKey(PickerKey action, int row) {
+    const TItemInfo info = rowInfo(row);
+    switch (action) {
+    case PickerKey::Choose:
+        if (info.IsProfile) {
+            chooseProfile(row);
+            return;
+        }
+        if (info.IsCategory) {
+            toggleCategory(row);
+        }
+        break;
+    case PickerKey::Expand:
+        if (info.IsCategory && info.Collapsed) {
+            toggleCategory(row);
+        }
+        break;
+    case PickerKey::Collapse:
+        if (info.IsProfile) {
+            // From a profile to its category, as in a tree.
+            int category = row;
+            while (category > 0 && !rowInfo(category).IsCategory) {
+                --category;
+            }
+            m_list->setCurrentRow(category);
+        } else if (info.IsCategory && !info.Collapsed) {
+            toggleCategory(row);
+        }
+        break;
+    case PickerKey::Close:
+    case PickerKey::Leave:
+        closeListToMemo();
+        return;
+    case PickerKey::None:
+        return;
+    }
+    if (m_list->isVisible()) {
+        sizeAndPlace();
+        m_list->scrollToItem(m_list->currentItem());
+    }
+}
+
+void FormatPicker::closeListToMemo() {
+    const bool hadFocus = m_list->hasFocus();
+    m_list->hide();
+    if (hadFocus) {
+        m_memo->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void FormatPicker::listPressed(int row, int x) {
     const TItemInfo info = rowInfo(row);
     if (info.IsCategory && x < ExpanderColumnWidth) {
@@ -363,12 +465,23 @@ void FormatPicker::chooseProfile(int row) {
     // The code is current before the memo's text changes, so the editor loads this profile.
     m_currentName = name;
     m_currentCode = code;
-    m_list->hide();
+    closeListToMemo();
     m_memo->setText(name);
     emit profileChosen(code, name);
 }
 
 bool FormatPicker::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == m_memo || watched == m_button) &&
+        keyOpensList(*static_cast<QKeyEvent*>(event))) {
+        if (!m_list->isVisible()) {
+            memoDoubleClicked(); // opens on the current profile and gives the list the focus
+            if (m_list->currentRow() < 0 && m_list->count() > 0) {
+                m_list->setCurrentRow(0); // no profile stored: the keys start at the top
+            }
+            m_list->scrollToItem(m_list->currentItem());
+        }
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonPress && m_list && m_list->isVisible() &&
         watched->isWidgetType()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

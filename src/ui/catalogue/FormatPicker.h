@@ -15,6 +15,7 @@
 #include "core/GlobalObject.h"
 #include "ui/widgets/ItemDelegates.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -26,6 +27,20 @@
 namespace quarn {
 
 class FormatPicker;
+
+// What a key does in the open list.
+enum class PickerKey {
+    None,     // the list's own handling: Up, Down, Page Up/Down, Home, End
+    Choose,   // Return, Enter, Space: a profile is chosen as a click chooses it; a category
+              // expands or collapses
+    Expand,   // Right, +: a collapsed category expands
+    Collapse, // Left, -: an expanded category collapses; on a profile, to its category
+    Close,    // Escape: the list closes, nothing chosen
+    Leave,    // Tab, Shift+Tab: the same
+};
+PickerKey pickerKeyAction(const QKeyEvent& key);
+// Alt+Down, F4 and Space open the list from the memo or the drop button.
+bool keyOpensList(const QKeyEvent& key);
 
 // The memo: read-only, arrow cursor, no caret, no selection; clicks are the picker's.
 class ProfileMemo : public QLineEdit {
@@ -55,6 +70,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     FormatPicker* m_picker;
@@ -110,6 +127,8 @@ private:
 
     void listPressed(int row, int x);
     void listDoubleClicked(int row);
+    void pickerKey(PickerKey action, int row);
+    void closeListToMemo();
     void toggleCategory(int row);
     void chooseProfile(int row);
     void appendRow(const QString& text, const TItemInfo& info);

@@ -2,6 +2,7 @@
 
 #include "ui/widgets/Skins.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QMimeData>
@@ -379,7 +380,26 @@ void TlvFiles::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+void TlvFiles::contextMenuEvent(QContextMenuEvent* event) {
+    // The right button's press already asked for the menu; the Menu key asks here.
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        emit contextMenuAt(keyboardMenuPoint());
+    }
+    event->accept();
+}
+
+QPoint TlvFiles::keyboardMenuPoint() const {
+    const int row = selectedRow();
+    const QRect r = row >= 0 ? visualRect(m_model->index(row, 0)) : QRect();
+    const QPoint at = r.isValid() ? r.bottomLeft() + QPoint(8, 0) : QPoint(8, 8);
+    return viewport()->mapToGlobal(at);
+}
+
 void TlvFiles::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        emit contextMenuAt(keyboardMenuPoint());
+        return;
+    }
     if (event->key() == Qt::Key_Space && selectedRow() >= 0) {
         const int row = selectedRow();
         m_model->setChecked(row, !m_model->isChecked(row));

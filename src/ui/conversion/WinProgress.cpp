@@ -50,6 +50,9 @@ void caption(QWidget* parent, const char* text, int x, int y) {
 
 } // namespace
 
+const QString TfrmProgress::StopQuestion =
+    QStringLiteral("Stop converting? The file being converted is discarded.");
+
 QImage fittedPicture(const QImage& picture, const QSize& box) {
     QImage out(box, QImage::Format_RGB888);
     out.fill(SkyBlue);
@@ -127,13 +130,17 @@ TfrmProgress::TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString s
     m_btnPause = new QPushButton(QStringLiteral("Pause"), this);
     m_btnResume = new QPushButton(QStringLiteral("Resume"), this);
     m_btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_btnPause->setObjectName(QStringLiteral("btnPause"));
+    m_btnResume->setObjectName(QStringLiteral("btnResume"));
+    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
     m_btnPause->setGeometry(112, 445, 80, 27);
     m_btnResume->setGeometry(209, 445, 80, 27);
     m_btnCancel->setGeometry(306, 445, 80, 27);
+    // The focus goes from Pause to Resume and back, so the next key press meets the button
+    // that undoes the last one, never Cancel.
     connect(m_btnPause, &QPushButton::clicked, this, [this] {
         m_encoder.PauseAll();
-        m_btnPause->setEnabled(false);
-        m_btnResume->setEnabled(true);
+        handOver(m_btnPause, m_btnResume);
         // The speed says so; the time left stays as it was until the batch goes on.
         m_paused = true;
         m_lblSpeed->setText(QStringLiteral("Paused"));
@@ -141,13 +148,22 @@ TfrmProgress::TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString s
     });
     connect(m_btnResume, &QPushButton::clicked, this, [this] {
         m_encoder.ResumeAll();
-        m_btnPause->setEnabled(true);
-        m_btnResume->setEnabled(false);
+        handOver(m_btnResume, m_btnPause);
         m_paused = false;
         m_lblSpeed->clear();
         emit pausedChanged(false);
     });
-    connect(m_btnCancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_btnCancel, &QPushButton::clicked, this, &TfrmProgress::askToStop);
+
+    m_imgbtnSnap->setAccessibleName(m_imgbtnSnap->toolTip());
+    m_progbarFile->setAccessibleName(QStringLiteral("Progress"));
+    // The keyboard's order: the batch's buttons first, then the snapshot and the choices.
+    setTabOrder(m_btnPause, m_btnResume);
+    setTabOrder(m_btnResume, m_btnCancel);
+    setTabOrder(m_btnCancel, m_imgbtnSnap);
+    setTabOrder(m_imgbtnSnap, m_ckShutDown);
+    setTabOrder(m_ckShutDown, m_ckOpen);
+    m_imgbtnSnap->setFocusPolicy(Qt::StrongFocus);
 
     m_previewTimer.setInterval(100);
     connect(&m_previewTimer, &QTimer::timeout, this, &TfrmProgress::refreshPreview);
@@ -173,6 +189,7 @@ void TfrmProgress::showEvent(QShowEvent* event) {
     m_ckOpen->setChecked(true);
     m_btnPause->setEnabled(true);
     m_btnResume->setEnabled(false);
+    m_btnPause->setFocus(Qt::OtherFocusReason);
     m_imgPreview->setPixmap(QPixmap::fromImage(fittedPicture(QImage(), PreviewBox)));
     m_progbarFile->setValue(0);
     m_previewTimer.start();
@@ -206,11 +223,38 @@ void TfrmProgress::showEstimate(const BatchEstimate& estimate) {
                                             : QStringLiteral("Time left: ") + parts.join(", "));
 }
 
+void TfrmProgress::handOver(QPushButton* from, QPushButton* to) {
+    to->setEnabled(true);
+    if (from->hasFocus()) {
+        to->setFocus(Qt::OtherFocusReason);
+    }
+    from->setEnabled(false);
+}
+
+bool TfrmProgress::confirmStop() {
+    return dialogs().question(this, QStringLiteral("Warning"), StopQuestion);
+}
+
+void TfrmProgress::askToStop() {
+    if (m_closing || !isVisible()) {
+        return;
+    }
+    // The batch goes on while the question is open; it may end meanwhile.
+    if (confirmStop() && isVisible()) {
+        close();
+    }
+}
+
 void TfrmProgress::reject() {
-    close();
+    askToStop(); // Escape
 }
 
 void TfrmProgress::closeEvent(QCloseEvent* event) {
+    // The close box asks as Cancel does; the batch end and the program close without asking.
+    if (event->spontaneous() && !confirmStop()) {
+        event->ignore();
+        return;
+    }
     // The window goes at once: the stop is asked for without waiting, since a task in the
     // middle of an encoder call ends only when that call returns. The task ends and the batch
     // end follow as events (the main window waits for them without blocking). A paused batch

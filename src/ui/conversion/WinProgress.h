@@ -48,6 +48,10 @@ public:
     QPushButton* btnPause() const { return m_btnPause; }
     QPushButton* btnResume() const { return m_btnResume; }
     QPushButton* btnCancel() const { return m_btnCancel; }
+    QToolButton* btnSnapshot() const { return m_imgbtnSnap; }
+
+    // What Cancel, Escape and the close box ask before the batch stops (No is the default).
+    static const QString StopQuestion;
 
     // True from the moment the window starts closing (Cancel, its close box, the batch end)
     // until it is shown again: task ends delivered meanwhile must not start end actions.
@@ -70,6 +74,11 @@ protected:
     void reject() override;
 
 private:
+    void askToStop();
+    bool confirmStop();
+    // Enables `to` before `from` is disabled, moving the focus along when `from` had it.
+    static void handOver(QPushButton* from, QPushButton* to);
+
     TFFmpegVCL& m_encoder;
     const QImage& m_preview;
     QString m_settingsFile;

@@ -27,11 +27,11 @@ void TfrmWaterMark::buildPreview() {
 
     m_lblPTS = new QLabel(group);
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
-    m_lblPTS->setAccessibleName(QStringLiteral("Play time"));
+    m_lblPTS->setAccessibleDescription(QStringLiteral("Play time"));
     m_lblPTS->setGeometry(66, 292, 146, 22);
     m_lblLength = new QLabel(group);
     m_lblLength->setObjectName(QStringLiteral("lblLength"));
-    m_lblLength->setAccessibleName(QStringLiteral("Length"));
+    m_lblLength->setAccessibleDescription(QStringLiteral("Length"));
     m_lblLength->setGeometry(212, 292, 164, 22);
 
     m_controls->playButton()->move(8, 291);
@@ -42,6 +42,7 @@ void TfrmWaterMark::buildPreview() {
     connect(m_controls->playButton(), &QToolButton::clicked, this, &TfrmWaterMark::play);
     connect(m_controls->pauseButton(), &QToolButton::clicked, this, &TfrmWaterMark::pause);
     m_controls->seekOnRelease(m_player, [this] { return m_duration; });
+    m_controls->handleKeys(m_player, [this] { return m_duration; }, {m_imgPreview});
     connect(&m_player, &TFFPlayer::OnFileOpen, this, &TfrmWaterMark::onFileOpen);
     connect(&m_player, &TFFPlayer::OnPosition, this, [this](qint64 pts) {
         m_lblPTS->setText(QStringLiteral("Time:    ") + microsecondsText(pts));

@@ -66,7 +66,7 @@ TfrmPreference::TfrmPreference(const QString& settingsFile, QWidget* parent)
     edtSnapDirectory->setStyleSheet(QStringLiteral("background: rgb(246,247,248);"));
     edtSnapDirectory->setGeometry(16, 36, 292, 24);
     btnBrows = button(this, "btnBrows", QStringLiteral("&Brows"), QRect(316, 35, 70, 26));
-    btnOpen = button(this, "btnOpen", QStringLiteral("&Open"), QRect(394, 35, 70, 26));
+    btnOpen = button(this, "btnOpen", QStringLiteral("O&pen"), QRect(394, 35, 70, 26)); // Alt+O: Ok
 
     buildSnapshotRows();
     buildPriorityGroup();

@@ -43,7 +43,7 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     m_controls->pauseButton()->move(28, 213);
     m_lblPTS = new QLabel(ZeroTime, this);
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
-    m_lblPTS->setAccessibleName(QStringLiteral("Duration"));
+    m_lblPTS->setAccessibleDescription(QStringLiteral("Duration"));
     m_lblPTS->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_lblPTS->setGeometry(193, 173, 50, 18);
     // "00:00:00" must fit beside the 193-pixel bar.
@@ -53,7 +53,7 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
 
     m_lblTime = new QLabel(ZeroTime, this);
     m_lblTime->setObjectName(QStringLiteral("lblTime"));
-    m_lblTime->setAccessibleName(QStringLiteral("Playing time"));
+    m_lblTime->setAccessibleDescription(QStringLiteral("Playing time"));
     m_lblTime->setGeometry(2, 193, 84, 18);
     auto* lblVolume = new QLabel(QStringLiteral("Volume:"), this);
     lblVolume->setObjectName(QStringLiteral("lblVolume"));
@@ -94,6 +94,7 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     connect(m_imgbtnStop, &QToolButton::clicked, this, [this] { Stop(); });
     connect(m_imgbtnSnap, &QToolButton::clicked, this, [this] { guarded([this] { Snap(); }); });
     m_controls->seekOnRelease(m_player, [this] { return PreviewDuration; });
+    m_controls->handleKeys(m_player, [this] { return PreviewDuration; }, {m_pan1});
     connect(m_trcVolume, &QSlider::valueChanged, this,
             [this](int v) { m_player.setAudioVolume(v); });
     connect(m_ckMute, &QCheckBox::toggled, this, [this](bool on) {

@@ -132,19 +132,20 @@ void TfrmCrop::buildControls() {
     m_controls->pauseButton()->move(36, 294);
     connect(m_controls->playButton(), &QToolButton::clicked, this, &TfrmCrop::Play);
     connect(m_controls->pauseButton(), &QToolButton::clicked, this, &TfrmCrop::Pause);
+    m_controls->handleKeys(m_player, [this] { return m_fileDuration; }, {m_imgPreview});
 
     label(this, QStringLiteral("Source File:"), {8, 328, 70, 18});
     m_lblSourceName = label(this, QString(), {80, 328, 290, 18});
     m_lblSourceName->setObjectName(QStringLiteral("lblSourceName"));
-    m_lblSourceName->setAccessibleName(QStringLiteral("Source File"));
+    m_lblSourceName->setAccessibleDescription(QStringLiteral("Source File"));
     label(this, QStringLiteral("Time:"), {8, 350, 70, 18});
     m_lblPTS = label(this, QString(), {80, 350, 200, 18});
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
-    m_lblPTS->setAccessibleName(QStringLiteral("Time"));
+    m_lblPTS->setAccessibleDescription(QStringLiteral("Time"));
     label(this, QStringLiteral("Length:"), {8, 372, 70, 18});
     m_lblLength = label(this, QString(), {80, 372, 200, 18});
     m_lblLength->setObjectName(QStringLiteral("lblLength"));
-    m_lblLength->setAccessibleName(QStringLiteral("Length"));
+    m_lblLength->setAccessibleDescription(QStringLiteral("Length"));
 
     auto* pages = new QTabWidget(this);
     pages->setGeometry(392, 8, 215, 380);

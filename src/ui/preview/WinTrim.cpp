@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace quarn {
@@ -44,10 +45,10 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
 
     m_lblPTS = editorLabel(this, QStringLiteral("Play Time"), 10, 302, 180);
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
-    m_lblPTS->setAccessibleName(QStringLiteral("Play time"));
+    m_lblPTS->setAccessibleDescription(QStringLiteral("Play time"));
     m_lblLength = editorLabel(this, QStringLiteral("Length"), 200, 302, 182);
     m_lblLength->setObjectName(QStringLiteral("lblLength"));
-    m_lblLength->setAccessibleName(QStringLiteral("Length"));
+    m_lblLength->setAccessibleDescription(QStringLiteral("Length"));
 
     m_controls->playButton()->move(10, 326);
     m_controls->pauseButton()->move(38, 326);
@@ -55,7 +56,7 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     auto* lblSource = editorLabel(this, QStringLiteral("Source Name:"), 10, 362, 85);
     m_lblSourceName = editorLabel(this, QString(), 95, 362, 290);
     m_lblSourceName->setObjectName(QStringLiteral("lblSourceName"));
-    m_lblSourceName->setAccessibleName(QStringLiteral("Source Name"));
+    m_lblSourceName->setAccessibleDescription(QStringLiteral("Source Name"));
     lblSource->setBuddy(m_lblSourceName);
 
     editorLabel(this, QStringLiteral("Set Start Time:"), 400, 14, 100);
@@ -67,7 +68,8 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     editorLabel(this, QStringLiteral("Set End Time:"), 400, 104, 100);
     m_edtEnd = timeEdit(this, "edtEnd", QStringLiteral("End time"), 400, 126);
     editorLabel(this, QStringLiteral("(HH:MM:SS)"), 526, 127, 80);
-    m_btnOk2 = editorButton(this, "btnOk2", QStringLiteral("&Ok"), 400, 154);
+    // Alt+O is the start's Ok.
+    m_btnOk2 = editorButton(this, "btnOk2", QStringLiteral("O&k"), 400, 154);
     m_btnOk2->setAccessibleName(QStringLiteral("Set end time"));
 
     editorLabel(this, QStringLiteral("Trim Length:"), 400, 194, 100);
@@ -84,6 +86,15 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
 
     connect(m_btnOk1, &QPushButton::clicked, this, &TfrmTrim::setStart);
     connect(m_btnOk2, &QPushButton::clicked, this, &TfrmTrim::setEnd);
+    // I and O set the start and the end mark at the current position, as the two Oks do.
+    for (const auto& [key, button] : {std::pair{Qt::Key_I, m_btnOk1}, {Qt::Key_O, m_btnOk2}}) {
+        auto* mark = new QShortcut(QKeySequence(key), this);
+        connect(mark, &QShortcut::activated, button, [button = button] {
+            if (button->isEnabled()) {
+                button->click();
+            }
+        });
+    }
     connect(m_btnReset, &QPushButton::clicked, this, &TfrmTrim::resetTimes);
     connect(m_btnDefault, &QPushButton::clicked, this, &TfrmTrim::resetTimes);
     connect(m_controls->playButton(), &QToolButton::clicked, this, &TfrmTrim::play);
@@ -91,6 +102,7 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     connect(m_btnOk, &QPushButton::clicked, this, &TfrmTrim::commit);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     m_controls->seekOnRelease(m_player, [this] { return m_times.duration; });
+    m_controls->handleKeys(m_player, [this] { return m_times.duration; }, {m_imgPreview});
 
     connect(&m_player, &TFFPlayer::OnFileOpen, this, &TfrmTrim::onFileOpen);
     connect(&m_player, &TFFPlayer::OnPosition, this, [this](qint64 pts) {

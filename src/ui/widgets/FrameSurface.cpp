@@ -78,13 +78,20 @@ void TFrameSurface::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (picture.isNull()) {
         p.fillRect(rect(), m_background);
-        return;
-    }
-    if (picture.size() == size()) {
+    } else if (picture.size() == size()) {
         p.drawImage(0, 0, picture);
     } else {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(rect(), picture);
+    }
+    if (hasFocus()) {
+        // The player's keys act here: a dotted frame says so.
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    if (picture.isNull()) {
+        return;
     }
     if (fresh) {
         ++m_painted;

@@ -4,10 +4,55 @@
 #include "ui/widgets/PlayerButton.h"
 #include "ui/widgets/SeekBar.h"
 
+#include "preview/PlayerKeys.h"
+
+#include <QKeyEvent>
 #include <QStyle>
 #include <QToolButton>
 
 namespace quarn {
+
+namespace {
+
+// Takes the player's keys from the widgets it watches before they see them.
+class PlayerKeyFilter final : public QObject {
+public:
+    PlayerKeyFilter(QObject* parent, std::function<void(PlayerKey)> act)
+        : QObject(parent), m_act(std::move(act)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool press = event->type() == QEvent::KeyPress;
+        if (press || event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const PlayerKey k = playerKeyFor(key->key(), key->modifiers());
+            if (k != PlayerKey::None) {
+                // Claimed before any shortcut of the window; acted on at the press.
+                event->accept();
+                if (press) {
+                    m_act(k);
+                }
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(PlayerKey)> m_act;
+};
+
+int64_t frameDuration(TFFPlayer& player) {
+    if (!player.IsOpen()) {
+        return 0;
+    }
+    const TVideoStreamInfo v = player.Probe().VideoStreamInfo();
+    return v.FrameRateNum > 0 && v.FrameRateDen > 0
+               ? int64_t(1'000'000) * v.FrameRateDen / v.FrameRateNum
+               : 0;
+}
+
+} // namespace
 
 TPlayerControls::TPlayerControls(QWidget* parent, const char* playName, const char* pauseName)
     : m_seekBar(new TSeekBar(parent)),
@@ -41,6 +86,39 @@ void TPlayerControls::seekOnRelease(TFFPlayer& player, std::function<int64_t()> 
                                  TSeekBar::positionToTime(position, bar->maximum(), duration()));
                          }
                      });
+}
+
+void TPlayerControls::handleKeys(TFFPlayer& player, std::function<int64_t()> duration,
+                                 const QList<QWidget*>& more) {
+    QToolButton* play = m_play;
+    QToolButton* pause = m_pause;
+    auto act = [&player, play, pause, duration = std::move(duration)](PlayerKey key) {
+        if (key == PlayerKey::PlayPause) {
+            QToolButton* button = play->isEnabled() ? play : pause;
+            if (button->isEnabled()) {
+                button->click();
+            }
+            return;
+        }
+        if (!player.IsOpen()) {
+            return;
+        }
+        const int64_t target = playerKeyTarget(key, player.CurrentPosition(), duration(),
+                                               frameDuration(player), player.IsPaused());
+        if (target >= 0) {
+            player.Seek(TFFPlayer::SeekExact, target);
+        }
+    };
+    delete m_keys;
+    m_keys = new PlayerKeyFilter(m_seekBar, std::move(act));
+    QList<QWidget*> watched{m_seekBar, m_play, m_pause};
+    watched << more;
+    for (QWidget* w : watched) {
+        if (!(w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocusPolicy(Qt::StrongFocus);
+        }
+        w->installEventFilter(m_keys);
+    }
 }
 
 } // namespace quarn

@@ -4,11 +4,13 @@
 // controls and keeps its own time texts. UI thread.
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 
 #include <cstdint>
 #include <functional>
 
+class QObject;
 class QToolButton;
 class QWidget;
 
@@ -35,9 +37,15 @@ public:
     // Only a mouse release on the bar seeks, exactly, to the released position's time within
     // duration(); keys move the thumb alone. Nothing happens while no file is open.
     void seekOnRelease(TFFPlayer& player, std::function<int64_t()> duration);
+    // The player's keys (preview/PlayerKeys) on the seek bar, Play, Pause and `more` (the
+    // picture, other buttons of the player), which take the focus by click and Tab. Space
+    // clicks whichever of Play and Pause is enabled; the others seek exactly.
+    void handleKeys(TFFPlayer& player, std::function<int64_t()> duration,
+                    const QList<QWidget*>& more = {});
 
 private:
     TSeekBar* m_seekBar;
+    QObject* m_keys = nullptr;
     QToolButton* m_play;
     QToolButton* m_pause;
 };

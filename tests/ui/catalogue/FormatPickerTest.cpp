@@ -8,6 +8,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -169,6 +170,93 @@ TEST_F(FormatPickerTest, ChoosingAProfileStoresItAndChangesTheMemo) {
     EXPECT_EQ(memoSpy.count(), 1);
     EXPECT_EQ(stored(QStringLiteral("settings"), QStringLiteral("FormatCode")),
               QStringLiteral("103"));
+}
+
+// Every step by keyboard, each key sent to the widget that has the focus.
+TEST_F(FormatPickerTest, TheKeyboardReachesOpensMovesChoosesAndCloses) {
+    auto w = open();
+    FormatPicker* p = w->picker;
+    QListWidget* list = p->list();
+    w->window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w->window));
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, mods);
+    };
+    const auto focused = [] { return QApplication::focusWidget(); };
+    w->other->setFocus();
+    // Tab reaches the memo and the drop button, in that order.
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), p->memo());
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), p->dropButton());
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(focused(), p->memo());
+
+    // F4 opens with the focus in the list; Escape closes it with nothing chosen.
+    key(Qt::Key_F4);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(focused(), list);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(focused(), p->memo());
+    EXPECT_EQ(stored(QStringLiteral("settings"), QStringLiteral("FormatName")), "<missing>");
+
+    // Alt+Down opens; Right and + expand, Left and - collapse (from a profile, Left goes to
+    // its category first).
+    // With no profile stored the keys start on the first row.
+    key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->currentRow(), 0);
+    key(Qt::Key_Right);
+    EXPECT_FALSE(p->rowInfo(0).Collapsed);
+    const int expanded = list->count();
+    EXPECT_GT(expanded, 3);
+    key(Qt::Key_Right);
+    EXPECT_EQ(list->count(), expanded);
+    key(Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_TRUE(p->rowInfo(1).IsProfile);
+    key(Qt::Key_Left);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(list->count(), expanded);
+    key(Qt::Key_Minus);
+    EXPECT_EQ(list->count(), 3);
+    key(Qt::Key_Plus);
+    EXPECT_EQ(list->count(), expanded);
+
+    // Return on a profile chooses it as a click does: stored at once, the list closed and the
+    // focus back on the memo.
+    QSignalSpy chosen(p, &FormatPicker::profileChosen);
+    key(Qt::Key_Down);
+    ASSERT_TRUE(p->rowInfo(list->currentRow()).IsProfile);
+    const QString name = list->currentItem()->text();
+    const int code = p->rowInfo(list->currentRow()).Code;
+    key(Qt::Key_Return);
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_EQ(stored(QStringLiteral("settings"), QStringLiteral("FormatName")), name);
+    EXPECT_EQ(stored(QStringLiteral("settings"), QStringLiteral("FormatCode")),
+              QString::number(code));
+    EXPECT_EQ(p->memo()->text(), name);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(focused(), p->memo());
+
+    // Space opens from the memo and from the drop button, on the chosen profile; Tab leaves.
+    key(Qt::Key_Space);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->currentItem()->text(), name);
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(list->isVisible());
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), p->dropButton());
+    key(Qt::Key_Space);
+    EXPECT_TRUE(list->isVisible());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    // The picker's parts tell a screen reader what they are.
+    for (QWidget* part : {static_cast<QWidget*>(p->memo()), static_cast<QWidget*>(p->dropButton()),
+                          static_cast<QWidget*>(list)}) {
+        EXPECT_FALSE(part->accessibleName().isEmpty()) << part->objectName().toStdString();
+    }
 }
 
 TEST_F(FormatPickerTest, CollapseStateSurvivesARestart) {

@@ -1,4 +1,5 @@
 // The media list and Start on the real main window, with real conversions of the fixtures.
+#include "catalogue/CategoryTable.h"
 #include "conversion/RunControl.h"
 #include "conversion/Texts.h"
 #include "core/AppSettings.h"
@@ -14,6 +15,7 @@
 #include "TempDir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
@@ -204,8 +207,10 @@ TEST_F(ConversionTest, CancelDuringTheSecondTaskLeavesOnlyTheFirstOutput) {
     QObject::connect(window->runControl(), &RunControl::rowProgress, [&](int row) {
         if (row == 1 && window->progressWindow()->isVisible()) {
             window->progressWindow()->ckShutDown()->setChecked(true);
-            QTimer::singleShot(0, window->progressWindow(),
-                               [this] { window->progressWindow()->btnCancel()->click(); });
+            QTimer::singleShot(0, window->progressWindow(), [this] {
+                dialogs.answers.enqueue(true); // "Stop converting?" Yes
+                window->progressWindow()->btnCancel()->click();
+            });
         }
     });
     window->Start();
@@ -215,7 +220,8 @@ TEST_F(ConversionTest, CancelDuringTheSecondTaskLeavesOnlyTheFirstOutput) {
     EXPECT_EQ(outputs(), QStringList({"h264_aac_(new).mp4"}));
     EXPECT_TRUE(openedFolders.isEmpty());
     EXPECT_EQ(shutdowns, 0);
-    EXPECT_TRUE(dialogs.shown.isEmpty()); // nothing failed
+    // Only the stop question: nothing failed.
+    EXPECT_EQ(dialogs.texts(), QStringList{TfrmProgress::StopQuestion});
     // The shut-down choice is kept for the next batch.
     EXPECT_TRUE(window->progressWindow()->ckShutDown()->isChecked());
 }
@@ -243,6 +249,7 @@ TEST_F(ConversionTest, CancelClosesAtOnceAndTheStoppedTaskEndsLater) {
         }
         at.clicked = true;
         QTimer::singleShot(0, window->progressWindow(), [&] {
+            dialogs.answers.enqueue(true); // "Stop converting?" Yes
             QTest::mouseClick(window->progressWindow()->btnCancel(), Qt::LeftButton);
             // The click has returned: the window is gone while the task has not ended yet.
             at.working = window->CCAVC()->IsWorking();
@@ -271,7 +278,7 @@ TEST_F(ConversionTest, CancelClosesAtOnceAndTheStoppedTaskEndsLater) {
     EXPECT_TRUE(openedFolders.isEmpty());
     EXPECT_TRUE(window->centralWidget()->isEnabled());
     EXPECT_TRUE(window->menuBar()->isEnabled());
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(dialogs.texts(), QStringList{TfrmProgress::StopQuestion});
 }
 
 TEST_F(ConversionTest, FailingLastTaskGetsNoEndActions) {
@@ -554,8 +561,10 @@ TEST_F(ConversionTest, CancelWithTwoTasksAtOnceRemovesEveryUnfinishedOutput) {
         if (started.size() == 2 && window->progressWindow()->isVisible() &&
             !window->progressWindow()->isClosing()) {
             window->progressWindow()->ckShutDown()->setChecked(true);
-            QTimer::singleShot(0, window->progressWindow(),
-                               [this] { window->progressWindow()->btnCancel()->click(); });
+            QTimer::singleShot(0, window->progressWindow(), [this] {
+                dialogs.answers.enqueue(true); // "Stop converting?" Yes
+                window->progressWindow()->btnCancel()->click();
+            });
         }
     });
     window->Start();
@@ -671,6 +680,90 @@ TEST_F(ConversionTest, AWatermarkPictureGoneBeforeStartFailsItsRow) {
         << model()->row(0).errorText.toStdString();
     EXPECT_EQ(model()->row(1).outcome, RowOutcome::Finished);
     EXPECT_EQ(outputs(), QStringList({"mpeg4_mp3_(new).mp4"}));
+}
+
+// A user who never touches the mouse: Ctrl+O adds, the format is chosen in the list by keys,
+// Alt+S starts, Space pauses and resumes, Escape asks and No lets the batch go on. Every key
+// goes to the widget that has the focus.
+TEST_F(ConversionTest, AKeyboardOnlyJourneyAddsChoosesConvertsPausesAndResumes) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, mods);
+    };
+    const auto focusName = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                           : QStringLiteral("<none>");
+    };
+    dialogs.fileAnswers.enqueue({fixtures::redThenBlue12s()});
+    key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(model()->rowCount(), 1);
+
+    // Tab reaches the format field after the list and the options.
+    bool listBefore = false;
+    for (int i = 0; i < 60 && focusName() != "edt1"; ++i) {
+        listBefore = listBefore || focusName() == "lvFiles";
+        key(Qt::Key_Tab);
+    }
+    ASSERT_EQ(focusName(), "edt1");
+    EXPECT_TRUE(listBefore);
+    auto* list = window->findChild<QListWidget*>("lst1");
+    ASSERT_NE(list, nullptr);
+    // Another format: the sound category's first profile (MP3), then back to H.264.
+    key(Qt::Key_F4);
+    ASSERT_TRUE(list->isVisible());
+    key(Qt::Key_End);
+    key(Qt::Key_Right);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(window->CurrentFormatCode, Mp3Profile);
+    EXPECT_EQ(settings::formatCode(IniFile(settingsPath())), Mp3Profile);
+    key(Qt::Key_Down, Qt::AltModifier);
+    key(Qt::Key_Home);
+    key(Qt::Key_Down);
+    key(Qt::Key_Right);
+    for (int i = 0; i < 20 && list->currentItem()->text() != profileName(Edition::Mkv, H264Profile);
+         ++i) {
+        key(Qt::Key_Down);
+    }
+    key(Qt::Key_Return);
+    ASSERT_EQ(window->CurrentFormatCode, H264Profile);
+
+    struct Seen {
+        QWidget *firstFocus = nullptr, *afterPause = nullptr, *afterResume = nullptr;
+        QString speedPaused;
+        bool asked = false, stillShown = false;
+    } seen;
+    bool driven = false;
+    QObject::connect(window->runControl(), &RunControl::rowProgress, [&] {
+        if (std::exchange(driven, true)) {
+            return;
+        }
+        QTimer::singleShot(0, window->progressWindow(), [&] {
+            seen.firstFocus = QApplication::focusWidget();
+            key(Qt::Key_Space);
+            seen.afterPause = QApplication::focusWidget();
+            seen.speedPaused = window->progressWindow()->lblSpeed()->text();
+            key(Qt::Key_Space);
+            seen.afterResume = QApplication::focusWidget();
+            key(Qt::Key_Escape); // the question's answer: No
+            seen.asked = dialogs.texts().contains(TfrmProgress::StopQuestion);
+            seen.stillShown = window->progressWindow()->isVisible();
+        });
+    });
+    // A mnemonic clicks its button as a short animation: the batch runs once it is over.
+    key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return model()->row(0).outcome != RowOutcome::None; }, 120000));
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(seen.firstFocus, window->progressWindow()->btnPause());
+    EXPECT_EQ(seen.speedPaused, "Paused");
+    EXPECT_EQ(seen.afterPause, window->progressWindow()->btnResume());
+    EXPECT_EQ(seen.afterResume, window->progressWindow()->btnPause());
+    EXPECT_TRUE(seen.asked);
+    EXPECT_TRUE(seen.stillShown);
+    EXPECT_EQ(model()->row(0).outcome, RowOutcome::Finished);
+    EXPECT_EQ(outputs().size(), 1);
 }
 
 // A frame size typed with odd numbers, then Start clicked: the correction's box waits until the

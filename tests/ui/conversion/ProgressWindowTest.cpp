@@ -12,12 +12,16 @@
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace quarn;
@@ -77,6 +81,45 @@ TEST(ProgressWindow, ShowStatesAndTheKeptShutDownChoice) {
     EXPECT_TRUE(window.ckOpen()->isChecked());
     EXPECT_TRUE(window.btnPause()->isEnabled());
     window.close();
+}
+
+// No stray key throws a batch away: the focus starts on Pause and goes between Pause and
+// Resume; Escape and Cancel ask first, No being the default answer.
+TEST(ProgressWindow, KeysPauseResumeAndAskBeforeStopping) {
+    test::TempDir dir;
+    test::ScriptedDialogs dialogs;
+    TFFmpegVCL encoder;
+    QImage preview;
+    TfrmProgress window(encoder, preview, dir.file("s.ini"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    const auto focused = [] { return QApplication::focusWidget(); };
+    EXPECT_EQ(focused(), window.btnPause());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(window.btnPause()->isEnabled());
+    EXPECT_EQ(focused(), window.btnResume());
+    key(Qt::Key_Space);
+    EXPECT_TRUE(window.btnPause()->isEnabled());
+    EXPECT_EQ(focused(), window.btnPause());
+
+    // Escape asks; the unanswered question (No) keeps the batch going.
+    key(Qt::Key_Escape);
+    EXPECT_EQ(dialogs.texts(), QStringList{TfrmProgress::StopQuestion});
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isClosing());
+    // Tab goes Pause, Resume (disabled: skipped), Cancel; Cancel asks too, and Yes stops.
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), window.btnCancel());
+    dialogs.answers.enqueue(true);
+    key(Qt::Key_Space);
+    EXPECT_EQ(dialogs.shown.size(), 2);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.isClosing());
+    // The snapshot button and the bar have names a screen reader can say.
+    EXPECT_EQ(window.btnSnapshot()->accessibleName(), "Save snapshot picture");
+    EXPECT_FALSE(window.progbarFile()->accessibleName().isEmpty());
 }
 
 TEST(ProgressWindow, FiguresAboveThePicture) {

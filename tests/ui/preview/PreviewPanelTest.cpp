@@ -19,6 +19,7 @@
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -280,7 +281,7 @@ TEST_F(PreviewPanelTest, StartRemoveAndClearStopThePlayer) {
     EXPECT_EQ(enabled(), "Play");
 }
 
-TEST_F(PreviewPanelTest, SeekBarSeeksOnReleaseOnly) {
+TEST_F(PreviewPanelTest, SeekBarSeeksOnReleaseAndByTheKeys) {
     open({fixtures::redBlueAt1200ms()});
     click(panel().imgbtnPlay());
     click(panel().imgbtnPAuse());
@@ -301,14 +302,22 @@ TEST_F(PreviewPanelTest, SeekBarSeeksOnReleaseOnly) {
     EXPECT_LE(shown, expected);
     EXPECT_GT(shown + 40000, expected);
     EXPECT_EQ(player().CurrentPosition(), shown);
-    // Keys move the thumb but do not seek.
-    const int paintedAfterSeek = panel().pan1()->paintedCount();
+    // The player's keys on the focused bar seek at once: Home to the first frame, End to the
+    // last, and the paused player shows each.
     bar->setFocus();
-    QTest::keyClick(bar, Qt::Key_Home);
-    EXPECT_EQ(bar->value(), 0);
-    serveEvents(100);
-    EXPECT_EQ(player().CurrentPosition(), shown);
-    EXPECT_EQ(panel().pan1()->paintedCount(), paintedAfterSeek);
+    ASSERT_TRUE(bar->hasFocus());
+    const struct {
+        Qt::Key key;
+        int64_t from, to; // where the picture's time must lie
+    } keys[] = {{Qt::Key_Home, 0, 40000},
+                {Qt::Key_End, player().Duration() - 80000, player().Duration()}};
+    for (const auto& k : keys) {
+        const int before = panel().pan1()->paintedCount();
+        QTest::keyClick(QApplication::focusWidget(), k.key);
+        ASSERT_TRUE(waitUntil([&] { return panel().pan1()->paintedCount() > before; }));
+        EXPECT_GE(panel().pan1()->pictureTime(), k.from) << k.key;
+        EXPECT_LE(panel().pan1()->pictureTime(), k.to) << k.key;
+    }
 }
 
 TEST_F(PreviewPanelTest, VolumeAndMuteComeFromTheSettingsAndAreStored) {

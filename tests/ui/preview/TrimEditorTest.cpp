@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -194,6 +195,39 @@ TEST(TrimEditor, MarksFromThePlayerReachTheConversion) {
     const QColor centre = first.pixelColor(first.width() / 2, first.height() / 2);
     EXPECT_GT(centre.blue(), 180) << centre.name().toStdString();
     EXPECT_LT(centre.red(), 60) << centre.name().toStdString();
+}
+
+// By keyboard alone: Space pauses, Right steps 5 s, I and O set the marks where the player
+// is, each key sent to the widget that has the focus.
+TEST(TrimEditor, TheKeysPlayStepAndSetTheMarks) {
+    test::EditorMainWindow main;
+    main.window->addFiles({fixtures::redThenBlue12s()});
+    ASSERT_EQ(main.model()->rowCount(), 1);
+    main.window->Trim(false);
+    TfrmTrim& trim = *main.window->trimWindow();
+    ASSERT_TRUE(trim.fileOpened());
+    trim.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&trim));
+    seekBar(&trim)->setFocus(Qt::TabFocusReason);
+    const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    key(Qt::Key_Space); // the editor plays from its opening: Space pauses
+    ASSERT_TRUE(test::waitUntil([&] { return trim.player().IsPaused(); }));
+    key(Qt::Key_Home);
+    ASSERT_TRUE(test::waitUntil([&] { return trim.player().CurrentPosition() == 0; }));
+    key(Qt::Key_Right);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return std::abs(trim.player().CurrentPosition() - 5 * S) < 60000; }));
+    const int64_t start = trim.player().CurrentPosition();
+    key(Qt::Key_I);
+    EXPECT_EQ(trim.StartTime(), start);
+    key(Qt::Key_Right);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return std::abs(trim.player().CurrentPosition() - 10 * S) < 60000; }));
+    const int64_t end = trim.player().CurrentPosition();
+    key(Qt::Key_O);
+    EXPECT_EQ(trim.EndTime(), end);
+    EXPECT_EQ(edit(&trim, "edtTrimLength")->text(), microsecondsText(end - start));
+    trim.reject();
 }
 
 // The Edit menu's and the pop-up's entries open the editors on the selected row only when the

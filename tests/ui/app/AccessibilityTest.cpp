@@ -1,0 +1,258 @@
+// Every window of the program, swept: each control that takes the focus has a name a screen
+// reader can say, no label hides its text behind a name, no two controls of a window share an
+// Alt+letter, and in the main window every focusable control shows the focus under each skin.
+#include "ui/app/WinAbout.h"
+#include "ui/app/WinMain.h"
+#include "ui/conversion/MediaList.h"
+#include "ui/conversion/WinProgress.h"
+#include "ui/effects/WinFileInfo.h"
+#include "ui/effects/WinWaterMark.h"
+#include "ui/preferences/WinPreference.h"
+#include "ui/preview/WinCrop.h"
+#include "ui/preview/WinTrim.h"
+#include "ui/widgets/Skins.h"
+#include "ui/widgets/directory.h"
+
+#include "Fixtures.h"
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quarn {
+namespace {
+
+QString describe(const QWidget* w) {
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QLatin1String(w->metaObject()->className()), w->objectName());
+}
+
+QString accessibleName(QWidget* w) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+    return i ? i->text(QAccessible::Name) : QString();
+}
+
+bool isInnerPart(const QWidget* w) {
+    // The editor of a combo or spin box belongs to it; the box is the control.
+    return qobject_cast<const QComboBox*>(w->parentWidget()) ||
+           qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) || w->focusProxy();
+}
+
+QList<QWidget*> focusableControls(QWidget* top) {
+    QList<QWidget*> out;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (w->window() == top && w->isVisibleTo(top) && (w->focusPolicy() & Qt::TabFocus) &&
+            !isInnerPart(w)) {
+            out << w;
+        }
+    }
+    return out;
+}
+
+// Name and label problems of one window.
+QStringList namingProblems(QWidget* top) {
+    QStringList problems;
+    for (QWidget* w : focusableControls(top)) {
+        if (accessibleName(w).trimmed().isEmpty()) {
+            problems << describe(w) + QStringLiteral(" has no accessible name");
+        }
+    }
+    for (QLabel* l : top->findChildren<QLabel*>()) {
+        const QString text = l->text().remove(QLatin1Char('&')).trimmed();
+        if (l->window() == top && l->isVisibleTo(top) && !text.isEmpty() && l->pixmap().isNull() &&
+            !accessibleName(l).contains(text)) {
+            problems << describe(l) + QStringLiteral(" hides its text \"%1\" behind \"%2\"")
+                                          .arg(text, accessibleName(l));
+        }
+    }
+    return problems;
+}
+
+// Alt+letters given twice among the window's visible controls (and its menu bar).
+QStringList mnemonicClashes(QWidget* top) {
+    QMultiMap<QString, QString> owners;
+    const auto note = [&](const QString& text, const QString& who) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty()) {
+            owners.insert(key.toString(), who + QStringLiteral(" \"%1\"").arg(text));
+        }
+    };
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (w->window() != top || !w->isVisibleTo(top)) {
+            continue;
+        }
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            note(b->text(), describe(b));
+        } else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) {
+            note(l->text(), describe(l));
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            note(g->title(), describe(g));
+        } else if (auto* t = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < t->count(); ++i) {
+                note(t->tabText(i), describe(t));
+            }
+        } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+            for (QAction* a : bar->actions()) {
+                note(a->text(), QStringLiteral("menu"));
+            }
+        }
+    }
+    QStringList clashes;
+    for (const QString& key : owners.uniqueKeys()) {
+        if (owners.count(key) > 1) {
+            clashes << key + QStringLiteral(": ") + QStringList(owners.values(key)).join(", ");
+        }
+    }
+    return clashes;
+}
+
+class AccessibilityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initAppearanceResources();
+        dir.copyShippedSettings();
+        window = std::make_unique<TfrmMain>(dir.path());
+        window->show();
+        dialogs.fileAnswers.enqueue({fixtures::h264AacMp4()});
+        window->Add();
+        ASSERT_EQ(window->lvFiles()->model()->rowCount(), 1);
+        window->lvFiles()->selectRow(0);
+    }
+    void TearDown() override {
+        dialogs.answers.enqueue(true);
+        window->close();
+    }
+
+    // Shows `w` and sweeps it; the problems are named with the window's title.
+    void sweep(QWidget* w, QStringList& problems) {
+        w->show();
+        for (const QString& p : namingProblems(w) + mnemonicClashes(w)) {
+            problems << w->windowTitle() + QStringLiteral(": ") + p;
+        }
+    }
+
+    test::TempDir dir;
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<TfrmMain> window;
+};
+
+TEST_F(AccessibilityTest, EveryWindowNamesItsControlsAndGivesEachAltLetterOnce) {
+    QStringList problems;
+    sweep(window.get(), problems);
+    // The list's menu has a name, as every menu entry has its text.
+    auto* popup = window->findChild<QMenu*>("pmFiles");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->accessibleName().isEmpty());
+
+    const QImage noPicture;
+    TfrmProgress progress(*window->CCAVC(), noPicture, dir.file("quarnmkvconverter.ini"),
+                          window.get());
+    sweep(&progress, problems);
+    progress.close();
+
+    window->Trim(false);
+    sweep(window->findChild<TfrmTrim*>(), problems);
+    window->findChild<TfrmTrim*>()->reject();
+
+    TfrmCrop crop(window->lvFiles()->model()->record(0), window.get());
+    sweep(&crop, problems);
+    crop.reject();
+
+    window->WaterMark(false);
+    sweep(window->findChild<TfrmWaterMark*>(), problems);
+    window->findChild<TfrmWaterMark*>()->reject();
+
+    TfrmFileInfo info(window.get());
+    info.fill(fixtures::h264AacMp4());
+    sweep(&info, problems);
+    info.close();
+
+    sweep(window->showPreferences(false), problems);
+    window->findChild<TfrmPreference*>()->close();
+    sweep(window->showAbout(false), problems);
+    window->findChild<TfrmAbout*>()->close();
+    TfmDirectory folders(window.get());
+    sweep(&folders, problems);
+    folders.close();
+
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+}
+
+TEST_F(AccessibilityTest, EveryFocusableControlOfTheMainWindowShowsTheFocusUnderEachSkin) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QList<QWidget*> controls;
+    for (QWidget* w : focusableControls(window.get())) {
+        if (w->isEnabled()) {
+            controls << w;
+        }
+    }
+    ASSERT_GT(controls.size(), 10);
+    QStringList unmarked;
+    for (int skin = 0; skin < SkinCount; ++skin) {
+        applySkin(skin);
+        for (QWidget* w : controls) {
+            // Away from the control, then on it: its picture must change.
+            QWidget* elsewhere = w == controls.first() ? controls.last() : controls.first();
+            elsewhere->setFocus(Qt::TabFocusReason);
+            const QImage plain = w->grab().toImage();
+            w->setFocus(Qt::TabFocusReason);
+            if (!w->hasFocus()) {
+                unmarked << skinCaption(skin) + QStringLiteral(": ") + describe(w) +
+                                QStringLiteral(" takes no focus");
+                continue;
+            }
+            if (w->grab().toImage() == plain) {
+                unmarked << skinCaption(skin) + QStringLiteral(": ") + describe(w);
+            }
+        }
+    }
+    applySkin(0);
+    EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join('\n').toStdString();
+}
+
+// Tab follows the reading order: the tool buttons, the file list, the preview (its picture
+// first; the seek bar takes the focus once a file plays), the options,
+// the format field and its button, the output folder, Start.
+TEST_F(AccessibilityTest, TabFollowsTheMainWindowsReadingOrder) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->findChild<QWidget*>("btnAdd")->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QApplication::focusWidget()->objectName();
+        if (!visited.isEmpty() && name == visited.first()) {
+            break;
+        }
+        visited << name;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const QStringList landmarks{"btnAdd",   "btnExit", "lvFiles",    "pan1",
+                                "edt1",     "imgbtn1", "btnDefault", "edDirectory",
+                                "btnBrows", "btnOpen", "btnStart2"};
+    int last = -1;
+    for (const QString& landmark : landmarks) {
+        const int at = visited.indexOf(landmark);
+        EXPECT_GT(at, last) << landmark.toStdString() << " in " << visited.join(' ').toStdString();
+        last = std::max(last, at);
+    }
+    // The options lie between the preview and the format field.
+    const int firstOption = visited.indexOf("cmbVideoSize");
+    EXPECT_GT(firstOption, visited.indexOf("pan1"));
+    EXPECT_LT(firstOption, visited.indexOf("edt1"));
+}
+
+} // namespace
+} // namespace quarn
