@@ -5,6 +5,7 @@
 #include "preview/PictureFit.h"
 #include "preview/PreviewTexts.h"
 #include "ui/preview/RectTracker.h"
+#include "ui/widgets/FrameSurface.h"
 #include "ui/widgets/SeekBar.h"
 
 #include <QFileInfo>
@@ -46,6 +47,7 @@ protected:
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.drawImage(target, m_picture);
         }
+        paintFocusFrame(p, *this);
     }
 
 private:

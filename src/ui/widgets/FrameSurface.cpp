@@ -64,6 +64,14 @@ bool TFrameSurface::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void paintFocusFrame(QPainter& p, const QWidget& w) {
+    if (w.hasFocus()) {
+        p.setPen(QPen(w.palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(w.rect().adjusted(0, 0, -1, -1));
+    }
+}
+
 void TFrameSurface::paintEvent(QPaintEvent*) {
     QImage picture;
     int64_t pts = -1;
@@ -84,12 +92,7 @@ void TFrameSurface::paintEvent(QPaintEvent*) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(rect(), picture);
     }
-    if (hasFocus()) {
-        // The player's keys act here: a dotted frame says so.
-        p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    paintFocusFrame(p, *this);
     if (picture.isNull()) {
         return;
     }

@@ -15,7 +15,13 @@
 #include <atomic>
 #include <mutex>
 
+class QPainter;
+
 namespace quarn {
+
+// A picture that takes the focus (the players' keys act on it) shows it with a dotted frame
+// along its edge; nothing while it has no focus.
+void paintFocusFrame(QPainter& p, const QWidget& w);
 
 class TFrameSurface : public QWidget, public FrameSink {
     Q_OBJECT

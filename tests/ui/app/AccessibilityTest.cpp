@@ -1,6 +1,6 @@
 // Every window of the program, swept: each control that takes the focus has a name a screen
-// reader can say, no label hides its text behind a name, no two controls of a window share an
-// Alt+letter, and in the main window every focusable control shows the focus under each skin.
+// reader can say and shows the focus under each skin, no label hides its text behind a name,
+// and no two controls of a window share an Alt+letter.
 #include "ui/app/WinAbout.h"
 #include "ui/app/WinMain.h"
 #include "ui/conversion/MediaList.h"
@@ -190,32 +190,68 @@ TEST_F(AccessibilityTest, EveryWindowNamesItsControlsAndGivesEachAltLetterOnce) 
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
 
-TEST_F(AccessibilityTest, EveryFocusableControlOfTheMainWindowShowsTheFocusUnderEachSkin) {
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+// Controls of `top` (shown and active) whose picture does not change when they take the focus,
+// under the skin in force.
+QStringList unmarkedControls(QWidget* top) {
     QList<QWidget*> controls;
-    for (QWidget* w : focusableControls(window.get())) {
+    for (QWidget* w : focusableControls(top)) {
         if (w->isEnabled()) {
             controls << w;
         }
     }
-    ASSERT_GT(controls.size(), 10);
     QStringList unmarked;
-    for (int skin = 0; skin < SkinCount; ++skin) {
-        applySkin(skin);
-        for (QWidget* w : controls) {
-            // Away from the control, then on it: its picture must change.
-            QWidget* elsewhere = w == controls.first() ? controls.last() : controls.first();
-            elsewhere->setFocus(Qt::TabFocusReason);
-            const QImage plain = w->grab().toImage();
-            w->setFocus(Qt::TabFocusReason);
-            if (!w->hasFocus()) {
-                unmarked << skinCaption(skin) + QStringLiteral(": ") + describe(w) +
-                                QStringLiteral(" takes no focus");
-                continue;
-            }
-            if (w->grab().toImage() == plain) {
-                unmarked << skinCaption(skin) + QStringLiteral(": ") + describe(w);
+    if (controls.size() < 2) {
+        return unmarked;
+    }
+    for (QWidget* w : controls) {
+        // Away from the control, then on it: its picture must change.
+        QWidget* elsewhere = w == controls.first() ? controls.last() : controls.first();
+        elsewhere->setFocus(Qt::TabFocusReason);
+        const QImage plain = w->grab().toImage();
+        w->setFocus(Qt::TabFocusReason);
+        if (!w->hasFocus()) {
+            unmarked << describe(w) + QStringLiteral(" takes no focus");
+        } else if (w->grab().toImage() == plain) {
+            unmarked << describe(w);
+        }
+    }
+    return unmarked;
+}
+
+TEST_F(AccessibilityTest, EveryFocusableControlShowsTheFocusUnderEachSkin) {
+    window->Trim(false);
+    window->findChild<TfrmTrim*>()->hide();
+    window->WaterMark(false);
+    window->findChild<TfrmWaterMark*>()->hide();
+    const QImage noPicture;
+    TfrmProgress progress(*window->CCAVC(), noPicture, dir.file("quarnmkvconverter.ini"),
+                          window.get());
+    TfrmCrop crop(window->lvFiles()->model()->record(0), window.get());
+    TfrmFileInfo info(window.get());
+    info.fill(fixtures::h264AacMp4());
+    TfmDirectory folders(window.get());
+    const QList<QWidget*> windows{window.get(),
+                                  &progress,
+                                  window->findChild<TfrmTrim*>(),
+                                  &crop,
+                                  window->findChild<TfrmWaterMark*>(),
+                                  &info,
+                                  window->showPreferences(false),
+                                  window->showAbout(false),
+                                  &folders};
+    QStringList unmarked;
+    for (QWidget* top : windows) {
+        // The window before is left shown: hiding it would take the activation away later.
+        top->show();
+        top->raise();
+        top->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([top] { return QApplication::activeWindow() == top; }))
+            << top->windowTitle().toStdString();
+        for (int skin = 0; skin < SkinCount; ++skin) {
+            applySkin(skin);
+            for (const QString& u : unmarkedControls(top)) {
+                unmarked << top->windowTitle() + QStringLiteral(", ") + skinCaption(skin) +
+                                QStringLiteral(": ") + u;
             }
         }
     }
