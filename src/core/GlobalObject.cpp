@@ -164,4 +164,32 @@ QString settingsFilePath(const QString& folder, const QString& fileName) {
     return own;
 }
 
+QString settingsFileProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists()) {
+        // Writing through the link creates its target, where the target's folder takes it.
+        const QFileInfo target(info.symLinkTarget());
+        return isWritableFolder(target.absolutePath())
+                   ? QString()
+                   : QStringLiteral("it is a link to %1, which does not exist")
+                         .arg(info.symLinkTarget());
+    }
+    if (!info.exists()) {
+        return isWritableFolder(info.absolutePath())
+                   ? QString()
+                   : QStringLiteral("its folder cannot be written");
+    }
+    if (info.isDir()) {
+        return QStringLiteral("it is a folder");
+    }
+    if (!info.isFile()) {
+        return QStringLiteral("it is not a regular file");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return file.errorString();
+    }
+    return QString();
+}
+
 } // namespace quarn

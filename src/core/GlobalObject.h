@@ -88,4 +88,10 @@ QString userConfigFolder();
 // shipped file.
 QString settingsFilePath(const QString& dataFolder, const QString& fileName);
 
+// Why the settings file at `path` cannot be used: a folder or another non-file in its place, a
+// link to nowhere that cannot be created, a file that cannot be opened for reading and writing.
+// Empty when it can be used, including when it does not exist yet and its folder takes it.
+// Creates and changes nothing.
+QString settingsFileProblem(const QString& path);
+
 } // namespace quarn

@@ -19,6 +19,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,6 +32,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -65,6 +69,7 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent)
     // The names first: the context's settings path depends on them.
     setEditionNames(builtEdition());
     m_context = std::make_unique<TGlobalObject>(builtEdition(), folder);
+    useSessionSettingsIfUnusable(folder);
     setWindowIcon(QIcon(QStringLiteral(":/app/quarn.png")));
     {
         const IniFile ini(m_context->SettingsFile());
@@ -96,6 +101,31 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent)
 
 TfrmMain::~TfrmMain() {
     flushList();
+}
+
+void TfrmMain::useSessionSettingsIfUnusable(const QString& dataFolder) {
+    // A settings file that cannot be used would fail every choice the user stores. The window
+    // says so once and works on the defaults (the shipped settings, where they can be read), in
+    // a settings file of its own that goes with it.
+    const QString file = m_context->SettingsFile();
+    const QString problem = settingsFileProblem(file);
+    if (problem.isEmpty()) {
+        return;
+    }
+    m_sessionSettings = std::make_unique<QTemporaryDir>();
+    if (!m_sessionSettings->isValid()) {
+        return; // no place at all: every write says why, as before
+    }
+    const QString name = QFileInfo(file).fileName();
+    const QString session = m_sessionSettings->filePath(name);
+    const QString shipped = QDir(dataFolder).filePath(name);
+    if (QFileInfo(shipped).isFile() && QFile::copy(shipped, session)) {
+        QFile(session).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    m_context->setSettingsFile(session);
+    m_settingsProblem = QStringLiteral("The settings file %1 cannot be used: %2.\n\nThe program "
+                                       "works on its default settings; changes are not kept.")
+                            .arg(file, problem);
 }
 
 void TfrmMain::buildClient() {
@@ -258,6 +288,9 @@ void TfrmMain::onShow() {
     // 3. Double-buffered painting is Qt's default; the conversion preview picture is made by
     //    the run control when a batch starts.
     // 4. Settings.
+    if (!m_settingsProblem.isEmpty()) {
+        dialogs().warning(this, std::exchange(m_settingsProblem, QString()));
+    }
     readSettingsAtShow();
     // 5. Media list columns.
     setupListColumns();

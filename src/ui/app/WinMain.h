@@ -17,6 +17,7 @@ class QFrame;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
+class QTemporaryDir;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -170,6 +171,7 @@ private:
     void waitForBatchEnd();
     void showBatchPercent();
     void buildClient();
+    void useSessionSettingsIfUnusable(const QString& dataFolder);
     void setKeyboardOrder();
     void buildTools();
     void connectOutputFolderRow(QPushButton* btnBrows, QPushButton* btnOpen);
@@ -198,6 +200,10 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<TGlobalObject> m_context;
+    // Where the settings live this time when their own file cannot be used, and why (told at
+    // the first showing).
+    std::unique_ptr<QTemporaryDir> m_sessionSettings;
+    QString m_settingsProblem;
     bool m_painted = false;
     bool m_checkUpdatesAfterPaint = false;
     QFrame* m_pnlFiles = nullptr;

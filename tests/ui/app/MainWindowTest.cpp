@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace quarn;
 
@@ -180,6 +183,64 @@ TEST_F(MainWindowTest, EditionNamesAreSetBeforeTheSettingsFileIsPlaced) {
     EXPECT_EQ(w.globalObject()->SettingsFile(), dir.file("config/quarn/quarnmkvconverter.ini"));
     dialogs.answers.enqueue(true);
     w.close();
+}
+
+// A settings file that cannot be read or written (a folder in its place, a link to nowhere):
+// one message, and a window that goes on working on its defaults.
+TEST_F(MainWindowTest, AnUnusableSettingsFileGivesOneMessageAndTheDefaults) {
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"a folder", [](const QString& path) { QDir().mkpath(path); }},
+        {"a dangling link",
+         [](const QString& path) { QFile::link(path + ".nowhere/x.ini", path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir here;
+        const QString path = here.file("quarnmkvconverter.ini");
+        c.make(path);
+        dialogs.shown.clear();
+        {
+            TfrmMain w(here.path());
+            w.show();
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.CurrentFormatCode, 1);
+            EXPECT_EQ(w.edDirectory()->text(), settings::defaultFolder());
+            // Commands that store a choice go on too.
+            w.chooseSkin(2);
+            w.formatPicker()->dropButtonClicked();
+            EXPECT_TRUE(w.formatPicker()->list()->isVisible());
+            w.formatPicker()->hideList();
+            dialogs.answers.enqueue(true);
+            w.close();
+        }
+        EXPECT_EQ(dialogs.shown.size(), 2) << dialogs.texts().join('\n').toStdString();
+        ASSERT_FALSE(dialogs.shown.isEmpty());
+        EXPECT_TRUE(dialogs.shown.first().text.contains(path))
+            << dialogs.shown.first().text.toStdString();
+        EXPECT_EQ(dialogs.shown.last().text, "Do you really want to exit?");
+    }
+
+    // Installed: the settings live in the user's folder, where a folder took the file's place;
+    // the defaults are the shipped settings of the data folder.
+    test::TempDir installed;
+    const QString share = installed.file("share/quarn");
+    QDir().mkpath(share);
+    QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/quarnmkvconverter.ini"),
+                share + "/quarnmkvconverter.ini");
+    qputenv("XDG_CONFIG_HOME", installed.file("config").toUtf8());
+    QDir().mkpath(installed.file("config/quarn/quarnmkvconverter.ini"));
+    dialogs.shown.clear();
+    TfrmMain w(share);
+    w.show();
+    EXPECT_EQ(w.CurrentFormatName, "MKV - Matroska Video (*.mkv)");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.contains("config/quarn/quarnmkvconverter.ini"));
+    dialogs.answers.enqueue(true);
+    w.close();
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(MainWindowTest, PickerAndOutputFolderFieldKeepTheirBackgroundUnderEverySkin) {
