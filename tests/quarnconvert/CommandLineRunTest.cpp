@@ -316,6 +316,22 @@ TEST(CommandLineProfileBatch, FilesThatCannotBeOpenedAreSkippedAndTheOthersConve
     EXPECT_NEAR(converted.duration, 3.0, 0.2);
 }
 
+// A settings file that cannot be read (a folder or a link to nowhere in its place) is named,
+// and nothing is converted.
+TEST(CommandLineProfileBatch, AnUnreadableSettingsFileIsNamedAndNothingConverts) {
+    test::TempDir dir;
+    QDir().mkpath(dir.file("folder.ini"));
+    ASSERT_TRUE(QFile::link(dir.file("nowhere/x.ini"), dir.file("dangling.ini")));
+    for (const char* name : {"folder.ini", "dangling.ini"}) {
+        SCOPED_TRACE(name);
+        const Result r = quarnconvert({"--profile", "103", "--settings", dir.file(name),
+                                       "--output-dir", dir.file("out"), fixtures::h264AacMp4()});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.trimmed(), "quarnconvert: cannot read " + dir.file(name));
+        EXPECT_FALSE(QFileInfo::exists(dir.file("out")));
+    }
+}
+
 // --jobs 2 converts two files at once: every file converted under its own name.
 TEST(CommandLineProfileBatch, TwoFilesAtOnce) {
     test::TempDir dir;

@@ -166,7 +166,11 @@ int runProfileMode(const ProfileCommandLine& cl) {
     QTemporaryDir scratch;
     const QString settingsPath = scratch.filePath(QStringLiteral("settings.ini"));
     const QString source = cl.settingsFile.isEmpty() ? context.SettingsFile() : cl.settingsFile;
-    if (QFileInfo::exists(source) && !QFile::copy(source, settingsPath)) {
+    // A missing file means the defaults; anything else in its place (a folder, a link to
+    // nowhere, a file that cannot be read) is said, and nothing is converted.
+    const QFileInfo sourceInfo(source);
+    const bool missing = !sourceInfo.exists() && !sourceInfo.isSymLink();
+    if (!missing && (!sourceInfo.isFile() || !QFile::copy(source, settingsPath))) {
         err << "quarnconvert: cannot read " << source << "\n";
         return 2;
     }
