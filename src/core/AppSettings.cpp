@@ -17,12 +17,19 @@ QString defaultFolder() {
 #endif
 }
 
+QString folderSetting(const IniFile& ini, const QString& key) {
+    // An empty value would put files in the filesystem's root, a relative one wherever the
+    // program was started: both count as missing.
+    const QString folder = ini.readString(Section, key, QString());
+    return QDir::isAbsolutePath(folder) ? folder : defaultFolder();
+}
+
 QString outputDir(const IniFile& ini) {
-    return ini.readString(Section, OutPutDir, defaultFolder());
+    return folderSetting(ini, OutPutDir);
 }
 
 QString snapOutputDir(const IniFile& ini) {
-    return ini.readString(Section, SnapOutPutDir, defaultFolder());
+    return folderSetting(ini, SnapOutPutDir);
 }
 
 int formatCode(const IniFile& ini) {
@@ -70,8 +77,8 @@ int simultaneousTasks(const IniFile& ini) {
 
 QString ensureFolder(IniFile& ini, const QString& key,
                      const std::function<void(const QString&)>& warn) {
-    const QString folder = ini.readString(Section, key, defaultFolder());
-    if (QDir(folder).exists() || (!folder.isEmpty() && QDir().mkpath(folder))) {
+    const QString folder = folderSetting(ini, key);
+    if (QDir(folder).exists() || QDir().mkpath(folder)) {
         return folder;
     }
     const QString fallback = defaultFolder();

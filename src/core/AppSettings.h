@@ -56,6 +56,9 @@ inline constexpr int MaxSimultaneousTasks = 8;
 // folder + "/videoconverter" elsewhere.
 QString defaultFolder();
 
+// A folder stored under `key`; an empty or relative value reads as defaultFolder().
+QString folderSetting(const IniFile& ini, const QString& key);
+
 // Typed readers with the defaults above.
 QString outputDir(const IniFile& ini);
 QString snapOutputDir(const IniFile& ini);

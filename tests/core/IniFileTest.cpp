@@ -234,3 +234,24 @@ TEST(SettingsFolderRule, CreatesMissingFoldersAndFallsBackOnce) {
     EXPECT_EQ(settings::ensureFolder(ini, settings::OutPutDir, warn), settings::defaultFolder());
     EXPECT_EQ(warnings.size(), 1u);
 }
+
+// An empty value would put outputs in the filesystem's root and a relative one wherever the
+// program was started: both read as the default folder, as a missing one does.
+TEST(SettingsFolderRule, EmptyAndRelativeFoldersReadAsTheDefault) {
+    test::TempDir dir;
+    qputenv("HOME", dir.path().toUtf8());
+    IniFile ini(dir.file("s.ini"));
+    std::vector<QString> warnings;
+    auto warn = [&](const QString& t) { warnings.push_back(t); };
+    for (const char* stored : {"", "out", "./out", "../x"}) {
+        SCOPED_TRACE(stored);
+        for (const QString& key : {settings::OutPutDir, settings::SnapOutPutDir}) {
+            ini.writeString(settings::Section, key, QString::fromLatin1(stored));
+            EXPECT_EQ(settings::folderSetting(ini, key), settings::defaultFolder());
+            EXPECT_EQ(settings::ensureFolder(ini, key, warn), settings::defaultFolder());
+        }
+        EXPECT_EQ(settings::outputDir(ini), settings::defaultFolder());
+        EXPECT_EQ(settings::snapOutputDir(ini), settings::defaultFolder());
+    }
+    EXPECT_TRUE(warnings.empty());
+}
