@@ -1,6 +1,7 @@
 #include "conversion/BuildOptions.h"
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/ProfileRanges.h"
 #include "conversion/TlvFilesRecord.h"
 #include "media/TAVProbe.h"
 
@@ -302,6 +303,13 @@ ProbeFacts probeFacts(const TAVProbe& probe) {
 
 void BuildOptions(const ProfileValues& p, const TlvFilesRecord& job, const ProbeFacts& src,
                   TOutputOptions& out, TInputOptions& in, const SizeQuestion& ask) {
+    // 0. Values no encoder takes end here, with the key and its range named.
+    for (auto it = p.para.constBegin(); it != p.para.constEnd(); ++it) {
+        const QString problem = profileValueProblem(it.key(), it.value());
+        if (!problem.isEmpty()) {
+            throw BuildOptionsError(problem.toStdString());
+        }
+    }
     // 1. Disc targets.
     discTarget(p, out);
     // 2. Video or not.

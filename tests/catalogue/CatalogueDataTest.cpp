@@ -5,6 +5,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
 #include "catalogue/LabelTables.h"
+#include "catalogue/ProfileRanges.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
 
@@ -130,6 +131,8 @@ TEST_P(ShippedData, EveryListParsesAndEveryEntryCanBeStored) {
             ASSERT_FALSE(list->isEmpty());
             for (const QString& entry : *list) {
                 EXPECT_TRUE(entryIsValid(key, entry)) << "entry '" << entry.toStdString() << "'";
+                // Every choice the editor offers is one the builder takes.
+                EXPECT_EQ(profileValueProblem(paraKeyName(key), entry).toStdString(), "");
             }
             const int index = cat.defaultIndex(code, key);
             EXPECT_GE(index, 0);

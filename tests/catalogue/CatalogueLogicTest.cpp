@@ -4,6 +4,7 @@
 #include "catalogue/CategoryIcons.h"
 #include "catalogue/CategoryTable.h"
 #include "catalogue/LabelTables.h"
+#include "catalogue/ProfileRanges.h"
 #include "core/IniFile.h"
 
 #include "support/TempDir.h"
@@ -373,6 +374,58 @@ TEST(CategoryIcons, EveryCategoryHasItsOwnTwentyPixelPicture) {
             EXPECT_FALSE(seen.contains(bytes)) << c.name;
             seen.insert(bytes);
         }
+    }
+}
+
+// Stored values outside what any encoder takes are refused with the key and the range named;
+// values in range, "as source" and what is not a number at all are left to the other rules.
+TEST(ProfileRanges, ValuesOutsideTheRangesAreNamedWithTheirRange) {
+    const struct {
+        const char* key;
+        const char* value;
+        const char* problem; // empty: in range
+    } cases[] = {
+        {"paraFrameRate", "29.97", ""},
+        {"paraFrameRate", "240", ""},
+        {"paraFrameRate", "1000000",
+         "paraFrameRate=1000000 is out of range: the frame rate goes from 1 to 240 fps."},
+        {"paraFrameRate", "0.5",
+         "paraFrameRate=0.5 is out of range: the frame rate goes from 1 to 240 fps."},
+        {"paraFrameRate", "0", ""}, // no option: the encoder's own rate
+        {"paraFrameRate", "as source", ""},
+        {"paraFrameRate", "fast", ""},
+        {"paraVideoSize", "720x576", ""},
+        {"paraVideoSize", "16x8192", ""},
+        {"paraVideoSize", "99999999999x99999999999",
+         "paraVideoSize=99999999999x99999999999 is out of range: width and height go from 2 to "
+         "8192."},
+        {"paraVideoSize", "640x0",
+         "paraVideoSize=640x0 is out of range: width and height go from 2 to 8192."},
+        {"paraVideoSize", "as source", ""},
+        {"paraVideoSize", "abcx200", ""},
+        {"paraChannel", "2", ""},
+        {"paraChannel", "64",
+         "paraChannel=64 is out of range: the channel count goes from 1 to 8."},
+        {"paraSampleRate", "48000", ""},
+        {"paraSampleRate", "4000000",
+         "paraSampleRate=4000000 is out of range: the sample rate goes from 8000 to 192000 Hz."},
+        {"paraAudioBitRate", "64.1", ""},
+        {"paraAudioBitRate", "99999999999999999999999",
+         "paraAudioBitRate=99999999999999999999999 is out of range: the audio bit rate goes from 0 "
+         "to 1536 kbps."},
+        {"paraVideoBitRate", "1500", ""},
+        {"paraVideoBitRate", "4",
+         "paraVideoBitRate=4 is out of range: the video bit rate goes from 8 to 200000 kbps."},
+        {"paraVideoBitRate", "-5", ""},
+        {"paraVolume", "256", ""},
+        {"paraVolume", "100000",
+         "paraVolume=100000 is out of range: the volume goes from 0 to 2560 (256 is 100 %)."},
+        {"paraZoom", "100000", ""}, // no range
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(profileValueProblem(QLatin1String(c.key), QLatin1String(c.value)),
+                  QString::fromUtf8(c.problem))
+            << c.key << "=" << c.value;
     }
 }
 

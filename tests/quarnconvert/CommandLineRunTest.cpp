@@ -332,6 +332,25 @@ TEST(CommandLineProfileBatch, AnUnreadableSettingsFileIsNamedAndNothingConverts)
     }
 }
 
+// Values no encoder takes are refused before anything converts, with the key and its range
+// named: a frame rate of a million would turn a 3 s clip into hours of frames.
+TEST(CommandLineProfileBatch, OutOfRangeValuesAreRefusedWithTheKeyNamed) {
+    test::TempDir dir;
+    const QString settings = shippedSettingsCopy(dir);
+    ASSERT_FALSE(settings.isEmpty());
+    for (const char* set :
+         {"paraFrameRate=1000000", "paraVideoSize=99999999999x99999999999", "paraChannel=64"}) {
+        SCOPED_TRACE(set);
+        const Result r =
+            quarnconvert({"--profile", "103", "--settings", settings, "--output-dir",
+                          dir.file("out"), "--set", set, "-q", fixtures::h264AacMp4()});
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(set) + " is out of range: "))
+            << r.err.toStdString();
+        EXPECT_TRUE(QDir(dir.file("out")).isEmpty());
+    }
+}
+
 // --jobs 2 converts two files at once: every file converted under its own name.
 TEST(CommandLineProfileBatch, TwoFilesAtOnce) {
     test::TempDir dir;

@@ -1,6 +1,7 @@
 #include "ui/catalogue/ParameterEditor.h"
 
 #include "catalogue/LabelTables.h"
+#include "catalogue/ProfileRanges.h"
 #include "ui/widgets/Dialogs.h"
 #include "ui/widgets/ItemDelegates.h"
 
@@ -358,9 +359,17 @@ void ParameterEditor::commitFrameSize() {
         fallBackAfterRejection(cmbVideoSize, ListKey::VideoSize);
         return;
     }
+    const QSize even = evenFrameSize(*size);
+    const QString evenText = QStringLiteral("%1x%2").arg(even.width()).arg(even.height());
+    if (const QString problem = profileValueProblem(paraKey(ListKey::VideoSize), evenText);
+        !problem.isEmpty()) {
+        showPlain(problem);
+        fallBackAfterRejection(cmbVideoSize, ListKey::VideoSize);
+        return;
+    }
     QString stored = text;
-    if (const QSize even = evenFrameSize(*size); even != *size) {
-        stored = QStringLiteral("%1x%2").arg(even.width()).arg(even.height());
+    if (even != *size) {
+        stored = evenText;
         dialogs().message(
             window(), InputErrorCaption,
             QStringLiteral("Frame Size must be a multiple of 2.\nThe correct value:") + stored,
@@ -381,6 +390,8 @@ void ParameterEditor::commitNumber(QComboBox* combo, ListKey key, int index, con
         fallBackAfterRejection(combo, key);
         return;
     }
+    // Stored at every key, so "1" on the way to "1200" must pass: the ranges are checked when
+    // the frame size is committed and, for the numbers, when Start builds the options.
     m_user.writeInteger(m_code, indexKey(key), index);
     m_user.writeText(m_code, paraKey(key), text);
 }

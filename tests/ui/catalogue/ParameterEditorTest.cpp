@@ -200,6 +200,11 @@ TEST_F(ParameterEditorTest, FrameSizeCheck) {
         {"320240", "Frame Size is not a valid value!", "", "640x480", "1", "640x480"},
         {"-320x240", "Frame Size is not a valid value!", "", "640x480", "1", "640x480"},
         {"As Source", "", "", "<missing>", "<missing>", "As Source"},
+        // Out of every encoder's range: refused with the key and the range named.
+        {"99999999999x99999999999", "Frame Size is not a valid value!", "", "640x480", "1",
+         "640x480"},
+        {"8194x480", "paraVideoSize=8194x480 is out of range: width and height go from 2 to 8192.",
+         "", "640x480", "1", "640x480"},
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -197,7 +197,8 @@ TEST_F(PreferenceTest, DefaultThenCancelLeavesTheFileAlone) {
 TEST_F(PreferenceTest, OkWritesEveryValue) {
     writeSettings("[settings]\nSnapOutPutDir=\n");
     open();
-    EXPECT_EQ(dlg.edtSnapDirectory->text(), "");
+    // An empty folder reads as the default folder, as a missing one does.
+    EXPECT_EQ(dlg.edtSnapDirectory->text(), settings::defaultFolder());
     clickMark(dlg.ckSmallSize);
     clickMark(dlg.ckBmp);
     dlg.spedCmp->setFocus();

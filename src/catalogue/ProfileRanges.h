@@ -1,0 +1,17 @@
+// The ranges a profile's stored values must lie in before they reach an encoder: a frame rate
+// of a million or a picture of 99999999999 pixels is not a setting but a damaged file, and the
+// encoders would fail on it with words of their own (or, worse, convert for hours).
+#pragma once
+
+#include <QString>
+
+namespace quarn {
+
+// Why `value` stored under the para key `key` is out of range, naming the key and the allowed
+// range ("paraFrameRate=1000000 is out of range: the frame rate goes from 1 to 240 fps.");
+// empty when it lies in range, is "as source", is zero or below (no option: the encoder's own
+// value), or is not a number (the builder's other rules deal with those), and for keys without
+// a range. A frame size's sides go from 2 to 8192.
+QString profileValueProblem(const QString& key, const QString& value);
+
+} // namespace quarn
