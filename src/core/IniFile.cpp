@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <optional>
 
@@ -16,6 +18,10 @@ struct IniText {
     QString eol = QStringLiteral("\n");
     bool existed = false;
     bool unreadable = false; // the file is there but cannot be read
+    // The encoding the file came in, told by its byte-order mark (UTF-8 without one), and
+    // whether it had the mark: a rewrite keeps both.
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    bool byteOrderMark = false;
 };
 
 IniText load(const QString& path) {
@@ -26,9 +32,16 @@ IniText load(const QString& path) {
         return text;
     }
     text.existed = true;
-    QString all = QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // encodingForData reads only a byte-order mark here (no heuristics for marked-less text).
+    if (const auto marked = QStringConverter::encodingForData(bytes)) {
+        text.encoding = *marked;
+    }
+    QStringDecoder decode(text.encoding, QStringConverter::Flag::ConvertInitialBom);
+    QString all = decode(bytes);
     if (all.startsWith(QChar(0xFEFF))) {
         all.remove(0, 1);
+        text.byteOrderMark = true;
     }
     if (all.contains(QLatin1String("\r\n"))) {
         text.eol = QStringLiteral("\r\n");
@@ -151,11 +164,14 @@ void save(const QString& path, const IniText& text) {
     if (!file.open(QIODevice::WriteOnly)) {
         throw IniWriteError(path);
     }
-    QByteArray bytes;
+    QString all;
     for (const QString& line : text.lines) {
-        bytes += line.toUtf8();
-        bytes += text.eol.toUtf8();
+        all += line;
+        all += text.eol;
     }
+    QStringEncoder encode(text.encoding, text.byteOrderMark ? QStringConverter::Flag::WriteBom
+                                                            : QStringConverter::Flag::Default);
+    const QByteArray bytes = encode(all);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         throw IniWriteError(path);
     }

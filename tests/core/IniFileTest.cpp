@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -140,6 +141,40 @@ TEST(IniFile, CrLfAndCrAloneEndLinesLikeLf) {
     EXPECT_FALSE(readText(dir.file("other.ini")).contains('\r'));
     EXPECT_EQ(other.readSections(), sections);
     EXPECT_EQ(other.readString("settings", "skinIndex", ""), "3");
+}
+
+// A settings file saved by an editor as UTF-16 (either byte order) or as UTF-8 with a mark is
+// read as text in that encoding, and a write keeps the encoding, the mark and every other line.
+TEST(IniFile, MarkedEncodingsAreReadAndKeptByAWrite) {
+    const QString original = QStringLiteral("[settings]\r\nOutPutDir=/home/zo\u00eb/V\u00eddeos\r\n"
+                                            "FormatCode=103\r\n");
+    const struct {
+        const char* name;
+        QStringConverter::Encoding encoding;
+        bool bom;
+    } cases[] = {
+        {"utf-16le", QStringConverter::Utf16LE, true},
+        {"utf-16be", QStringConverter::Utf16BE, true},
+        {"utf-8 with a mark", QStringConverter::Utf8, true},
+        {"utf-8", QStringConverter::Utf8, false},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringEncoder encode(c.encoding, c.bom ? QStringConverter::Flag::WriteBom
+                                                : QStringConverter::Flag::Default);
+        const QString path = dir.file("s.ini");
+        writeText(path, encode(original));
+        IniFile ini(path);
+        EXPECT_EQ(ini.readInteger("settings", "FormatCode", 0), 103);
+        EXPECT_EQ(ini.readString("settings", "OutPutDir", ""),
+                  QStringLiteral("/home/zo\u00eb/V\u00eddeos"));
+        ini.writeString("settings", "skinIndex", "3");
+        QStringEncoder expected(c.encoding, c.bom ? QStringConverter::Flag::WriteBom
+                                                  : QStringConverter::Flag::Default);
+        EXPECT_EQ(readText(path), QByteArray(expected(original + "skinIndex=3\r\n")));
+        EXPECT_EQ(IniFile(path).readInteger("settings", "skinIndex", 0), 3);
+    }
 }
 
 TEST(IniFile, TextIsCutAt2047CharactersAndOuterBlanksGo) {
