@@ -5,6 +5,7 @@
 #include "media/FFmpegException.h"
 #include "media/FilterGraph.h"
 #include "media/FrameConvert.h"
+#include "media/KeyframeSeek.h"
 #include "media/MediaInput.h"
 #include "media/SourceStamps.h"
 #include "media/StreamSetup.h"
@@ -15,6 +16,7 @@ extern "C" {
 }
 
 #include <chrono>
+#include <deque>
 
 namespace quarn {
 
@@ -61,6 +63,9 @@ struct TranscodeTask::Impl {
     ff::FramePtr filtered = ff::makeFrame();
     ff::PacketPtr packet = ff::makePacket();
     ff::PacketPtr outPacket = ff::makePacket();
+    // Packets the start's seek read ahead, from the key frame before the start on; they are
+    // converted before reading on.
+    std::deque<ff::PacketPtr> readAhead;
 
     // Where the output's time 0 lies in the input, in microseconds.
     int64_t origin = 0;
@@ -146,15 +151,8 @@ struct TranscodeTask::Impl {
         const int64_t fileStart = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
         const int64_t offset = input.StartOffset > 0 ? input.StartOffset : 0;
         origin = fileStart + offset;
-        if (offset > 0) {
-            const int64_t ts = origin;
-            const int ret = avformat_seek_file(ic.get(), -1, INT64_MIN, ts, ts, 0);
-            if (ret < 0) {
-                log(QStringLiteral("%1: could not seek to %2 us: %3")
-                        .arg(input.FileName)
-                        .arg(offset)
-                        .arg(ff::errorText(ret)));
-            }
+        if (offset > 0 && !seekToKeyframeBefore(ic.get(), video.inIndex, origin, readAhead)) {
+            log(QStringLiteral("%1: could not seek to %2 us").arg(input.FileName).arg(offset));
         }
         limit = input.DurationLimit > 0 ? input.DurationLimit : kUnsetTime;
         if (ic->duration > 0) {
@@ -648,6 +646,15 @@ struct TranscodeTask::Impl {
         }
     }
 
+    int readPacket() {
+        if (readAhead.empty()) {
+            return av_read_frame(ic.get(), packet.get());
+        }
+        av_packet_move_ref(packet.get(), readAhead.front().get());
+        readAhead.pop_front();
+        return 0;
+    }
+
     // Returns true when the input was read to its end, false when stopped.
     bool readLoop() {
         bool videoDone = !video.active(), audioDone = !audio.active();
@@ -655,7 +662,7 @@ struct TranscodeTask::Impl {
             if (stopRequested()) {
                 return false;
             }
-            const int ret = av_read_frame(ic.get(), packet.get());
+            const int ret = readPacket();
             if (ret == AVERROR_EOF) {
                 checkComplete();
                 return true;

@@ -1,0 +1,102 @@
+// Exact starts on a luma ramp whose frame n has luma 2n, in every common container, at start
+// times between key frames: a conversion's first frame is the frame at its start offset and
+// the frames after it follow one by one, with the sound cut at the same time.
+#include "Fixtures.h"
+#include "MediaCheck.h"
+#include "TempDir.h"
+
+#include "media/SingleConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+
+using namespace quarn;
+
+namespace {
+
+struct RampSource {
+    const char* name;
+    QString (*file)();
+};
+
+void PrintTo(const RampSource& s, std::ostream* os) {
+    *os << s.name;
+}
+
+const RampSource kSources[] = {
+    {"MpegTsMpeg2", fixtures::rampMpeg2Ts}, {"MpegTsH264", fixtures::rampH264Ts},
+    {"M2tsH264", fixtures::rampH264M2ts},   {"MpegPsMpeg2", fixtures::rampMpeg2Ps},
+    {"MkvH264", fixtures::rampH264Mkv},     {"Mp4H264", fixtures::rampH264Mp4},
+    {"AviMpeg4", fixtures::rampMpeg4Avi},
+};
+
+// Microseconds from the file's start; none of them lies on a key frame of any source.
+const int64_t kStarts[] = {1320000, 2440000, 3000000};
+
+constexpr double kFrameRate = 25;
+
+// Where the picture's frame 0 lies after the file's start, in seconds (transport streams
+// start their sound a little before their picture).
+double pictureOffset(const QString& file) {
+    const test::ProbedFile probed = test::ffprobe(file);
+    const test::ProbedStream* v = probed.first("video");
+    return v ? v->start - probed.start : 0;
+}
+
+using Case = std::tuple<RampSource, int64_t>;
+
+class ExactStart : public ::testing::TestWithParam<Case> {
+protected:
+    QString source() const { return std::get<0>(GetParam()).file(); }
+    int64_t start() const { return std::get<1>(GetParam()); }
+    // The start on the picture's own frame count.
+    double startFrames() const {
+        return (double(start()) / 1e6 - pictureOffset(source())) * kFrameRate;
+    }
+};
+
+TEST_P(ExactStart, ConversionBeginsAtTheStartFrameWithItsSound) {
+    constexpr int64_t kLength = 1000000;
+    test::TempDir dir;
+    TInputOptions in;
+    in.FileName = source();
+    in.StartOffset = start();
+    in.DurationLimit = kLength;
+    TOutputOptions out;
+    out.FileName = dir.file("cut.mkv");
+    out.vcodec = "ffv1"; // lossless, so each frame's luma names it
+    out.acodec = "pcm_s16le";
+    const TTerminateInfo end = SingleConversion().run(in, out);
+    ASSERT_TRUE(end.Finished) << end.ErrorText.toStdString();
+
+    // Output frames sample the source at 0, 1/25 s, ...: the first one is the source frame
+    // nearest the start.
+    const int first = int(std::lround(startFrames()));
+    const QList<double> lumas = test::frameLumas(out.FileName, 25);
+    ASSERT_EQ(lumas.size(), 25);
+    for (int i = 0; i < lumas.size(); ++i) {
+        EXPECT_NEAR(lumas[i] / 2, first + i, 0.25) << "output frame " << i;
+    }
+
+    const test::ProbedFile probed = test::ffprobe(out.FileName);
+    ASSERT_TRUE(probed.ok);
+    const test::ProbedStream* v = probed.first("video");
+    const test::ProbedStream* a = probed.first("audio");
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NEAR(v->duration, kLength / 1e6, 0.041);
+    EXPECT_NEAR(a->duration, kLength / 1e6, 0.03);
+    EXPECT_NEAR(a->start, v->start, 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ExactStart,
+                         ::testing::Combine(::testing::ValuesIn(kSources),
+                                            ::testing::ValuesIn(kStarts)),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_at_" +
+                                    std::to_string(std::get<1>(info.param) / 1000) + "ms";
+                         });
+
+} // namespace
