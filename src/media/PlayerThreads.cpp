@@ -1,5 +1,6 @@
 // TFFPlayer's playback threads: the demuxer, the video thread (decode, hook, wait, present), the
 // audio thread (decode, resample into the ring) and SDL's audio callback.
+#include "media/KeyframeSeek.h"
 #include "media/PlayerSession.h"
 
 #include <SDL2/SDL.h>
@@ -87,6 +88,14 @@ void TFFPlayer::demuxMain(Session& s) {
     bool ended = false;
     int endReported = 0;
     auto wakeUp = [&s] { return s.abort.load() || s.seekPending; };
+    // Hands a packet to its stream's decoder; packets of other streams are dropped.
+    auto queuePacket = [&s](ff::PacketPtr p) {
+        if (p->stream_index == s.videoIndex) {
+            s.videoQueue.put(std::move(p));
+        } else if (p->stream_index == s.audioIndex) {
+            s.audioQueue.put(std::move(p));
+        }
+    };
     while (!s.abort) {
         bool seek = false;
         int64_t position = 0;
@@ -103,15 +112,19 @@ void TFFPlayer::demuxMain(Session& s) {
         }
         if (seek) {
             const int64_t ts = position + s.startTime;
-            int ret = (flags & SeekAnyFrame)
-                          ? avformat_seek_file(ic, -1, INT64_MIN, ts, INT64_MAX, AVSEEK_FLAG_ANY)
-                          : avformat_seek_file(ic, -1, INT64_MIN, ts, ts, 0);
-            if (ret < 0) {
-                // No key frame before the target: take the first one after it.
-                avformat_seek_file(ic, -1, INT64_MIN, ts, INT64_MAX, 0);
+            // An exact seek starts decoding at a key frame at or before the target, whatever
+            // packet the demuxer lands on; the decoders drop what lies before the target.
+            std::deque<ff::PacketPtr> readAhead;
+            if (flags & SeekAnyFrame) {
+                avformat_seek_file(ic, -1, INT64_MIN, ts, INT64_MAX, AVSEEK_FLAG_ANY);
+            } else {
+                seekToKeyframeBefore(ic, s.videoIndex, ts, readAhead);
             }
             s.videoQueue.flush(serial);
             s.audioQueue.flush(serial);
+            for (ff::PacketPtr& p : readAhead) {
+                queuePacket(std::move(p));
+            }
             ended = false;
         }
         if (ended) {
@@ -148,15 +161,8 @@ void TFFPlayer::demuxMain(Session& s) {
             ended = true;
             continue;
         }
-        if (packet->stream_index == s.videoIndex) {
-            s.videoQueue.put(std::move(packet));
-            packet = ff::makePacket();
-        } else if (packet->stream_index == s.audioIndex) {
-            s.audioQueue.put(std::move(packet));
-            packet = ff::makePacket();
-        } else {
-            av_packet_unref(packet.get());
-        }
+        queuePacket(std::move(packet));
+        packet = ff::makePacket();
     }
 }
 

@@ -1,11 +1,14 @@
 // Exact starts on a luma ramp whose frame n has luma 2n, in every common container, at start
 // times between key frames: a conversion's first frame is the frame at its start offset and
-// the frames after it follow one by one, with the sound cut at the same time.
+// the frames after it follow one by one, with the sound cut at the same time; a player's
+// exact seek shows the frame at the time sought, and reports that frame's own time.
 #include "Fixtures.h"
 #include "MediaCheck.h"
+#include "PlayerHarness.h"
 #include "TempDir.h"
 
 #include "media/SingleConversion.h"
+#include "media/TFFPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,37 @@ TEST_P(ExactStart, ConversionBeginsAtTheStartFrameWithItsSound) {
     EXPECT_NEAR(v->duration, kLength / 1e6, 0.041);
     EXPECT_NEAR(a->duration, kLength / 1e6, 0.03);
     EXPECT_NEAR(a->start, v->start, 0.005);
+}
+
+// The frame on screen at the target: the last one that starts at or before it. The grey of
+// the picture handed out is the luma 2n in RGB (studio range widened to full range).
+QRgb centre(const QImage& picture) {
+    return picture.pixel(picture.width() / 2, picture.height() / 2);
+}
+int shownFrame(const QImage& picture) {
+    return int(std::lround((qGreen(centre(picture)) * 219.0 / 255.0 + 16) / 2));
+}
+
+TEST_P(ExactStart, PlayerSeekShowsTheFrameSought) {
+    ASSERT_TRUE(TFFPlayer::LoadLibraries(QString()));
+    test::RecordingSink sink;
+    TFFPlayer player;
+    ASSERT_TRUE(player.Open(source(), &sink, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return sink.count() > 0; }));
+    player.Pause();
+    test::serveEvents(50);
+
+    const size_t before = sink.count();
+    player.Seek(TFFPlayer::SeekExact, start());
+    ASSERT_TRUE(test::waitUntil([&] { return sink.count() > before; }, 4000));
+    test::serveEvents(30);
+    const int sought = int(std::floor(startFrames() + 1e-6));
+    EXPECT_EQ(shownFrame(player.CurrentFrame()), sought);
+    // The picture handed to the screen and the time shown are that frame's own.
+    const double frameTime = (pictureOffset(source()) + sought / kFrameRate) * 1e6;
+    EXPECT_NEAR(double(sink.times().back()), frameTime, 1000);
+    EXPECT_NEAR(double(player.CurrentPosition()), frameTime, 1000);
+    player.Stop(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ExactStart,
