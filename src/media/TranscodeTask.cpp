@@ -200,6 +200,14 @@ struct TranscodeTask::Impl {
         src.sampleAspect = av_guess_sample_aspect_ratio(ic.get(), video.in, nullptr);
         src.frameRate = video.dec->framerate;
         video.graph.initVideo(src, setup.chain);
+        // The frames leave the filters at the height `vf` gives them (a letterbox pads the
+        // scaled picture): a pixel format that depends on the height follows that one.
+        const VideoEncoderSetup padded = planVideo(plan, ic.get(), video.in, video.dec.get(), limit,
+                                                   av_buffersink_get_h(video.graph.sink()));
+        if (padded.pixelFormat != setup.pixelFormat) {
+            setup = padded;
+            video.graph.initVideo(src, setup.chain);
+        }
         if (setup.needsEvenSize && (av_buffersink_get_w(video.graph.sink()) % 2 ||
                                     av_buffersink_get_h(video.graph.sink()) % 2)) {
             // The encoder takes only even sizes with this pixel format: round down by one.
