@@ -50,6 +50,10 @@ struct TFileOpenEvent {
     int64_t ADuration = 0; // microseconds; 0 when the file does not say
     int AFrameWidth = 0;   // 0x0 for a file without video
     int AFrameHeight = 0;
+    // The frame's size as it is meant to be seen: the width widened or narrowed by the sample
+    // aspect ratio (the frame size itself for square or unknown pixels).
+    int AShownWidth = 0;
+    int AShownHeight = 0;
     int AScreenWidth = 0;  // in/out
     int AScreenHeight = 0; // in/out
 };

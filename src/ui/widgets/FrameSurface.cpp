@@ -1,5 +1,7 @@
 #include "ui/widgets/FrameSurface.h"
 
+#include "preview/PictureFit.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
@@ -83,8 +85,11 @@ void TFrameSurface::paintEvent(QPaintEvent*) {
     if (picture.size() == size()) {
         p.drawImage(0, 0, picture);
     } else {
+        // A picture of another shape keeps it, centred on the background.
+        const QRect target = fittedRect(picture.size(), rect());
+        p.fillRect(rect(), m_background);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(rect(), picture);
+        p.drawImage(target, picture);
     }
     if (fresh) {
         ++m_painted;
