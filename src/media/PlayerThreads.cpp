@@ -57,14 +57,6 @@ int64_t framePts(const AVFrame* frame, const AVStream* st, int64_t start, int64_
 
 } // namespace
 
-// The video thread's own converters.
-struct TFFPlayer::VideoWork {
-    RgbConverter rgb;
-    ff::SwsPtr display;                  // frame → display size
-    ff::SwsPtr rescale;                  // hooked picture → display size
-    ff::FramePtr held = ff::makeFrame(); // last frame an exact seek dropped
-};
-
 int64_t TFFPlayer::masterClock(const Session& s, int64_t now) const {
     const int serial = s.serial.load();
     if (s.device && s.audioClock.serial() == serial &&
@@ -231,16 +223,10 @@ void TFFPlayer::videoMain(Session& s) {
     }
 }
 
-void TFFPlayer::presentFrame(Session& s, VideoWork& work, AVFrame* frame, int64_t pts, int serial,
-                             bool first) {
-    // A frame far behind the clock is dropped (never the first after an open or a seek).
-    if (!first && !s.paused) {
-        const int64_t clock = masterClock(s, nowMicros());
-        if (clock != NoTime && pts - clock < -2 * s.frameDuration) {
-            return;
-        }
-    }
-    QImage hooked;
+TFFPlayer::Pictures TFFPlayer::picturesOf(Session& s, VideoWork& work, const AVFrame* frame,
+                                          int64_t pts) {
+    Pictures pictures;
+    QImage& hooked = pictures.hooked;
     if (m_hook.load()) {
         std::lock_guard lock(m_hookMutex);
         if (m_onHook && work.rgb.toRgb(frame, hooked)) {
@@ -252,7 +238,7 @@ void TFFPlayer::presentFrame(Session& s, VideoWork& work, AVFrame* frame, int64_
             }
         }
     }
-    QImage shown;
+    QImage& shown = pictures.shown;
     const QSize size = s.displaySize;
     if (s.sink && !size.isEmpty()) {
         if (!hooked.isNull() && hooked.size() == size) {
@@ -290,17 +276,30 @@ void TFFPlayer::presentFrame(Session& s, VideoWork& work, AVFrame* frame, int64_
             }
         }
     }
+    return pictures;
+}
+
+void TFFPlayer::presentFrame(Session& s, VideoWork& work, AVFrame* frame, int64_t pts, int serial,
+                             bool first) {
+    // A frame far behind the clock is dropped (never the first after an open or a seek).
+    if (!first && !s.paused) {
+        const int64_t clock = masterClock(s, nowMicros());
+        if (clock != NoTime && pts - clock < -2 * s.frameDuration) {
+            return;
+        }
+    }
+    const Pictures pictures = picturesOf(s, work, frame, pts);
     if (!waitUntilDue(s, pts, serial, first)) {
         return;
     }
-    if (!shown.isNull()) {
-        s.sink->present(shown, pts);
+    if (!pictures.shown.isNull()) {
+        s.sink->present(pictures.shown, pts);
     }
     {
         std::lock_guard lock(s.shownMutex);
         av_frame_unref(s.shownFrame.get());
         av_frame_ref(s.shownFrame.get(), frame);
-        s.shownHooked = hooked;
+        s.shownHooked = pictures.hooked;
     }
     if (serial == s.serial.load()) {
         s.shownPts = pts;

@@ -343,6 +343,34 @@ QImage TFFPlayer::CurrentFrame() {
     return m_currentFrame;
 }
 
+void TFFPlayer::Redraw() {
+    if (!m_session || m_session->videoIndex < 0) {
+        return;
+    }
+    Session& s = *m_session;
+    ff::FramePtr frame = ff::makeFrame();
+    {
+        std::lock_guard lock(s.shownMutex);
+        if (!s.shownFrame->data[0]) {
+            return;
+        }
+        av_frame_ref(frame.get(), s.shownFrame.get());
+    }
+    if (!m_uiWork) {
+        m_uiWork = std::make_unique<VideoWork>();
+    }
+    const int64_t pts = s.shownPts.load();
+    const Pictures pictures = picturesOf(s, *m_uiWork, frame.get(), pts);
+    if (s.sink && !pictures.shown.isNull()) {
+        s.sink->present(pictures.shown, pts);
+    }
+    std::lock_guard lock(s.shownMutex);
+    // Unless the video thread has shown another frame meanwhile.
+    if (s.shownFrame->data[0] == frame->data[0]) {
+        s.shownHooked = pictures.hooked;
+    }
+}
+
 int64_t TFFPlayer::CurrentPosition() const {
     if (!m_session) {
         return -1;
