@@ -278,8 +278,8 @@ void TfrmCrop::onState(TPlayState state) {
 }
 
 void TfrmCrop::onHook(THookEvent& event) {
-    if (m_playbackPaused || m_playbackEnded || event.ABitmap == nullptr ||
-        event.ABitmap->isNull()) {
+    // Every frame the player shows is handed over, also the one a seek while paused lands on.
+    if (event.ABitmap == nullptr || event.ABitmap->isNull()) {
         return;
     }
     QImage& frame = *event.ABitmap;

@@ -301,6 +301,34 @@ TEST_F(CropEditorTest, AFileWithoutVideoStoresZeroMargins) {
 
 // The hook applies the row's edits as they were when the window opened, outlines the committed
 // crop in green and hands the frame to the timer, which paints it fitted over sky blue.
+// Paused, a seek shows the frame it lands on: the preview moves with the time.
+TEST_F(CropEditorTest, PausedSeekShowsTheFrameItLandsOn) {
+    open(fixtures::redBlueAt1200ms()); // red until 1.2 s, then blue
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crop->handedOverFrames() >= 1; }, 5000));
+    click(crop->imgbtnpause());
+    ASSERT_TRUE(crop->player().IsPaused());
+    const auto centre = [](const QImage& picture) {
+        return picture.pixel(picture.width() / 2, picture.height() / 2);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qRed(centre(crop->frameCopy())) > 150; }, 5000));
+
+    crop->player().Seek(TFFPlayer::SeekExact, 1600000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QRgb c = centre(crop->frameCopy());
+            return qBlue(c) > 150 && qRed(c) < 100;
+        },
+        5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage painted = crop->imgPreview()->grab().toImage();
+            const QRgb c = centre(painted);
+            return qBlue(c) > 150 && qRed(c) < 100;
+        },
+        5000));
+    EXPECT_TRUE(crop->player().IsPaused());
+}
+
 TEST_F(CropEditorTest, PreviewFramesCarryTheEditsAndTheCommittedCrop) {
     job.Saturation = 0; // grey
     job.CropLeft = job.CropRight = job.CropTop = job.CropBottom = 48;
