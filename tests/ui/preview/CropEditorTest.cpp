@@ -75,6 +75,8 @@ TEST_F(CropEditorTest, ImageRectangleOfRealFilesFromTheProbe) {
         {fixtures::borders1280x720(), HalfSizeImage, {1280, 720}},
         // Full height: (370 - 336.97) / 2 = 16.5 rounds to 17 free at the sides.
         {fixtures::odd321x241(), {26, 9, 334, 251}, {321, 241}},
+        // 4:3-wide pixels, shown 427x240 (16:9): 207 rows of the 253, 23 free above and below.
+        {fixtures::anamorphic16x9(), {9, 32, 368, 205}, {320, 240}},
         {fixtures::audioOnlyMp3(), {}, {}},
     };
     for (const ImageCase& c : cases) {
