@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <numeric>
 
 namespace quarn {
 
@@ -183,6 +184,13 @@ void outputSize(const ProfileValues& p, const QString& vcodec, const ProbeFacts&
     }
 }
 
+// The width of a wo x ho output frame as a player shows it, in square pixels. DV frames are
+// shown 4:3 whatever their size (their other shape, 16:9, is never asked for here); other
+// outputs keep square pixels.
+int shownWidth(const QString& vcodec, int wo, int ho) {
+    return vcodec == QLatin1String("dvvideo") ? int(std::lround(ho * 4.0 / 3.0)) : wo;
+}
+
 void zoom(const TlvFilesRecord& job, const ProbeFacts& src, int wo, int ho, TOutputOptions& out,
           QString& chain) {
     const int ws = src.width;
@@ -200,10 +208,15 @@ void zoom(const TlvFilesRecord& job, const ProbeFacts& src, int wo, int ho, TOut
         out.s = sizeText(wo, ho);
         out.aspect = ratioText(wo, ho);
     } else if (job.ZoomMode == QLatin1String("lbox")) {
-        const LetterBox bars = letterBoxBars(ws, hs, wo, ho);
+        // The bars are measured on the frame as it is shown: wd x ho square pixels.
+        const int wd = shownWidth(out.vcodec, wo, ho);
+        LetterBox bars = letterBoxBars(ws, hs, wd, ho);
+        bars.left = bars.right = even(bars.left * wo / wd);
         const int wi = wo - bars.left - bars.right;
         const int hi = ho - bars.top - bars.bottom;
-        out.aspect = ratioText(wi, hi);
+        // The picture's shape as shown: wi pixels of wd / wo width each, hi rows.
+        const int g = wd == wo ? 1 : std::gcd(wi * wd, hi * wo);
+        out.aspect = wd == wo ? ratioText(wi, hi) : ratioText(wi * wd / g, hi * wo / g);
         const QString pad =
             QStringLiteral("pad=%1:%2:%3:%4").arg(wo).arg(ho).arg(bars.left).arg(bars.top);
         if (cropped) {

@@ -359,6 +359,27 @@ void blendPortable(const BlendSpan& span, unsigned weight, int mode) {
     }
 }
 
+// Every pixel by its own opacity; the three bytes of a pixel share its mask byte.
+void blendMasked(const BlendSpan& span, const std::uint8_t* mask, std::int64_t maskStride,
+                 unsigned weight, int mode) {
+    for (std::int64_t y = 0; y < span.rows; ++y) {
+        std::uint8_t* d = span.frame + y * span.frameStride;
+        const std::uint8_t* s = span.image + y * span.imageStride;
+        const std::uint8_t* o = mask + y * maskStride;
+        for (std::int64_t i = 0; i < span.bytes; ++i) {
+            const unsigned opacity = o[i / 3];
+            if (mode == bmAlphaBlend) {
+                const unsigned w = (weight * opacity + 127) / 255;
+                d[i] = static_cast<std::uint8_t>(((256 - w) * d[i] + w * s[i]) >> 8);
+            } else {
+                const unsigned m = static_cast<unsigned>(d[i] * s[i]) / 255u;
+                d[i] =
+                    static_cast<std::uint8_t>((m * opacity + d[i] * (255 - opacity) + 127) / 255);
+            }
+        }
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -415,7 +436,7 @@ void ApplyColorAdjust(const FramePicture& frame, int brightness, int contrast, i
 }
 
 void BlendImage(const FramePicture& frame, const FramePicture& image, int left, int top, int alpha,
-                int mode) {
+                int mode, const OpacityMask* opacity) {
     if (isEmpty(frame) || isEmpty(image)) {
         return;
     }
@@ -438,6 +459,12 @@ void BlendImage(const FramePicture& frame, const FramePicture& image, int left, 
                          image.stride,
                          rows - firstRow,
                          (cols - firstCol) * 3};
+    if (opacity) {
+        // Watermarks with transparent parts are small: the plain loop serves them.
+        blendMasked(span, opacity->bits + firstRow * opacity->stride + firstCol, opacity->stride,
+                    weight, mode);
+        return;
+    }
 #if QUARN_EFFECTS_X86
     // Blending has no AVX-512 loops: a watermark covers a small part of the frame.
     if (pathFor(EffectsPath::Avx2) == EffectsPath::Avx2) {

@@ -25,6 +25,13 @@ struct FramePicture {
     int stride;
 };
 
+// One opacity byte a pixel (0 transparent ... 255 opaque) for an image of BlendImage, rows
+// `stride` bytes apart, at the image's size. Borrowed, not owned.
+struct OpacityMask {
+    const std::uint8_t* bits;
+    int stride;
+};
+
 // Blend modes of BlendImage.
 inline constexpr int bmAlphaBlend = 1;
 inline constexpr int bmMultiply = 2;
@@ -42,8 +49,12 @@ void ApplyColorAdjust(const FramePicture& frame, int brightness, int contrast, i
 // Composites `image` at its own size onto `frame` with its top-left corner at (left, top).
 // mode bmAlphaBlend: d = ((256 - alpha) * d + alpha * s) >> 8 with alpha 0 ... 255;
 // any other mode (bmMultiply): d = d * s / 255, alpha ignored.
-// Whatever falls outside the frame is cut off; the image is only read.
+// With an opacity mask, each pixel weighs in by its own opacity o on top of that: bmAlphaBlend
+// uses the weight w = (alpha * o + 127) / 255 in place of alpha; bmMultiply gives
+// (m * o + d * (255 - o) + 127) / 255 with m = d * s / 255. An opaque pixel (o = 255) comes out
+// as without a mask, a transparent one (o = 0) leaves the frame's pixel as it is.
+// Whatever falls outside the frame is cut off; the image and the mask are only read.
 void BlendImage(const FramePicture& frame, const FramePicture& image, int left, int top, int alpha,
-                int mode);
+                int mode, const OpacityMask* opacity = nullptr);
 
 } // namespace quarn

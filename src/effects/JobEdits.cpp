@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,36 @@ QByteArray watermarkImageFormat(const QString& path) {
     return "bmp";
 }
 
+// A decoded watermark image: its colours and, for a PNG picture with transparent parts, the
+// opacity of each pixel (null when every pixel is opaque, and for bitmaps and JPEG pictures).
+struct WatermarkImage {
+    QImage colours; // Format_RGB888
+    QImage opacity; // Format_Grayscale8, one byte a pixel
+};
+
+// Reads a picture with an alpha channel into its colours, as they are before any blending,
+// and its opacity.
+WatermarkImage splitAlpha(const QImage& picture) {
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    WatermarkImage split{QImage(rgba.size(), QImage::Format_RGB888),
+                         QImage(rgba.size(), QImage::Format_Grayscale8)};
+    bool opaque = true;
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* from = rgba.constScanLine(y);
+        uchar* colours = split.colours.scanLine(y);
+        uchar* opacity = split.opacity.scanLine(y);
+        for (int x = 0; x < rgba.width(); ++x) {
+            std::copy_n(from + 4 * x, 3, colours + 3 * x);
+            opacity[x] = from[4 * x + 3];
+            opaque = opaque && opacity[x] == 255;
+        }
+    }
+    if (opaque) {
+        split.opacity = QImage();
+    }
+    return split;
+}
+
 // Decoded watermark images, so that a conversion does not decode the same file for every frame.
 // The file itself is still read for every frame and its bytes compared with those the cached
 // picture came from: a file removed, replaced or rewritten during a conversion behaves exactly
@@ -36,10 +67,11 @@ QByteArray watermarkImageFormat(const QString& path) {
 // only to look up and to store, never while reading or decoding a file.
 class WatermarkImageCache {
 public:
-    // Returns the image as 24-bit RGB; throws std::runtime_error when it cannot be read as BMP.
-    // The picture is shared through shared_ptr rather than QImage's own implicit sharing, so
-    // that its release by another thread is ordered by the standard library's atomics.
-    std::shared_ptr<const QImage> image(const QString& path) {
+    // Returns the image; throws std::runtime_error when it cannot be read as the picture its
+    // name says. The picture is shared through shared_ptr rather than QImage's own implicit
+    // sharing, so that its release by another thread is ordered by the standard library's
+    // atomics.
+    std::shared_ptr<const WatermarkImage> image(const QString& path) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             throw std::runtime_error(QStringLiteral("Cannot open the watermark image \"%1\": %2")
@@ -64,7 +96,7 @@ public:
             }
         }
 
-        auto decoded = std::make_shared<const QImage>(decode(path, bytes));
+        auto decoded = std::make_shared<const WatermarkImage>(decode(path, bytes));
         const std::lock_guard lock(m_mutex);
         m_entries.remove_if([&](const Entry& e) { return e.path == path; });
         // Deep copies: the cache's texts and bytes share no reference count with the caller's.
@@ -79,12 +111,12 @@ public:
 private:
     struct Entry {
         QString path;
-        QByteArray bytes;                    // the file as read
-        std::shared_ptr<const QImage> image; // decoded, Format_RGB888
+        QByteArray bytes; // the file as read
+        std::shared_ptr<const WatermarkImage> image;
     };
     static constexpr std::size_t kMaxEntries = 4;
 
-    static QImage decode(const QString& path, QByteArray bytes) {
+    static WatermarkImage decode(const QString& path, QByteArray bytes) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         // Windows bitmaps of any colour depth, and the PNG and JPEG pictures users pick first;
@@ -99,7 +131,12 @@ private:
                     .arg(path, reader.errorString())
                     .toStdString());
         }
-        return image.convertToFormat(QImage::Format_RGB888);
+        // A PNG picture's transparent parts let the frame show through; bitmaps and JPEG
+        // pictures cover their whole rectangle.
+        if (image.hasAlphaChannel() && watermarkImageFormat(path) == "png") {
+            return splitAlpha(image);
+        }
+        return WatermarkImage{image.convertToFormat(QImage::Format_RGB888), QImage()};
     }
 
     std::mutex m_mutex;
@@ -128,12 +165,15 @@ void drawText(const FramePicture& picture, const JobEdits& job) {
     painter.drawText(QPoint(job.WaterTextLeft, job.WaterTextTop + metrics.ascent()), job.WaterText);
 }
 
-void blendImage(const FramePicture& picture, const JobEdits& job, const QImage& image) {
+void blendImage(const FramePicture& picture, const JobEdits& job, const WatermarkImage& image) {
     // BlendImage only reads the image, so handing it the shared pixels does not detach them.
-    const FramePicture source{const_cast<std::uint8_t*>(image.constBits()), image.width(),
-                              image.height(), static_cast<int>(image.bytesPerLine())};
+    const QImage& colours = image.colours;
+    const FramePicture source{const_cast<std::uint8_t*>(colours.constBits()), colours.width(),
+                              colours.height(), static_cast<int>(colours.bytesPerLine())};
+    const OpacityMask opacity{image.opacity.constBits(),
+                              static_cast<int>(image.opacity.bytesPerLine())};
     BlendImage(picture, source, job.WaterImageLeft, job.WaterImageTop, job.WaterImageAlpha,
-               job.WaterImageMode);
+               job.WaterImageMode, image.opacity.isNull() ? nullptr : &opacity);
 }
 
 void adjustColours(const FramePicture& picture, const JobEdits& job) {
@@ -167,7 +207,7 @@ void ApplyJobEdits(const FramePicture& picture, const JobEdits& job) {
     }
     // Read the image first: when it fails, nothing has been drawn yet, so a caller that shows
     // the picture anyway (a preview) shows it as decoded, like the encoder does.
-    std::shared_ptr<const QImage> image;
+    std::shared_ptr<const WatermarkImage> image;
     if (!job.WaterImage.isEmpty()) {
         image = imageCache().image(job.WaterImage);
     }

@@ -29,7 +29,8 @@ struct JobEdits {
     int WaterTextLeftPercent = 0; // the same position in per cent of the frame (editor only)
     int WaterTextTopPercent = 0;
 
-    // Image watermark: path of a BMP file (or a .png or .jpg picture), empty means none.
+    // Image watermark: path of a BMP file (or a .png or .jpg picture), empty means none. A PNG
+    // picture's pixels each weigh in by their own opacity on top of WaterImageAlpha.
     QString WaterImage;
     int WaterImageLeft = 0; // top-left corner in source-frame pixels
     int WaterImageTop = 0;

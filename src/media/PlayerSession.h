@@ -13,6 +13,14 @@
 
 namespace quarn {
 
+// What the video thread (and Redraw, on the UI thread) converts and scales frames with.
+struct TFFPlayer::VideoWork {
+    RgbConverter rgb;
+    ff::SwsPtr display;                  // frame → display size
+    ff::SwsPtr rescale;                  // hooked picture → display size
+    ff::FramePtr held = ff::makeFrame(); // last frame an exact seek dropped
+};
+
 struct TFFPlayer::Session {
     // Fixed once the threads run.
     ff::InputFormatPtr ic;

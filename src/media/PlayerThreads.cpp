@@ -1,5 +1,6 @@
 // TFFPlayer's playback threads: the demuxer, the video thread (decode, hook, wait, present), the
 // audio thread (decode, resample into the ring) and SDL's audio callback.
+#include "media/KeyframeSeek.h"
 #include "media/PlayerSession.h"
 
 #include <SDL2/SDL.h>
@@ -56,14 +57,6 @@ int64_t framePts(const AVFrame* frame, const AVStream* st, int64_t start, int64_
 
 } // namespace
 
-// The video thread's own converters.
-struct TFFPlayer::VideoWork {
-    RgbConverter rgb;
-    ff::SwsPtr display;                  // frame → display size
-    ff::SwsPtr rescale;                  // hooked picture → display size
-    ff::FramePtr held = ff::makeFrame(); // last frame an exact seek dropped
-};
-
 int64_t TFFPlayer::masterClock(const Session& s, int64_t now) const {
     const int serial = s.serial.load();
     if (s.device && s.audioClock.serial() == serial &&
@@ -87,6 +80,14 @@ void TFFPlayer::demuxMain(Session& s) {
     bool ended = false;
     int endReported = 0;
     auto wakeUp = [&s] { return s.abort.load() || s.seekPending; };
+    // Hands a packet to its stream's decoder; packets of other streams are dropped.
+    auto queuePacket = [&s](ff::PacketPtr p) {
+        if (p->stream_index == s.videoIndex) {
+            s.videoQueue.put(std::move(p));
+        } else if (p->stream_index == s.audioIndex) {
+            s.audioQueue.put(std::move(p));
+        }
+    };
     while (!s.abort) {
         bool seek = false;
         int64_t position = 0;
@@ -103,15 +104,19 @@ void TFFPlayer::demuxMain(Session& s) {
         }
         if (seek) {
             const int64_t ts = position + s.startTime;
-            int ret = (flags & SeekAnyFrame)
-                          ? avformat_seek_file(ic, -1, INT64_MIN, ts, INT64_MAX, AVSEEK_FLAG_ANY)
-                          : avformat_seek_file(ic, -1, INT64_MIN, ts, ts, 0);
-            if (ret < 0) {
-                // No key frame before the target: take the first one after it.
-                avformat_seek_file(ic, -1, INT64_MIN, ts, INT64_MAX, 0);
+            // An exact seek starts decoding at a key frame at or before the target, whatever
+            // packet the demuxer lands on; the decoders drop what lies before the target.
+            std::deque<ff::PacketPtr> readAhead;
+            if (flags & SeekAnyFrame) {
+                avformat_seek_file(ic, -1, INT64_MIN, ts, INT64_MAX, AVSEEK_FLAG_ANY);
+            } else {
+                seekToKeyframeBefore(ic, s.videoIndex, ts, readAhead);
             }
             s.videoQueue.flush(serial);
             s.audioQueue.flush(serial);
+            for (ff::PacketPtr& p : readAhead) {
+                queuePacket(std::move(p));
+            }
             ended = false;
         }
         if (ended) {
@@ -148,15 +153,8 @@ void TFFPlayer::demuxMain(Session& s) {
             ended = true;
             continue;
         }
-        if (packet->stream_index == s.videoIndex) {
-            s.videoQueue.put(std::move(packet));
-            packet = ff::makePacket();
-        } else if (packet->stream_index == s.audioIndex) {
-            s.audioQueue.put(std::move(packet));
-            packet = ff::makePacket();
-        } else {
-            av_packet_unref(packet.get());
-        }
+        queuePacket(std::move(packet));
+        packet = ff::makePacket();
     }
 }
 
@@ -225,16 +223,10 @@ void TFFPlayer::videoMain(Session& s) {
     }
 }
 
-void TFFPlayer::presentFrame(Session& s, VideoWork& work, AVFrame* frame, int64_t pts, int serial,
-                             bool first) {
-    // A frame far behind the clock is dropped (never the first after an open or a seek).
-    if (!first && !s.paused) {
-        const int64_t clock = masterClock(s, nowMicros());
-        if (clock != NoTime && pts - clock < -2 * s.frameDuration) {
-            return;
-        }
-    }
-    QImage hooked;
+TFFPlayer::Pictures TFFPlayer::picturesOf(Session& s, VideoWork& work, const AVFrame* frame,
+                                          int64_t pts) {
+    Pictures pictures;
+    QImage& hooked = pictures.hooked;
     if (m_hook.load()) {
         std::lock_guard lock(m_hookMutex);
         if (m_onHook && work.rgb.toRgb(frame, hooked)) {
@@ -246,7 +238,7 @@ void TFFPlayer::presentFrame(Session& s, VideoWork& work, AVFrame* frame, int64_
             }
         }
     }
-    QImage shown;
+    QImage& shown = pictures.shown;
     const QSize size = s.displaySize;
     if (s.sink && !size.isEmpty()) {
         if (!hooked.isNull() && hooked.size() == size) {
@@ -284,17 +276,30 @@ void TFFPlayer::presentFrame(Session& s, VideoWork& work, AVFrame* frame, int64_
             }
         }
     }
+    return pictures;
+}
+
+void TFFPlayer::presentFrame(Session& s, VideoWork& work, AVFrame* frame, int64_t pts, int serial,
+                             bool first) {
+    // A frame far behind the clock is dropped (never the first after an open or a seek).
+    if (!first && !s.paused) {
+        const int64_t clock = masterClock(s, nowMicros());
+        if (clock != NoTime && pts - clock < -2 * s.frameDuration) {
+            return;
+        }
+    }
+    const Pictures pictures = picturesOf(s, work, frame, pts);
     if (!waitUntilDue(s, pts, serial, first)) {
         return;
     }
-    if (!shown.isNull()) {
-        s.sink->present(shown, pts);
+    if (!pictures.shown.isNull()) {
+        s.sink->present(pictures.shown, pts);
     }
     {
         std::lock_guard lock(s.shownMutex);
         av_frame_unref(s.shownFrame.get());
         av_frame_ref(s.shownFrame.get(), frame);
-        s.shownHooked = hooked;
+        s.shownHooked = pictures.hooked;
     }
     if (serial == s.serial.load()) {
         s.shownPts = pts;

@@ -58,7 +58,7 @@ AVRational chooseFrameRate(const OutputPlan& plan, AVFormatContext* ic, AVStream
 } // namespace
 
 VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStream* in,
-                            const AVCodecContext* dec, int64_t limit) {
+                            const AVCodecContext* dec, int64_t limit, int frameHeight) {
     VideoEncoderSetup setup;
     QStringList chain;
     if (limit != kUnsetTime) {
@@ -90,7 +90,10 @@ VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStrea
     chain << QStringLiteral("fps=fps=%1/%2:start_time=0")
                  .arg(setup.frameRate.num)
                  .arg(setup.frameRate.den);
-    setup.pixelFormat = choosePixelFormat(plan, dec->pix_fmt, plan.height > 0 ? plan.height : ch);
+    if (frameHeight <= 0) {
+        frameHeight = plan.height > 0 ? plan.height : ch;
+    }
+    setup.pixelFormat = choosePixelFormat(plan, dec->pix_fmt, frameHeight);
     chain << QStringLiteral("format=pix_fmts=%1")
                  .arg(QString::fromUtf8(av_get_pix_fmt_name(setup.pixelFormat)));
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(setup.pixelFormat);

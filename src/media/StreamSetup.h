@@ -26,8 +26,10 @@ struct AudioEncoderSetup {
 
 // The picture path: [trim to the limit] -> crop -> scale to `s` -> display aspect -> `vf` ->
 // constant frame rate -> the encoder's pixel format. limit in microseconds or kUnsetTime.
+// frameHeight: the height of the frames that leave the filters, when known (a pad in `vf` can
+// make it differ from `s`); the pixel format of some encoders (DV) depends on it. 0 = from `s`.
 VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStream* in,
-                            const AVCodecContext* dec, int64_t limit);
+                            const AVCodecContext* dec, int64_t limit, int frameHeight = 0);
 // The sound path: [trim to the limit] -> volume -> resampling with gaps filled -> the
 // encoder's sample format, rate and layout.
 AudioEncoderSetup planAudio(const OutputPlan& plan, const AVCodecContext* dec, int64_t limit);

@@ -144,9 +144,15 @@ bool TFFPlayer::Open(const QString& fileName, FrameSink* sink, uint8_t flags) {
     s->startTime = s->ic->start_time != AV_NOPTS_VALUE ? s->ic->start_time : 0;
     m_duration = s->ic->duration != AV_NOPTS_VALUE && s->ic->duration > 0 ? s->ic->duration : 0;
     s->frameDuration = 40000;
+    QSize shown;
     if (AVStream* st = s->videoStream()) {
         s->frameWidth = st->codecpar->width;
         s->frameHeight = st->codecpar->height;
+        shown = QSize(s->frameWidth, s->frameHeight);
+        const AVRational sar = av_guess_sample_aspect_ratio(s->ic.get(), st, nullptr);
+        if (sar.num > 0 && sar.den > 0) {
+            shown.setWidth(int(av_rescale(s->frameWidth, sar.num, sar.den)));
+        }
         const AVRational rate = av_guess_frame_rate(s->ic.get(), st, nullptr);
         if (rate.num > 0 && rate.den > 0) {
             s->frameDuration = av_rescale(1000000, rate.den, rate.num);
@@ -164,6 +170,8 @@ bool TFFPlayer::Open(const QString& fileName, FrameSink* sink, uint8_t flags) {
     info.ADuration = m_duration;
     info.AFrameWidth = session.frameWidth;
     info.AFrameHeight = session.frameHeight;
+    info.AShownWidth = shown.width();
+    info.AShownHeight = shown.height();
     emit OnFileOpen(&info);
     if (!m_session || &session != m_session.get()) {
         return false; // the handler closed or replaced the file
@@ -333,6 +341,34 @@ QImage TFFPlayer::CurrentFrame() {
         m_currentFrame.fill(Qt::black);
     }
     return m_currentFrame;
+}
+
+void TFFPlayer::Redraw() {
+    if (!m_session || m_session->videoIndex < 0) {
+        return;
+    }
+    Session& s = *m_session;
+    ff::FramePtr frame = ff::makeFrame();
+    {
+        std::lock_guard lock(s.shownMutex);
+        if (!s.shownFrame->data[0]) {
+            return;
+        }
+        av_frame_ref(frame.get(), s.shownFrame.get());
+    }
+    if (!m_uiWork) {
+        m_uiWork = std::make_unique<VideoWork>();
+    }
+    const int64_t pts = s.shownPts.load();
+    const Pictures pictures = picturesOf(s, *m_uiWork, frame.get(), pts);
+    if (s.sink && !pictures.shown.isNull()) {
+        s.sink->present(pictures.shown, pts);
+    }
+    std::lock_guard lock(s.shownMutex);
+    // Unless the video thread has shown another frame meanwhile.
+    if (s.shownFrame->data[0] == frame->data[0]) {
+        s.shownHooked = pictures.hooked;
+    }
 }
 
 int64_t TFFPlayer::CurrentPosition() const {

@@ -50,6 +50,10 @@ struct TFileOpenEvent {
     int64_t ADuration = 0; // microseconds; 0 when the file does not say
     int AFrameWidth = 0;   // 0x0 for a file without video
     int AFrameHeight = 0;
+    // The frame's size as it is meant to be seen: the width widened or narrowed by the sample
+    // aspect ratio (the frame size itself for square or unknown pixels).
+    int AShownWidth = 0;
+    int AShownHeight = 0;
     int AScreenWidth = 0;  // in/out
     int AScreenHeight = 0; // in/out
 };
@@ -106,6 +110,12 @@ public:
     // The current video frame as RGB888 at the source size (as drawn by the hook); black before
     // the first frame; 0x0 without video or when nothing is open.
     QImage CurrentFrame();
+    // Runs the hook again on the frame shown and shows the result at once, so that a change
+    // the hook applies reaches the screen while paused or after the end. Meant for a player
+    // that is not playing (while it plays, the next frame shows the change anyway). The hook
+    // then runs on the calling thread, under the lock that keeps it one call at a time. No
+    // effect before the first frame or without video.
+    void Redraw();
     // The position of the picture shown (of the sound heard for a file without video); the
     // position seeked to until its frame shows; negative before the first frame or when
     // nothing is open.
@@ -161,6 +171,12 @@ private:
     void videoMain(Session& s);
     void audioMain(Session& s);
     struct VideoWork;
+    // A frame as the hook drew it (null when no hook ran) and as the sink shows it (null
+    // without a sink).
+    struct Pictures {
+        QImage hooked, shown;
+    };
+    Pictures picturesOf(Session& s, VideoWork& work, const AVFrame* frame, int64_t pts);
     void presentFrame(Session& s, VideoWork& work, AVFrame* frame, int64_t pts, int serial,
                       bool first);
     bool waitUntilDue(Session& s, int64_t pts, int serial, bool first);
@@ -177,7 +193,8 @@ private:
     QString m_lastError;
     TAVProbe m_probe;
     bool m_probeTried = false;
-    RgbConverter m_uiConverter; // CurrentFrame's conversions (UI thread)
+    RgbConverter m_uiConverter;          // CurrentFrame's conversions (UI thread)
+    std::unique_ptr<VideoWork> m_uiWork; // Redraw's conversions (UI thread)
     QImage m_currentFrame;
     int64_t m_lastReported = INT64_MIN;
     QTimer m_pump;

@@ -5,6 +5,7 @@
 #include "media/FFmpegException.h"
 #include "media/FilterGraph.h"
 #include "media/FrameConvert.h"
+#include "media/KeyframeSeek.h"
 #include "media/MediaInput.h"
 #include "media/SourceStamps.h"
 #include "media/StreamSetup.h"
@@ -15,6 +16,7 @@ extern "C" {
 }
 
 #include <chrono>
+#include <deque>
 
 namespace quarn {
 
@@ -61,6 +63,9 @@ struct TranscodeTask::Impl {
     ff::FramePtr filtered = ff::makeFrame();
     ff::PacketPtr packet = ff::makePacket();
     ff::PacketPtr outPacket = ff::makePacket();
+    // Packets the start's seek read ahead, from the key frame before the start on; they are
+    // converted before reading on.
+    std::deque<ff::PacketPtr> readAhead;
 
     // Where the output's time 0 lies in the input, in microseconds.
     int64_t origin = 0;
@@ -148,15 +153,8 @@ struct TranscodeTask::Impl {
         const int64_t fileStart = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
         const int64_t offset = input.StartOffset > 0 ? input.StartOffset : 0;
         origin = fileStart + offset;
-        if (offset > 0) {
-            const int64_t ts = origin;
-            const int ret = avformat_seek_file(ic.get(), -1, INT64_MIN, ts, ts, 0);
-            if (ret < 0) {
-                log(QStringLiteral("%1: could not seek to %2 us: %3")
-                        .arg(input.FileName)
-                        .arg(offset)
-                        .arg(ff::errorText(ret)));
-            }
+        if (offset > 0 && !seekToKeyframeBefore(ic.get(), video.inIndex, origin, readAhead)) {
+            log(QStringLiteral("%1: could not seek to %2 us").arg(input.FileName).arg(offset));
         }
         limit = input.DurationLimit > 0 ? input.DurationLimit : kUnsetTime;
         if (ic->duration > 0) {
@@ -204,6 +202,14 @@ struct TranscodeTask::Impl {
         src.sampleAspect = av_guess_sample_aspect_ratio(ic.get(), video.in, nullptr);
         src.frameRate = video.dec->framerate;
         video.graph.initVideo(src, setup.chain);
+        // The frames leave the filters at the height `vf` gives them (a letterbox pads the
+        // scaled picture): a pixel format that depends on the height follows that one.
+        const VideoEncoderSetup padded = planVideo(plan, ic.get(), video.in, video.dec.get(), limit,
+                                                   av_buffersink_get_h(video.graph.sink()));
+        if (padded.pixelFormat != setup.pixelFormat) {
+            setup = padded;
+            video.graph.initVideo(src, setup.chain);
+        }
         if (setup.needsEvenSize && (av_buffersink_get_w(video.graph.sink()) % 2 ||
                                     av_buffersink_get_h(video.graph.sink()) % 2)) {
             // The encoder takes only even sizes with this pixel format: round down by one.
@@ -656,6 +662,15 @@ struct TranscodeTask::Impl {
         }
     }
 
+    int readPacket() {
+        if (readAhead.empty()) {
+            return av_read_frame(ic.get(), packet.get());
+        }
+        av_packet_move_ref(packet.get(), readAhead.front().get());
+        readAhead.pop_front();
+        return 0;
+    }
+
     // Returns true when the input was read to its end, false when stopped.
     bool readLoop() {
         bool videoDone = !video.active(), audioDone = !audio.active();
@@ -663,7 +678,7 @@ struct TranscodeTask::Impl {
             if (stopRequested()) {
                 return false;
             }
-            const int ret = av_read_frame(ic.get(), packet.get());
+            const int ret = readPacket();
             if (ret == AVERROR_EOF) {
                 checkComplete();
                 return true;

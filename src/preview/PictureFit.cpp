@@ -19,4 +19,8 @@ QRect fittedRect(const QSize& picture, const QRect& box) {
     return QRect(box.left() + margin, box.top(), box.width() - 2 * margin, box.height());
 }
 
+QSize fittedSize(const QSize& shown, const QSize& box) {
+    return fittedRect(shown, QRect(QPoint(), box)).size();
+}
+
 } // namespace quarn

@@ -12,4 +12,7 @@ namespace quarn {
 // margins are rounded to the nearest pixel, halves to even. Empty when either has no pixels.
 QRect fittedRect(const QSize& picture, const QRect& box);
 
+// The size a picture of `shown` shape takes in a box of `box` size (fittedRect's size).
+QSize fittedSize(const QSize& shown, const QSize& box);
+
 } // namespace quarn

@@ -184,10 +184,11 @@ TEST_P(ShippedData, InitialUserProfilesHoldTheCatalogueDefaults) {
             EXPECT_EQ(user.readText(code, paraKeyName(key), QStringLiteral("<missing>")),
                       storedValue(key, list->value(index)));
         }
-        // A video profile converts with video from the first run on.
+        // A video profile converts with video from the first run on, and keeps the picture's
+        // shape: letterboxed into the profile's frame size, not stretched to it.
         if (hasVideo) {
             EXPECT_FALSE(user.readText(code, QStringLiteral("paraVideoEncoder"), {}).isEmpty());
-            EXPECT_EQ(user.readText(code, QStringLiteral("parazoom"), {}), ZoomFull);
+            EXPECT_EQ(user.readText(code, QStringLiteral("parazoom"), {}), ZoomLetterBox);
         } else {
             EXPECT_FALSE(ini.keyExists(profileSection(code), ParaZoomKey));
         }

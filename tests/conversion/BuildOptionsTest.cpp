@@ -50,6 +50,31 @@ TlvFilesRecord job(const char* zoom, int top = 0, int left = 0, int bottom = 0, 
 
 } // namespace
 
+// DV frames are shown 4:3 whatever their size in pixels, so a letterbox measures its bars on
+// the frame as shown and gives the picture the shape it has there.
+TEST(BuildOptions, DvLetterboxKeepsThePictureShapeAsShown) {
+    const struct {
+        const char* name;
+        int ws, hs;
+        const char* size;
+        const char* s;
+        const char* aspect;
+        const char* vf;
+    } cases[] = {
+        {"16:9 into NTSC", 1280, 720, "720x480", "720x360", "16:9", "pad=720:480:0:60"},
+        {"16:9 into PAL", 1280, 720, "720x576", "720x432", "16:9", "pad=720:576:0:72"},
+        {"4:3 into NTSC", 640, 480, "720x480", "720x480", "4:3", "pad=720:480:0:0"},
+        {"2:3 into PAL", 480, 720, "720x576", "360x576", "2:3", "pad=720:576:180:0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Built b = build(videoProfile(c.size, "dvvideo"), job("lbox"), source(c.ws, c.hs));
+        EXPECT_EQ(b.out.s, QString(c.s));
+        EXPECT_EQ(b.out.aspect, QString(c.aspect));
+        EXPECT_EQ(b.out.vf, QString(c.vf));
+    }
+}
+
 TEST(BuildOptions, ZoomTable) {
     const struct {
         const char* name;

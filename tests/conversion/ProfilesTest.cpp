@@ -43,44 +43,68 @@ QString containerOf(const QString& ext) {
     return names.value(ext, ext);
 }
 
-TEST(Profiles, EveryMkvEditionProfileConvertsWithItsInstalledChoices) {
-    test::TempDir dir;
+// A writable copy of the MKV edition's shipped settings file, as a new user gets it.
+QString shippedSettings(const test::TempDir& dir) {
     const QString settings = dir.file("quarnmkvconverter.ini");
     QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/quarnmkvconverter.ini"), settings);
     QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner);
-    const QString catalogueFile = QStringLiteral(QUARN_SOURCE_DIR "/data/quarnmkvformat.ini");
-    const Catalogue catalogue(catalogueFile);
-    const UserProfiles user(settings);
+    return settings;
+}
+
+const QString kCatalogueFile = QStringLiteral(QUARN_SOURCE_DIR "/data/quarnmkvformat.ini");
+
+// Converts `trimLength` microseconds of `source` with the profile `code` and the choices the
+// settings file holds for it, as Start does; returns the output, or empty after a failure
+// (then with a test failure naming the cause).
+QString convertWithProfile(const test::TempDir& dir, const QString& settings, int code,
+                           const QString& source, int64_t trimLength) {
+    const QString out = dir.file(QStringLiteral("out%1").arg(code));
     IniFile ini(settings);
+    ini.writeString(settings::Section, settings::OutPutDir, out);
+    ini.writeInteger(settings::Section, settings::FormatCode, code);
+
+    TFFmpegVCL encoder;
+    RunControl control(encoder, settings, kCatalogueFile);
+    TlvFilesRecord job;
+    job.SourceFile = source;
+    job.TrimLength = trimLength;
+    QSet<QString> taken;
+    PlannedTask task;
+    try {
+        task = control.planTask(0, job, taken, {}, {});
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "planning failed: " << e.what();
+        return {};
+    }
+    QString ended;
+    QString error;
+    QObject::connect(&control, &RunControl::taskEnded,
+                     [&](int, int, bool finished, bool, const QString& e, const QString& o) {
+                         ended = finished ? o : QString();
+                         error = e;
+                     });
+    QEventLoop loop;
+    QObject::connect(&control, &RunControl::batchEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    control.start({task});
+    loop.exec();
+    EXPECT_FALSE(ended.isEmpty()) << error.toStdString();
+    return ended;
+}
+
+TEST(Profiles, EveryMkvEditionProfileConvertsWithItsInstalledChoices) {
+    test::TempDir dir;
+    const QString settings = shippedSettings(dir);
+    const Catalogue catalogue(kCatalogueFile);
+    const UserProfiles user(settings);
 
     for (int code : allProfileCodes(Edition::Mkv)) {
         const QString name = profileName(Edition::Mkv, code);
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(code).arg(name).toStdString());
-        const QString out = dir.file(QStringLiteral("out%1").arg(code));
-        ini.writeString(settings::Section, settings::OutPutDir, out);
-        ini.writeInteger(settings::Section, settings::FormatCode, code);
-
-        TFFmpegVCL encoder;
-        RunControl control(encoder, settings, catalogueFile);
-        TlvFilesRecord job;
-        job.SourceFile = fixtures::h264AacMp4();
-        job.TrimLength = 2000000; // two seconds are enough to show the streams
-        QSet<QString> taken;
-        PlannedTask task;
-        ASSERT_NO_THROW(task = control.planTask(0, job, taken, {}, {}));
-        QString ended;
-        QString error;
-        QObject::connect(&control, &RunControl::taskEnded,
-                         [&](int, int, bool finished, bool, const QString& e, const QString& o) {
-                             ended = finished ? o : QString();
-                             error = e;
-                         });
-        QEventLoop loop;
-        QObject::connect(&control, &RunControl::batchEnded, &loop, &QEventLoop::quit);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        control.start({task});
-        loop.exec();
-        ASSERT_FALSE(ended.isEmpty()) << error.toStdString();
+        // Two seconds are enough to show the streams.
+        const QString ended =
+            convertWithProfile(dir, settings, code, fixtures::h264AacMp4(), 2000000);
+        ASSERT_FALSE(ended.isEmpty());
 
         const QString ext = catalogue.fileExt(code);
         EXPECT_TRUE(ended.endsWith("." + ext));
@@ -100,6 +124,61 @@ TEST(Profiles, EveryMkvEditionProfileConvertsWithItsInstalledChoices) {
         EXPECT_EQ(probed.first("audio")->codec, codecOf(audio));
         EXPECT_NEAR(probed.duration, 2.0, 0.3);
     }
+}
+
+double ratio(const QString& text) {
+    const QStringList parts = text.split(':');
+    return parts.size() == 2 && parts[1].toDouble() > 0 ? parts[0].toDouble() / parts[1].toDouble()
+                                                        : 0;
+}
+
+// The rows and columns of a frame that are not black bars.
+QRect pictureArea(const QImage& frame) {
+    const auto bar = [](QRgb c) { return qRed(c) + qGreen(c) + qBlue(c) < 60; };
+    QRect area;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            if (!bar(frame.pixel(x, y))) {
+                area |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return area;
+}
+
+// A new user's first conversion of a widescreen file with any video profile keeps the
+// picture's shape: whatever the profile's frame size, the picture shows 16:9 (with bars where
+// the frame's shape differs).
+TEST(Profiles, ShippedChoicesKeepTheShapeOfAWidescreenPicture) {
+    test::TempDir dir;
+    const QString settings = shippedSettings(dir);
+    const UserProfiles user(settings);
+    int videoProfiles = 0;
+    for (int code : allProfileCodes(Edition::Mkv)) {
+        if (user.readText(code, "paraVideoEncoder", QString()).isEmpty()) {
+            continue;
+        }
+        ++videoProfiles;
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2").arg(code).arg(profileName(Edition::Mkv, code)).toStdString());
+        // 1280x720, square pixels: a red border around a green field.
+        const QString ended =
+            convertWithProfile(dir, settings, code, fixtures::borders1280x720(), 1000000);
+        ASSERT_FALSE(ended.isEmpty());
+        const test::ProbedFile probed = test::ffprobe(ended);
+        const test::ProbedStream* v = probed.first("video");
+        ASSERT_NE(v, nullptr);
+        const QImage frame = test::decodeFrame(ended, 0.5);
+        ASSERT_EQ(frame.size(), QSize(v->width, v->height));
+        // The shape a player shows: the picture's pixels widened by the frame's pixel shape.
+        const double pixelShape = ratio(v->displayAspect) * v->height / v->width;
+        const QRect area = pictureArea(frame);
+        ASSERT_FALSE(area.isEmpty());
+        EXPECT_NEAR(area.width() * pixelShape / area.height(), 16.0 / 9.0, 0.04)
+            << "picture " << area.width() << "x" << area.height() << " in a " << v->width << "x"
+            << v->height << " frame shown " << v->displayAspect.toStdString();
+    }
+    EXPECT_GT(videoProfiles, 0);
 }
 
 } // namespace

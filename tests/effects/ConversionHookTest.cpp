@@ -3,11 +3,13 @@
 // the row's job), checked by decoding the outputs with the ffmpeg tool.
 #include "Fixtures.h"
 #include "MediaCheck.h"
+#include "PlayerHarness.h"
 #include "TempDir.h"
 
 #include "effects/ConversionHook.h"
 #include "effects/FrameEffects.h"
 #include "effects/JobEdits.h"
+#include "media/TFFPlayer.h"
 #include "media/TFFmpegVCL.h"
 
 #include <QEventLoop>
@@ -218,6 +220,103 @@ TEST(ConversionHook, ExposureOnlyJobsChangeEveryFrameAsApplyExposureSays) {
     for (const QString& line : end.log) {
         EXPECT_FALSE(line.startsWith("Error occurs OnCustomHook")) << line.toStdString();
     }
+}
+
+// A PNG watermark with transparent, half-transparent and opaque parts over the red picture
+// of the source: the conversion's frames are the alpha blend of each pixel, the output shows
+// it, and an editor preview (a player whose hook applies the same edits) shows the same
+// picture as the conversion.
+TEST(ConversionHook, PngWatermarkBlendsByEachPixelsOpacityInOutputAndPreviewAlike) {
+    test::TempDir dir;
+    const QString source = fixtures::redBlueAt1200ms(); // red for its first 1.2 s
+    // Three 16 x 24 blocks: transparent black, half-transparent blue, opaque green.
+    const QColor blocks[] = {QColor(0, 0, 0, 0), QColor(0, 0, 255, 128), QColor(0, 255, 0)};
+    QImage mark(48, 24, QImage::Format_ARGB32);
+    for (int b = 0; b < 3; ++b) {
+        for (int y = 0; y < mark.height(); ++y) {
+            for (int x = 16 * b; x < 16 * b + 16; ++x) {
+                mark.setPixelColor(x, y, blocks[b]);
+            }
+        }
+    }
+    const QString png = dir.file("mark.png");
+    ASSERT_TRUE(mark.save(png, "PNG"));
+    std::vector<Row> rows(1);
+    rows[0].job.WaterImage = png;
+    rows[0].job.WaterImageAlpha = 255;
+    rows[0].job.WaterImageLeft = 40;
+    rows[0].job.WaterImageTop = 40;
+    rows[0].output = dir.file("marked.mp4");
+    const QList<int> taskItems = {0};
+
+    // The first frame before and after the hook, as the conversion hands it on.
+    TFFmpegVCL vcl;
+    Binding binding{rows, taskItems};
+    const TCustomHookEvent hook = binding.handler();
+    QImage before, after;
+    vcl.setOnCustomHook([&](TFFmpegVCL* sender, THookInfo* info) {
+        const bool first = info->FrameNumber == 1;
+        if (first) {
+            before = info->Bitmap->copy();
+        }
+        hook(sender, info);
+        if (first) {
+            after = info->Bitmap->copy();
+        }
+    });
+    const BatchEnd end = runBatch(vcl, source, rows, taskItems);
+    vcl.setOnCustomHook({});
+    ASSERT_TRUE(end.tasks[0].Finished) << end.tasks[0].ErrorText.toStdString();
+    ASSERT_FALSE(before.isNull());
+    ASSERT_EQ(after.size(), before.size());
+
+    // Each channel: ((256 - o) * d + o * s) >> 8 at alpha 255, o the pixel's opacity.
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            const QRgb d = before.pixel(x, y);
+            QRgb want = d;
+            if (x >= 40 && x < 88 && y >= 40 && y < 64) {
+                const QColor s = blocks[(x - 40) / 16];
+                const int o = s.alpha();
+                const auto mix = [o](int dc, int sc) { return ((256 - o) * dc + o * sc) >> 8; };
+                want =
+                    qRgb(mix(qRed(d), s.red()), mix(qGreen(d), s.green()), mix(qBlue(d), s.blue()));
+            }
+            ASSERT_EQ(after.pixel(x, y), want) << "at " << x << "," << y;
+        }
+    }
+    // The output shows it: the transparent block keeps the red picture, the others are mixed.
+    const QImage output = test::decodeFrame(rows[0].output, 0);
+    ASSERT_EQ(output.size(), after.size());
+    for (const QPoint p : {QPoint(48, 52), QPoint(64, 52), QPoint(80, 52), QPoint(120, 100)}) {
+        const QRgb got = output.pixel(p), want = after.pixel(p);
+        EXPECT_NEAR(qRed(got), qRed(want), 12) << p.x();
+        EXPECT_NEAR(qGreen(got), qGreen(want), 12) << p.x();
+        EXPECT_NEAR(qBlue(got), qBlue(want), 12) << p.x();
+    }
+    EXPECT_GT(qRed(output.pixel(48, 52)), 200);
+
+    // The preview: a player whose hook applies the same edits, paused on the first frame.
+    ASSERT_TRUE(TFFPlayer::LoadLibraries(QString()));
+    TFFPlayer player;
+    std::atomic<int> hooked{0};
+    player.setOnHook([&](TFFPlayer*, THookEvent& event) {
+        QImage& frame = *event.ABitmap;
+        ApplyJobEdits(
+            FramePicture{frame.bits(), frame.width(), frame.height(), int(frame.bytesPerLine())},
+            rows[0].job);
+        ++hooked;
+    });
+    player.setHook(true);
+    ASSERT_TRUE(player.Open(source, nullptr, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return hooked > 0; }));
+    player.Pause();
+    const int seen = hooked;
+    player.Seek(TFFPlayer::SeekExact, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return hooked > seen; }));
+    test::serveEvents(30);
+    EXPECT_EQ(player.CurrentFrame(), after);
+    player.Stop(true);
 }
 
 TEST(ConversionHook, JobWithDefaultsIsConvertedWithoutTheHookAndUnchanged) {

@@ -533,6 +533,63 @@ TEST_P(FrameEffects, BlendThatChangesNothing) {
     }
 }
 
+// Each pixel of a masked image weighs in by its own opacity, on top of the alpha setting: a
+// transparent pixel leaves the frame, an opaque one blends as without a mask.
+TEST_P(FrameEffects, BlendByEachPixelsOpacity) {
+    // Image column x: value s, opacity o; the mask rows are padded like the pictures'.
+    struct Column {
+        int s, o;
+    };
+    const Column columns[] = {{0, 0},    {255, 0}, {0, 128},   {255, 128}, {40, 1},
+                              {40, 254}, {0, 255}, {255, 255}, {90, 200}};
+    constexpr int kWidth = int(std::size(columns)), kHeight = 3, kMaskStride = kWidth + 3;
+    Picture image(kWidth, kHeight, 2);
+    std::vector<std::uint8_t> mask(size_t(kMaskStride) * kHeight, 0xEE);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            std::fill_n(image.pixel(x, y), 3, static_cast<std::uint8_t>(columns[x].s));
+            mask[size_t(y) * kMaskStride + size_t(x)] = static_cast<std::uint8_t>(columns[x].o);
+        }
+    }
+    const OpacityMask opacity{mask.data(), kMaskStride};
+    struct Case {
+        int d, alpha, mode;
+    };
+    for (const Case c :
+         {Case{200, 255, bmAlphaBlend}, Case{200, 168, bmAlphaBlend}, Case{17, 0, bmAlphaBlend},
+          Case{131, 256, bmAlphaBlend}, Case{200, 168, bmMultiply}, Case{255, 0, bmMultiply}}) {
+        SCOPED_TRACE("frame " + std::to_string(c.d) + ", alpha " + std::to_string(c.alpha) +
+                     ", mode " + std::to_string(c.mode));
+        Picture frame(kWidth + 2, kHeight + 1, 4);
+        frame.fill(c.d, c.d, c.d);
+        BlendImage(frame.view(), image.view(), 1, 1, c.alpha, c.mode, &opacity);
+        for (int x = 0; x < kWidth; ++x) {
+            const int s = columns[x].s, o = columns[x].o;
+            const int w = (c.alpha * o + 127) / 255;
+            const int want = c.mode == bmAlphaBlend
+                                 ? ((256 - w) * c.d + w * s) >> 8
+                                 : ((c.d * s / 255) * o + c.d * (255 - o) + 127) / 255;
+            for (int y = 1; y <= kHeight; ++y) {
+                ASSERT_EQ(frame.pixel(x + 1, y)[0], want) << "s " << s << " o " << o;
+                ASSERT_EQ(frame.pixel(x + 1, y)[2], want);
+            }
+            if (o == 255) {
+                EXPECT_EQ(want, blended(c.d, s, std::min(c.alpha, 256), c.mode));
+            }
+        }
+        EXPECT_EQ(frame.pixel(0, 1)[0], c.d); // beside the image
+        EXPECT_EQ(frame.pixel(1, 0)[0], c.d);
+        EXPECT_TRUE(frame.paddingIntact());
+    }
+    // Cut at the frame's edge, the mask is read from the same pixel as the image.
+    Picture frame(4, 2);
+    frame.fill(200, 200, 200);
+    BlendImage(frame.view(), image.view(), -6, -1, 255, bmAlphaBlend, &opacity);
+    EXPECT_EQ(frame.pixel(0, 0)[0], ((256 - 255) * 200 + 255 * 0) >> 8); // column 6: opaque 0
+    EXPECT_EQ(frame.pixel(1, 0)[0], ((256 - 255) * 200 + 255 * 255) >> 8);
+    EXPECT_EQ(frame.pixel(3, 0)[0], 200); // beyond the image
+}
+
 TEST_P(FrameEffects, BlendReadsTheImageByItsOwnStride) {
     // Multiplying onto white copies the image.
     Picture frame(8, 4);

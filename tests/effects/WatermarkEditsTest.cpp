@@ -83,6 +83,54 @@ TEST(WatermarkEdits, PngAndJpegPictures) {
     }
 }
 
+// A PNG picture's transparent parts let the frame show through: each pixel blends by its own
+// opacity on top of the alpha setting. The same picture as a bitmap covers its rectangle.
+TEST(WatermarkEdits, PngPixelsBlendByTheirOwnOpacity) {
+    test::TempDir dir;
+    struct Pixel {
+        QColor colour; // with its opacity
+        int opacity;
+    };
+    const Pixel pixels[] = {{QColor(0, 0, 0, 0), 0},
+                            {QColor(255, 255, 255, 0), 0},
+                            {QColor(0, 0, 255, 128), 128},
+                            {QColor(255, 0, 0, 255), 255}};
+    QImage mark(int(std::size(pixels)), 1, QImage::Format_ARGB32);
+    for (int x = 0; x < mark.width(); ++x) {
+        mark.setPixelColor(x, 0, pixels[x].colour);
+    }
+    const QString png = dir.file("mark.png");
+    ASSERT_TRUE(mark.save(png, "PNG"));
+    const QString bmp = dir.file("mark.bmp");
+    ASSERT_TRUE(mark.convertToFormat(QImage::Format_RGB888).save(bmp, "BMP"));
+
+    for (const int alpha : {255, 168}) {
+        SCOPED_TRACE("alpha " + std::to_string(alpha));
+        JobEdits job;
+        job.WaterImage = png;
+        job.WaterImageAlpha = alpha;
+        job.WaterImageLeft = 1;
+        std::vector<std::uint8_t> bytes(8 * 2 * 3, 200);
+        ApplyJobEdits(FramePicture{bytes.data(), 8, 2, 24}, job);
+        for (int x = 0; x < mark.width(); ++x) {
+            const int w = (alpha * pixels[x].opacity + 127) / 255;
+            const QColor c = pixels[x].colour;
+            const std::uint8_t* got = &bytes[size_t(3 * (x + 1))];
+            EXPECT_EQ(got[0], ((256 - w) * 200 + w * c.red()) >> 8) << "pixel " << x;
+            EXPECT_EQ(got[1], ((256 - w) * 200 + w * c.green()) >> 8) << "pixel " << x;
+            EXPECT_EQ(got[2], ((256 - w) * 200 + w * c.blue()) >> 8) << "pixel " << x;
+        }
+        EXPECT_EQ(bytes[0], 200);     // left of the picture
+        EXPECT_EQ(bytes[3 * 8], 200); // the row below
+
+        // A bitmap has no opacity: the whole rectangle blends by the setting.
+        job.WaterImage = bmp;
+        std::vector<std::uint8_t> covered(8 * 2 * 3, 200);
+        ApplyJobEdits(FramePicture{covered.data(), 8, 2, 24}, job);
+        EXPECT_EQ(covered[3], ((256 - alpha) * 200) >> 8); // the transparent black pixel
+    }
+}
+
 // A reader on another thread always sees one whole published copy, never a mixture of two, and
 // a copy it holds stays intact while newer ones are published.
 TEST(PublishedEdits, ReadersSeeWholeCopies) {

@@ -55,6 +55,7 @@ ProbedFile ffprobe(const QString& file) {
     const QJsonObject format = root["format"].toObject();
     result.ok = true;
     result.formatName = format["format_name"].toString();
+    result.start = number(format["start_time"]);
     result.duration = number(format["duration"]);
     const QJsonObject tags = format["tags"].toObject();
     for (auto it = tags.begin(); it != tags.end(); ++it) {
@@ -134,6 +135,30 @@ QImage decodeFrame(const QString& file, double seconds) {
         memcpy(image.scanLine(y), ppm.constData() + offset + qsizetype(3) * w * y, size_t(3) * w);
     }
     return image;
+}
+
+QList<double> frameLumas(const QString& file, int frames) {
+    QList<double> lumas;
+    const ProbedFile probed = ffprobe(file);
+    const ProbedStream* v = probed.first("video");
+    if (!v || v->width <= 0 || v->height <= 0) {
+        return lumas;
+    }
+    // Planar 4:2:0: the luma plane leads each frame.
+    const QByteArray raw =
+        run("ffmpeg", {"-v", "error", "-i", file, "-frames:v", QString::number(frames), "-f",
+                       "rawvideo", "-pix_fmt", "yuv420p", "-"});
+    const qsizetype lumaSize = qsizetype(v->width) * v->height;
+    const qsizetype frameSize =
+        lumaSize + 2 * (qsizetype((v->width + 1) / 2) * ((v->height + 1) / 2));
+    for (qsizetype at = 0; at + frameSize <= raw.size(); at += frameSize) {
+        double sum = 0;
+        for (qsizetype i = 0; i < lumaSize; ++i) {
+            sum += uint8_t(raw[at + i]);
+        }
+        lumas << sum / double(lumaSize);
+    }
+    return lumas;
 }
 
 double meanVolumeDb(const QString& file) {

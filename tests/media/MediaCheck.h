@@ -29,6 +29,7 @@ struct ProbedFile {
     bool ok = false;
     QString error;
     QString formatName; // e.g. "matroska,webm"
+    double start = 0;   // the container's start time
     double duration = 0;
     QMap<QString, QString> tags; // container tags, keys in lower case
     QList<ProbedStream> streams;
@@ -47,6 +48,10 @@ ProbedFile ffprobe(const QString& file);
 
 // The first video frame (or the frame at `seconds`) decoded by the ffmpeg tool, as RGB888.
 QImage decodeFrame(const QString& file, double seconds = 0);
+
+// The mean luma (0..255, as stored, without range conversion) of each of the first `frames`
+// video frames, decoded by the ffmpeg tool.
+QList<double> frameLumas(const QString& file, int frames);
 
 // Mean volume in dB of the file's audio, measured by ffmpeg's volumedetect filter; NaN when
 // it cannot be measured.

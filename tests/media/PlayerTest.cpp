@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,47 @@ TEST(Player, HookPaintsWhatIsShown) {
     const int after = calls.load();
     serveEvents(100);
     EXPECT_EQ(calls.load(), after);
+}
+
+// A paused player shows a change of what its hook paints when asked to redraw, on the frame it
+// rests on, without playing on.
+TEST(Player, RedrawRunsTheHookAgainOnTheFrameShown) {
+    ASSERT_TRUE(TFFPlayer::LoadLibraries(QString()));
+    RecordingSink sink(QSize(160, 120));
+    auto player = std::make_unique<TFFPlayer>();
+    std::atomic<QRgb> paint{qRgb(0, 255, 0)};
+    player->setOnHook([&](TFFPlayer*, THookEvent& e) {
+        // The frame's own colour stays in the left half, to see which frame it is.
+        QPainter p(e.ABitmap);
+        p.fillRect(QRect(e.ABitmap->width() / 2, 0, e.ABitmap->width() / 2, e.ABitmap->height()),
+                   QColor(paint.load()));
+    });
+    player->setHook(true);
+    ASSERT_TRUE(player->Open(fixtures::redBlueAt1200ms(), &sink, 0));
+    ASSERT_TRUE(waitUntil([&] { return sink.count() > 0; }));
+    player->Pause();
+    serveEvents(50);
+    const QImage before = player->CurrentFrame();
+    const int64_t position = player->CurrentPosition();
+    ASSERT_TRUE(isRed(before.pixel(10, 60)));
+
+    for (const QRgb colour : {qRgb(0, 0, 255), qRgb(255, 255, 0)}) {
+        paint = colour;
+        const size_t shown = sink.count();
+        player->Redraw();
+        ASSERT_EQ(sink.count(), shown + 1);
+        const QImage after = player->CurrentFrame();
+        EXPECT_EQ(after.pixel(150, 60), colour);
+        EXPECT_EQ(after.pixel(10, 60), before.pixel(10, 60)); // the same frame
+        EXPECT_EQ(sink.last().pixel(150, 60), colour);
+        EXPECT_EQ(sink.times().back(), position);
+        EXPECT_EQ(player->CurrentPosition(), position);
+    }
+    serveEvents(100);
+    EXPECT_TRUE(player->IsPaused());
+    EXPECT_EQ(player->CurrentFrame().pixel(150, 60), qRgb(255, 255, 0));
+    player->Stop(true);
+    player->Redraw(); // nothing open: nothing happens
 }
 
 TEST(Player, PlaysWithoutSinkIntoTheHook) {

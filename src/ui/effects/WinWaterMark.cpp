@@ -412,6 +412,11 @@ JobEdits TfrmWaterMark::currentEdits() const {
 void TfrmWaterMark::publish() {
     if (!m_filling && m_job) {
         m_edits.publish(currentEdits());
+        // A playing preview shows the change with its next frame, a paused one (also at the
+        // end) on the frame it rests on, at once.
+        if (m_player.IsPaused()) {
+            m_player.Redraw();
+        }
     }
 }
 

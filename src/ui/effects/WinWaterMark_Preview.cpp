@@ -3,6 +3,7 @@
 
 #include "conversion/TlvFilesRecord.h"
 #include "effects/WatermarkEdits.h"
+#include "preview/PictureFit.h"
 #include "preview/PreviewTexts.h"
 #include "ui/widgets/SeekBar.h"
 
@@ -73,8 +74,11 @@ void TfrmWaterMark::openPreview() {
 }
 
 void TfrmWaterMark::onFileOpen(TFileOpenEvent* event) {
-    event->AScreenWidth = m_imgPreview->width();
-    event->AScreenHeight = m_imgPreview->height();
+    // The picture keeps its shape as shown (sample aspect included) inside the preview box.
+    const QSize screen =
+        fittedSize(QSize(event->AShownWidth, event->AShownHeight), m_imgPreview->size());
+    event->AScreenWidth = screen.width();
+    event->AScreenHeight = screen.height();
     m_sourceSize = QSize(event->AFrameWidth, event->AFrameHeight);
     if (m_job) {
         m_imgPreview->setCropOutline(m_sourceSize, QMargins(m_job->CropLeft, m_job->CropTop,

@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <cmath>
 #include <exception>
 
 namespace quarn {
@@ -37,12 +38,17 @@ public:
         m_picture = picture;
         update();
     }
+    // The shape the frames are shown with (sample aspect included); empty: their own.
+    void setShape(QSize shape) {
+        m_shape = shape;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), SkyBlue);
-        const QRect target = fittedRect(m_picture.size(), rect());
+        const QRect target = fittedRect(m_shape.isEmpty() ? m_picture.size() : m_shape, rect());
         if (!target.isEmpty()) {
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.drawImage(target, m_picture);
@@ -52,6 +58,7 @@ protected:
 
 private:
     QImage m_picture;
+    QSize m_shape;
 };
 
 // A margin's spin edit: steps by 1 with the arrows and keys, typing disabled.
@@ -237,8 +244,16 @@ void TfrmCrop::onShow() {
     if (m_hasVideo) {
         const TVideoStreamInfo video = probe.VideoStreamInfo(probe.DefaultVideoStream());
         m_source = QSize(std::max(video.Width, 0), std::max(video.Height, 0));
+        // The frame as it is meant to be seen: its height, and the width its display aspect
+        // gives (non-square pixels widen or narrow it). The margins map to the source per axis.
+        QSize shown = m_source;
+        if (video.DisplayAspectNum > 0 && video.DisplayAspectDen > 0) {
+            shown.setWidth(int(std::lround(double(m_source.height()) * video.DisplayAspectNum /
+                                           video.DisplayAspectDen)));
+        }
+        static_cast<TCropPicture*>(m_imgPreview)->setShape(shown);
         // From the probe's frame size: the first frame may not be decoded yet.
-        m_image = cropImageRect(m_source, m_imgPreview->geometry());
+        m_image = cropImageRect(shown, m_imgPreview->geometry());
     }
     if (m_image.isEmpty()) {
         showMargins({});
@@ -281,8 +296,8 @@ void TfrmCrop::onState(TPlayState state) {
 }
 
 void TfrmCrop::onHook(THookEvent& event) {
-    if (m_playbackPaused || m_playbackEnded || event.ABitmap == nullptr ||
-        event.ABitmap->isNull()) {
+    // Every frame the player shows is handed over, also the one a seek while paused lands on.
+    if (event.ABitmap == nullptr || event.ABitmap->isNull()) {
         return;
     }
     QImage& frame = *event.ABitmap;

@@ -137,9 +137,10 @@ private:
     JobEdits m_edits;
     TCropMargins m_committed; // the row's crop in source pixels, outlined in green
 
+    bool m_playbackPaused = true;
+    bool m_playbackEnded = true;
+
     // Shared with the video thread.
-    std::atomic<bool> m_playbackPaused{true};
-    std::atomic<bool> m_playbackEnded{true};
     std::atomic<int> m_handedOver{0};
     mutable std::mutex m_frameMutex;
     QImage m_frameCopy; // guarded by m_frameMutex

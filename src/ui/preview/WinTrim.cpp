@@ -1,6 +1,7 @@
 #include "ui/preview/WinTrim.h"
 
 #include "conversion/TlvFilesRecord.h"
+#include "preview/PictureFit.h"
 #include "preview/PreviewTexts.h"
 #include "ui/widgets/EditorPreview.h"
 #include "ui/widgets/SeekBar.h"
@@ -172,8 +173,11 @@ int TfrmTrim::showFor(TlvFilesRecord* job, std::function<void(const QString&)> s
 }
 
 void TfrmTrim::onFileOpen(TFileOpenEvent* event) {
-    event->AScreenWidth = m_imgPreview->width();
-    event->AScreenHeight = m_imgPreview->height();
+    // The picture keeps its shape as shown (sample aspect included) inside the preview box.
+    const QSize screen =
+        fittedSize(QSize(event->AShownWidth, event->AShownHeight), m_imgPreview->size());
+    event->AScreenWidth = screen.width();
+    event->AScreenHeight = screen.height();
     m_times = TrimTimes{0, 0, event->ADuration};
     m_edtStart->setText(ZeroTime);
     m_edtEnd->setText(ZeroTime);

@@ -1,5 +1,7 @@
 #include "ui/widgets/FrameSurface.h"
 
+#include "preview/PictureFit.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
@@ -89,8 +91,11 @@ void TFrameSurface::paintEvent(QPaintEvent*) {
     } else if (picture.size() == size()) {
         p.drawImage(0, 0, picture);
     } else {
+        // A picture of another shape keeps it, centred on the background.
+        const QRect target = fittedRect(picture.size(), rect());
+        p.fillRect(rect(), m_background);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(rect(), picture);
+        p.drawImage(target, picture);
     }
     paintFocusFrame(p, *this);
     if (picture.isNull()) {

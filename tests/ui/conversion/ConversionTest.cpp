@@ -95,7 +95,7 @@ TEST_F(ConversionTest, MediaListCommands) {
     EXPECT_EQ(model()->row(0).trimmedLength, "3");
     EXPECT_TRUE(model()->row(2).progress.isEmpty());
     EXPECT_EQ(model()->record(1)->SelectionIndex, 1);
-    EXPECT_EQ(model()->record(0)->ZoomMode, "full");
+    EXPECT_EQ(model()->record(0)->ZoomMode, "lbox"); // as shipped
     EXPECT_EQ(window->lvFiles()->selectedRow(), 0);
     EXPECT_TRUE(dialogs.lastFilter.startsWith("All Supported Video Formats ("));
 

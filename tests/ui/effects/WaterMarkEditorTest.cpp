@@ -314,6 +314,39 @@ TEST_F(WaterMarkEditorTest, PreviewAndConversionAgree) {
     }
 }
 
+// Paused, the preview shows a change of a control at once on the frame it rests on, without
+// playing on.
+TEST_F(WaterMarkEditorTest, PausedPreviewShowsAChangeAtOnce) {
+    TfrmWaterMark dialog;
+    open(dialog);
+    auto* surface = child<TFrameSurface>(&dialog, "imgPreview");
+    ASSERT_TRUE(test::waitUntil([&] { return surface->paintedCount() >= 3; }));
+    click(dialog, "spdBtnPause");
+    ASSERT_TRUE(dialog.player().IsPaused());
+    test::serveEvents(100);
+    const int64_t position = dialog.player().CurrentPosition();
+    const QImage before = dialog.player().CurrentFrame();
+    const auto meanGrey = [](const QImage& picture) {
+        double sum = 0;
+        for (int y = 0; y < picture.height(); y += 4) {
+            for (int x = 0; x < picture.width(); x += 4) {
+                sum += qGray(picture.pixel(x, y));
+            }
+        }
+        return sum / ((picture.height() + 3) / 4 * ((picture.width() + 3) / 4));
+    };
+
+    test::slideTo(child<QSlider>(&dialog, "trcBrightness"), 0);
+    // The frame as the hook drew it, and the picture handed to the surface, are dark now.
+    const QImage after = dialog.player().CurrentFrame();
+    EXPECT_LT(meanGrey(after), meanGrey(before) / 4);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return meanGrey(surface->picture()) < meanGrey(before) / 4; }));
+    EXPECT_EQ(surface->pictureTime(), position);
+    EXPECT_EQ(dialog.player().CurrentPosition(), position);
+    EXPECT_TRUE(dialog.player().IsPaused());
+}
+
 // A watermark image that cannot be read while the preview plays: frames go on, each shown as
 // decoded (the brightness 0 of the same edits is not applied either), and each failed frame
 // logs why.

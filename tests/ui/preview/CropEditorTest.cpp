@@ -75,6 +75,8 @@ TEST_F(CropEditorTest, ImageRectangleOfRealFilesFromTheProbe) {
         {fixtures::borders1280x720(), HalfSizeImage, {1280, 720}},
         // Full height: (370 - 336.97) / 2 = 16.5 rounds to 17 free at the sides.
         {fixtures::odd321x241(), {26, 9, 334, 251}, {321, 241}},
+        // 4:3-wide pixels, shown 427x240 (16:9): 207 rows of the 253, 23 free above and below.
+        {fixtures::anamorphic16x9(), {9, 32, 368, 205}, {320, 240}},
         {fixtures::audioOnlyMp3(), {}, {}},
     };
     for (const ImageCase& c : cases) {
@@ -301,6 +303,34 @@ TEST_F(CropEditorTest, AFileWithoutVideoStoresZeroMargins) {
 
 // The hook applies the row's edits as they were when the window opened, outlines the committed
 // crop in green and hands the frame to the timer, which paints it fitted over sky blue.
+// Paused, a seek shows the frame it lands on: the preview moves with the time.
+TEST_F(CropEditorTest, PausedSeekShowsTheFrameItLandsOn) {
+    open(fixtures::redBlueAt1200ms()); // red until 1.2 s, then blue
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crop->handedOverFrames() >= 1; }, 5000));
+    click(crop->imgbtnpause());
+    ASSERT_TRUE(crop->player().IsPaused());
+    const auto centre = [](const QImage& picture) {
+        return picture.pixel(picture.width() / 2, picture.height() / 2);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qRed(centre(crop->frameCopy())) > 150; }, 5000));
+
+    crop->player().Seek(TFFPlayer::SeekExact, 1600000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QRgb c = centre(crop->frameCopy());
+            return qBlue(c) > 150 && qRed(c) < 100;
+        },
+        5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage painted = crop->imgPreview()->grab().toImage();
+            const QRgb c = centre(painted);
+            return qBlue(c) > 150 && qRed(c) < 100;
+        },
+        5000));
+    EXPECT_TRUE(crop->player().IsPaused());
+}
+
 TEST_F(CropEditorTest, PreviewFramesCarryTheEditsAndTheCommittedCrop) {
     job.Saturation = 0; // grey
     job.CropLeft = job.CropRight = job.CropTop = job.CropBottom = 48;

@@ -6,6 +6,7 @@
 #include "preview/PreviewTexts.h"
 #include "ui/effects/WinWaterMark.h"
 #include "ui/preview/WinTrim.h"
+#include "ui/widgets/FrameSurface.h"
 #include "ui/widgets/SeekBar.h"
 
 #include "EditorTestSupport.h"
@@ -232,6 +233,38 @@ TEST(TrimEditor, TheKeysPlayStepAndSetTheMarks) {
 
 // The Edit menu's and the pop-up's entries open the editors on the selected row only when the
 // list has one; each opening of the watermark editor is a new dialog on that row, modal.
+// The trim and watermark editors show the picture with its own shape inside their preview
+// boxes, whose shape is another: a 4:3 file 4:3, a file of 4:3-wide pixels 16:9.
+TEST(EditorPreviews, KeepThePicturesShapeAsShown) {
+    struct Source {
+        QString file;
+        double shape;
+    };
+    for (const Source& source : {Source{fixtures::h264AacMp4(), 4.0 / 3.0},
+                                 Source{fixtures::anamorphic16x9(), 16.0 / 9.0}}) {
+        SCOPED_TRACE(source.file.toStdString());
+        TlvFilesRecord job;
+        job.SourceFile = source.file;
+        TfrmTrim trim;
+        trim.prepare(&job, [](const QString&) {});
+        TfrmWaterMark waterMark;
+        waterMark.prepare(&job);
+        for (QWidget* editor : {static_cast<QWidget*>(&trim), static_cast<QWidget*>(&waterMark)}) {
+            SCOPED_TRACE(editor->metaObject()->className());
+            editor->show();
+            auto* surface = editor->findChild<TFrameSurface*>();
+            ASSERT_NE(surface, nullptr);
+            ASSERT_TRUE(test::waitUntil([&] { return !surface->picture().isNull(); }));
+            const QSize shown = surface->picture().size();
+            EXPECT_NEAR(shown.width(), shown.height() * source.shape, 1.5)
+                << shown.width() << "x" << shown.height() << " in a " << surface->width() << "x"
+                << surface->height() << " box";
+            EXPECT_TRUE(shown.width() == surface->width() || shown.height() == surface->height());
+            editor->hide();
+        }
+    }
+}
+
 TEST(TrimEditor, EditMenuEntries) {
     test::EditorMainWindow main;
     main.window->updateRowCommands();
