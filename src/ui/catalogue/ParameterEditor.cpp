@@ -280,7 +280,8 @@ void ParameterEditor::loadProfile(int code) {
         fillList(key);
     }
 
-    const QString zoom = m_user.readText(m_code, ParaZoomKey, ZoomFull);
+    // A profile without the key converts letter-boxed (the shape kept): the box says so.
+    const QString zoom = m_user.readText(m_code, ParaZoomKey, ZoomLetterBox);
     if (zoom != QLatin1String("null") && !zoom.isEmpty()) {
         cmbZoom->clear();
         cmbZoom->addItems(zoomEntries());
@@ -446,7 +447,8 @@ void ParameterEditor::restoreDefaults() {
         const int index = m_catalogue.defaultIndex(m_code, key);
         combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
     }
-    cmbZoom->setCurrentIndex(cmbZoom->count() > 0 ? 0 : -1);
+    // The shipped zoom: the picture keeps its shape.
+    cmbZoom->setCurrentIndex(cmbZoom->count() > 0 ? zoomIndex(ZoomLetterBox) : -1);
     // Re-reading the lists enabled combos of a greyed-out group again.
     applyGroupState();
 

@@ -435,7 +435,7 @@ TEST_F(ParameterEditorTest, DefaultRestoresTheCataloguesChoices) {
         {"iFrameRate", "1"},
         {"paraVideoEncoder", "mpeg4"},
         {"iVideoEncoder", "1"},
-        {"paraZoom", "full"},
+        {"paraZoom", "lbox"}, // the shipped zoom: the picture keeps its shape
         {"paraAudioBitRate", "96.5"},
         {"iAudioBitRate", "1"},
         {"paraSampleRate", "48000"},
