@@ -65,8 +65,15 @@ TPlayerControls::TPlayerControls(QWidget* parent, const char* playName, const ch
 }
 
 void TPlayerControls::showPlaying(bool playing) {
-    m_play->setEnabled(!playing);
-    m_pause->setEnabled(playing);
+    QToolButton* on = playing ? m_pause : m_play;
+    QToolButton* off = playing ? m_play : m_pause;
+    // The button that undoes the last press takes the focus along, so a second Space pauses
+    // what the first one played instead of pressing whatever follows in the window.
+    on->setEnabled(true);
+    if (off->hasFocus()) {
+        on->setFocus(Qt::OtherFocusReason);
+    }
+    off->setEnabled(false);
 }
 
 void TPlayerControls::showOpened(int64_t duration) {

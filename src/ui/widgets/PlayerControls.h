@@ -30,6 +30,7 @@ public:
     QToolButton* pauseButton() const { return m_pause; }
 
     // While the player plays, Play is disabled and Pause enabled; otherwise the other way round.
+    // The focus goes from the button that is disabled to the other one.
     void showPlaying(bool playing);
     // A file just opened: one bar step per pixel, the thumb at 0 (which does not seek), no
     // selection, and the thumb shown only when the file has a length.

@@ -209,10 +209,19 @@ TEST(TrimEditor, TheKeysPlayStepAndSetTheMarks) {
     ASSERT_TRUE(trim.fileOpened());
     trim.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&trim));
-    seekBar(&trim)->setFocus(Qt::TabFocusReason);
     const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
-    key(Qt::Key_Space); // the editor plays from its opening: Space pauses
+    // Space on Pause pauses and Space again plays: the focus goes from one button to the other.
+    auto* pause = trim.findChild<QToolButton*>("imgbtnpause");
+    pause->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space); // the editor plays from its opening
     ASSERT_TRUE(test::waitUntil([&] { return trim.player().IsPaused(); }));
+    EXPECT_EQ(QApplication::focusWidget(), trim.findChild<QToolButton*>("imgbtnPlay"));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(test::waitUntil([&] { return !trim.player().IsPaused(); }));
+    EXPECT_EQ(QApplication::focusWidget(), pause);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(test::waitUntil([&] { return trim.player().IsPaused(); }));
+    seekBar(&trim)->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Home);
     ASSERT_TRUE(test::waitUntil([&] { return trim.player().CurrentPosition() == 0; }));
     key(Qt::Key_Right);
