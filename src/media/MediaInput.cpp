@@ -28,7 +28,7 @@ QString sourceFileProblem(const QString& fileName) {
 namespace quarn::ff {
 
 InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat, Dictionary* options,
-                         QString* error) {
+                         QString* error, AVIOInterruptCB interrupt) {
     // FFmpeg's own chatter goes to stderr; keep it to real errors. Set here, where every probe,
     // player and conversion starts, rather than when the components are made: the window
     // program loads the libraries on first use, and making its components must not do that.
@@ -52,7 +52,15 @@ InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat, D
             return {};
         }
     }
-    AVFormatContext* raw = nullptr;
+    // Made here so the interrupt is in place before the first read.
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        if (error) {
+            *error = fileName + QStringLiteral(": out of memory");
+        }
+        return {};
+    }
+    raw->interrupt_callback = interrupt;
     Dictionary local;
     Dictionary* opts = options ? options : &local;
     int ret = avformat_open_input(&raw, fileName.toUtf8().constData(), format, opts->address());

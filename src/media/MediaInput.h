@@ -22,8 +22,10 @@ namespace quarn::ff {
 // regular file is refused at once (sourceFileProblem). On failure returns
 // an empty pointer and puts FFmpeg's reason into *error when given. Unused entries of options
 // stay in it.
+// `interrupt`, when given, is asked during the opening's reads: a stop ends them at once.
 InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat,
-                         Dictionary* options = nullptr, QString* error = nullptr);
+                         Dictionary* options = nullptr, QString* error = nullptr,
+                         AVIOInterruptCB interrupt = {nullptr, nullptr});
 
 // Index of the first stream of that kind, -1 when there is none. Attached pictures (cover art
 // inside an audio file) do not count as video.

@@ -125,11 +125,20 @@ struct TranscodeTask::Impl {
         return stopped;
     }
 
+    // FFmpeg's reads ask this while the input opens: a stop ends a slow opening at once.
+    static int interruptOpening(void* opaque) {
+        return static_cast<Impl*>(opaque)->stopRequested() ? 1 : 0;
+    }
+
     void openInput() {
         InputExtras extras = parseExtOptions(input.ExtOptions);
         QString error;
-        ic = ff::openInput(input.FileName, input.ForcedFormat, &extras.demuxerOptions, &error);
+        ic = ff::openInput(input.FileName, input.ForcedFormat, &extras.demuxerOptions, &error,
+                           {&Impl::interruptOpening, this});
         if (!ic) {
+            if (stopped) {
+                return; // not a failure: the run ends as stopped
+            }
             throw FFmpegException(error);
         }
         auto pick = [&](Stream& s, int wanted, AVMediaType type) {
@@ -252,11 +261,15 @@ struct TranscodeTask::Impl {
                                              plan.fileName.toUtf8().constData()),
               QStringLiteral("Cannot create the output '%1'").arg(plan.fileName));
         oc.reset(raw);
-        if (video.active()) {
+        // Opening an encoder can take a while: a stop is seen between the steps.
+        if (video.active() && !stopRequested()) {
             setUpVideo();
         }
-        if (audio.active()) {
+        if (audio.active() && !stopRequested()) {
             setUpAudio();
+        }
+        if (stopRequested()) {
+            return;
         }
         av_dict_copy(&oc->metadata, ic->metadata, 0);
         if (!(oc->oformat->flags & AVFMT_NOFILE)) {
@@ -762,7 +775,16 @@ struct TranscodeTask::Impl {
 
     bool run() {
         openInput();
-        openOutput();
+        if (!stopRequested()) {
+            openOutput();
+        }
+        if (!headerWritten) {
+            // Stopped during the set-up: nothing was written, nothing is kept.
+            oc.reset();
+            releaseCodecs();
+            logStopTime();
+            return false;
+        }
         bool finished = readLoop();
         flush(finished);
         if (dropsOutput()) {

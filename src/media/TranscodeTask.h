@@ -47,6 +47,8 @@ public:
 
     // True when the whole input was converted, false when stopped; either way the output is
     // closed, and complete as far as it goes unless the callbacks' finishStoppedOutput is off.
+    // A stop during the set-up (opening the input, the encoders) ends it before anything is
+    // written to the output.
     // Throws FFmpegException when the conversion fails.
     bool run();
 

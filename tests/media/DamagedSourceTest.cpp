@@ -5,13 +5,17 @@
 #include "MediaCheck.h"
 #include "TempDir.h"
 
+#include "media/MediaInput.h"
+#include "media/OutputSetup.h"
 #include "media/SingleConversion.h"
 #include "media/TAVProbe.h"
 #include "media/TFFmpegVCL.h"
+#include "media/TranscodeTask.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,6 +27,50 @@
 using namespace quarn;
 
 namespace {
+
+// A stop asked at any point of a task, the set-up included (the input's opening, the
+// encoders'), ends it as stopped, never as a failure; one seen before the output was opened
+// leaves no output at all. The n-th question "stop now?" is the first answered yes.
+TEST(StopDuringSetUp, EveryMomentEndsAsAStopAndTheEarlyOnesWriteNothing) {
+    test::TempDir dir;
+    TInputOptions in;
+    in.FileName = fixtures::h264AacMp4();
+    const ff::InputFormatPtr probe = ff::openInput(in.FileName, {});
+    ASSERT_TRUE(probe);
+    TOutputOptions out;
+    out.vcodec = "libx264";
+    out.vpre = "libx264-ultrafast";
+    for (int n : {1, 2, 3, 5, 8, 13, 21, 34, 55}) {
+        SCOPED_TRACE(n);
+        const QString output = dir.file(QStringLiteral("out%1.mkv").arg(n));
+        out.FileName = output;
+        const OutputPlan plan = resolveOutput(out, in, probe.get());
+        int asked = 0;
+        bool openedBeforeStop = false;
+        QStringList log;
+        TaskCallbacks cb;
+        cb.shouldStop = [&] {
+            if (++asked == n) {
+                openedBeforeStop = QFileInfo::exists(output);
+            }
+            return asked >= n;
+        };
+        cb.finishStoppedOutput = false;
+        cb.log = [&](const QString& line) { log << line; };
+        TranscodeTask task(0, in, plan, cb);
+        bool finished = true;
+        EXPECT_NO_THROW(finished = task.run());
+        EXPECT_FALSE(finished);
+        EXPECT_TRUE(log.join('\n').contains("stopped")) << log.join('\n').toStdString();
+        // The opening asks too: the very first question comes before the output exists.
+        if (n == 1) {
+            EXPECT_FALSE(openedBeforeStop);
+        }
+        if (!openedBeforeStop) {
+            EXPECT_FALSE(QFileInfo::exists(output)) << "asked " << asked;
+        }
+    }
+}
 
 TEST(DamagedSource, StopDuringTheFramesThatFillATimeStampGapReturnsAtOnce) {
     test::TempDir dir;

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <csignal>
@@ -92,7 +93,9 @@ int runRawMode(CommandLine& cl, const EditSettings& edits) {
         err << "quarnconvert: " << file.userText(end.ErrorText) << "\n";
         return 1;
     }
-    if (!end.Finished && !cl.keepPartial) {
+    // A stop during the set-up leaves nothing to keep, --keep-partial or not.
+    const bool nothingConverted = QFileInfo(file.temporaryName()).size() == 0;
+    if (!end.Finished && (!cl.keepPartial || nothingConverted)) {
         file.discard();
         err << "quarnconvert: stopped before the end; nothing was written to \""
             << cl.output.FileName << "\"\n";
