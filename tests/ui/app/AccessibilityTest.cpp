@@ -10,6 +10,7 @@
 #include "ui/preferences/WinPreference.h"
 #include "ui/preview/WinCrop.h"
 #include "ui/preview/WinTrim.h"
+#include "ui/widgets/Desktop.h"
 #include "ui/widgets/Skins.h"
 #include "ui/widgets/directory.h"
 
@@ -22,8 +23,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
@@ -257,6 +260,51 @@ TEST_F(AccessibilityTest, EveryFocusableControlShowsTheFocusUnderEachSkin) {
     }
     applySkin(0);
     EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join('\n').toStdString();
+}
+
+// The window's own keys, each sent to the focused widget: Shift+F10 and the Menu key open the
+// list's menu at the selected row, Delete removes it, F1 opens help, Ctrl+Q asks before exiting.
+TEST_F(AccessibilityTest, TheWindowsKeysOpenTheMenuRemoveHelpAndExit) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QStringList opened;
+    setUrlOpener([&](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    });
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, mods);
+    };
+    window->lvFiles()->setFocus(Qt::TabFocusReason);
+    auto* popup = window->findChild<QMenu*>("pmFiles");
+    ASSERT_NE(popup, nullptr);
+    const QRect row = window->lvFiles()->visualRect(window->lvFiles()->model()->index(0, 0));
+    for (const auto& [k, mods] : {std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)},
+                                  std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()}}) {
+        SCOPED_TRACE(k);
+        if (k == Qt::Key_Menu) {
+            // The Menu key reaches a widget as a context menu event from the keyboard.
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint());
+            QApplication::sendEvent(QApplication::focusWidget(), &menu);
+        } else {
+            key(k, mods);
+        }
+        ASSERT_TRUE(popup->isVisible());
+        // Under the selected row, not where the pointer happens to be.
+        EXPECT_LE(
+            std::abs(popup->y() - window->lvFiles()->viewport()->mapToGlobal(row.bottomLeft()).y()),
+            2);
+        popup->hide();
+        window->lvFiles()->setFocus(Qt::TabFocusReason);
+    }
+    key(Qt::Key_F1);
+    EXPECT_EQ(opened.size(), 1);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(window->lvFiles()->model()->rowCount(), 0);
+    key(Qt::Key_Q, Qt::ControlModifier); // answered No: the window stays
+    EXPECT_TRUE(dialogs.texts().contains("Do you really want to exit?"));
+    EXPECT_TRUE(window->isVisible());
+    setUrlOpener({});
 }
 
 // Tab follows the reading order: the tool buttons, the file list, the preview (its picture
