@@ -284,7 +284,7 @@ TEST_F(AccessibilityTest, TheWindowsKeysOpenTheMenuRemoveHelpAndExit) {
         SCOPED_TRACE(k);
         if (k == Qt::Key_Menu) {
             // The Menu key reaches a widget as a context menu event from the keyboard.
-            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint());
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint());
             QApplication::sendEvent(QApplication::focusWidget(), &menu);
         } else {
             key(k, mods);
