@@ -9,6 +9,7 @@
 #include "media/TFFmpegVCL.h"
 #include "ui/widgets/Dialogs.h"
 #include "ui/widgets/ErrorReport.h"
+#include "ui/widgets/TabOrder.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -140,7 +141,7 @@ TfrmProgress::TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString s
     // that undoes the last one, never Cancel.
     connect(m_btnPause, &QPushButton::clicked, this, [this] {
         m_encoder.PauseAll();
-        handOver(m_btnPause, m_btnResume);
+        handFocusOver(m_btnPause, m_btnResume);
         // The speed says so; the time left stays as it was until the batch goes on.
         m_paused = true;
         m_lblSpeed->setText(QStringLiteral("Paused"));
@@ -148,7 +149,7 @@ TfrmProgress::TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString s
     });
     connect(m_btnResume, &QPushButton::clicked, this, [this] {
         m_encoder.ResumeAll();
-        handOver(m_btnResume, m_btnPause);
+        handFocusOver(m_btnResume, m_btnPause);
         m_paused = false;
         m_lblSpeed->clear();
         emit pausedChanged(false);
@@ -158,12 +159,8 @@ TfrmProgress::TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString s
     m_imgbtnSnap->setAccessibleName(m_imgbtnSnap->toolTip());
     m_progbarFile->setAccessibleName(QStringLiteral("Progress"));
     // The keyboard's order: the batch's buttons first, then the snapshot and the choices.
-    setTabOrder(m_btnPause, m_btnResume);
-    setTabOrder(m_btnResume, m_btnCancel);
-    setTabOrder(m_btnCancel, m_imgbtnSnap);
-    setTabOrder(m_imgbtnSnap, m_ckShutDown);
-    setTabOrder(m_ckShutDown, m_ckOpen);
     m_imgbtnSnap->setFocusPolicy(Qt::StrongFocus);
+    setTabSequence({m_btnPause, m_btnResume, m_btnCancel, m_imgbtnSnap, m_ckShutDown, m_ckOpen});
 
     m_previewTimer.setInterval(100);
     connect(&m_previewTimer, &QTimer::timeout, this, &TfrmProgress::refreshPreview);
@@ -221,14 +218,6 @@ void TfrmProgress::showEstimate(const BatchEstimate& estimate) {
     }
     m_lblRemaining->setText(parts.isEmpty() ? QString()
                                             : QStringLiteral("Time left: ") + parts.join(", "));
-}
-
-void TfrmProgress::handOver(QPushButton* from, QPushButton* to) {
-    to->setEnabled(true);
-    if (from->hasFocus()) {
-        to->setFocus(Qt::OtherFocusReason);
-    }
-    from->setEnabled(false);
 }
 
 bool TfrmProgress::confirmStop() {

@@ -76,8 +76,6 @@ protected:
 private:
     void askToStop();
     bool confirmStop();
-    // Enables `to` before `from` is disabled, moving the focus along when `from` had it.
-    static void handOver(QPushButton* from, QPushButton* to);
 
     TFFmpegVCL& m_encoder;
     const QImage& m_preview;

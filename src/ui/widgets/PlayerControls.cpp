@@ -3,6 +3,7 @@
 #include "media/TFFPlayer.h"
 #include "ui/widgets/PlayerButton.h"
 #include "ui/widgets/SeekBar.h"
+#include "ui/widgets/TabOrder.h"
 
 #include "preview/PlayerKeys.h"
 
@@ -65,15 +66,8 @@ TPlayerControls::TPlayerControls(QWidget* parent, const char* playName, const ch
 }
 
 void TPlayerControls::showPlaying(bool playing) {
-    QToolButton* on = playing ? m_pause : m_play;
-    QToolButton* off = playing ? m_play : m_pause;
-    // The button that undoes the last press takes the focus along, so a second Space pauses
-    // what the first one played instead of pressing whatever follows in the window.
-    on->setEnabled(true);
-    if (off->hasFocus()) {
-        on->setFocus(Qt::OtherFocusReason);
-    }
-    off->setEnabled(false);
+    // A second Space pauses what the first one played.
+    playing ? handFocusOver(m_play, m_pause) : handFocusOver(m_pause, m_play);
 }
 
 void TPlayerControls::showOpened(int64_t duration) {
@@ -116,15 +110,14 @@ void TPlayerControls::handleKeys(TFFPlayer& player, std::function<int64_t()> dur
             player.Seek(TFFPlayer::SeekExact, target);
         }
     };
-    delete m_keys;
-    m_keys = new PlayerKeyFilter(m_seekBar, std::move(act));
+    auto* keys = new PlayerKeyFilter(m_seekBar, std::move(act)); // one per player
     QList<QWidget*> watched{m_seekBar, m_play, m_pause};
     watched << more;
     for (QWidget* w : watched) {
         if (!(w->focusPolicy() & Qt::TabFocus)) {
             w->setFocusPolicy(Qt::StrongFocus);
         }
-        w->installEventFilter(m_keys);
+        w->installEventFilter(keys);
     }
 }
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 
-class QObject;
 class QToolButton;
 class QWidget;
 
@@ -46,7 +45,6 @@ public:
 
 private:
     TSeekBar* m_seekBar;
-    QObject* m_keys = nullptr;
     QToolButton* m_play;
     QToolButton* m_pause;
 };

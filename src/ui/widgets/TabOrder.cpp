@@ -31,4 +31,12 @@ void setTabSequence(const QList<QWidget*>& order) {
     }
 }
 
+void handFocusOver(QWidget* from, QWidget* to) {
+    to->setEnabled(true);
+    if (from->hasFocus()) {
+        to->setFocus(Qt::OtherFocusReason);
+    }
+    from->setEnabled(false);
+}
+
 } // namespace quarn
