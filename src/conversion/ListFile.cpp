@@ -16,6 +16,8 @@ namespace quarn {
 
 namespace {
 
+// A row converted with losses is kept as "finished" with "losses": true, which a list reader
+// that does not know losses still takes.
 const char* const OutcomeNames[] = {"", "finished", "failed", "stopped", "notConverted", "missing"};
 
 // Reads the values of one JSON object into typed fields. A missing key leaves the field as it
@@ -167,7 +169,12 @@ QByteArray listToJson(const QList<ListEntry>& rows) {
         o.insert("trimmedLength", e.trimmedLength);
         o.insert("destination", e.destination);
         o.insert("checked", e.checked);
-        o.insert("state", QLatin1String(OutcomeNames[int(e.outcome)]));
+        const bool lossy = e.outcome == RowOutcome::WithLosses;
+        o.insert("state",
+                 QLatin1String(OutcomeNames[int(lossy ? RowOutcome::Finished : e.outcome)]));
+        if (lossy) {
+            o.insert("losses", true);
+        }
         o.insert("error", e.errorText);
         o.insert("converting", e.converting);
         array.append(o);
@@ -215,6 +222,8 @@ ListParse listFromJson(const QByteArray& text) {
         in.flag("converting", e.converting);
         QString state;
         in.text("state", state);
+        bool lossy = false;
+        in.flag("losses", lossy);
         int outcome = -1;
         for (int i = 0; i < int(std::size(OutcomeNames)); ++i) {
             if (state == QLatin1String(OutcomeNames[i])) {
@@ -225,6 +234,9 @@ ListParse listFromJson(const QByteArray& text) {
             return {{}, damaged};
         }
         e.outcome = RowOutcome(outcome);
+        if (lossy && e.outcome == RowOutcome::Finished) {
+            e.outcome = RowOutcome::WithLosses;
+        }
         out.rows.append(std::move(e));
     }
     return out;

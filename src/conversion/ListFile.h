@@ -17,7 +17,9 @@ namespace quarn {
 
 // How a row's last conversion ended, as its "Progress" cell tells it; Missing: the source file
 // was gone when the list came back.
-enum class RowOutcome { None, Finished, Failed, Stopped, NotConverted, Missing };
+// WithLosses: converted as far as a damaged source allowed, its error text telling what was
+// lost.
+enum class RowOutcome { None, Finished, Failed, Stopped, NotConverted, Missing, WithLosses };
 
 // The version written in every list file; a file with a higher one is not read.
 inline constexpr int ListFormatVersion = 1;
@@ -30,7 +32,7 @@ struct ListEntry {
     QString destination; // the output file name the row shows
     bool checked = true;
     RowOutcome outcome = RowOutcome::None;
-    QString errorText;       // why the row failed (or is missing)
+    QString errorText;       // why the row failed (or is missing), or what its conversion lost
     bool converting = false; // its conversion had begun and not ended when the list was written
 };
 

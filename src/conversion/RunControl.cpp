@@ -276,6 +276,7 @@ void RunControl::onTerminate(const TTerminateInfo& info) {
             error = file.error();
         } else {
             OutputNames[info.TaskIndex] = output;
+            error = info.LossText;
         }
     } else {
         file.discard();

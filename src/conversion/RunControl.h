@@ -107,8 +107,9 @@ public:
 signals:
     // Emitted after the batch's figures took the event in.
     void rowProgress(int row, int percent, quarn::TProgressInfo info);
-    // A task ended; finished tasks carry the output file's final name. `state` tells a task
-    // stopped while converting from one the stop ended before its turn.
+    // A task ended; finished tasks carry the output file's final name, and in `errorText` what
+    // was lost when part of a damaged source could not be converted (empty when nothing was).
+    // `state` tells a task stopped while converting from one the stop ended before its turn.
     void taskEnded(int task, int row, bool finished, bool failed, QString errorText,
                    QString outputFile, quarn::TaskState state);
     void batchEnded();

@@ -23,21 +23,41 @@ QString speedText(double speed) {
     return QString::number(std::max(0.0, speed), 'f', decimals) + QChar(0x00D7);
 }
 
-QString failedFilesSummary(const QList<QPair<QString, QString>>& failures) {
+namespace {
+
+QStringList fileLines(const QString& one, const QString& many,
+                      const QList<QPair<QString, QString>>& files) {
     constexpr int Listed = 10;
     QStringList lines;
-    lines << (failures.size() == 1
-                  ? QStringLiteral("1 file could not be converted:")
-                  : QStringLiteral("%1 files could not be converted:").arg(failures.size()));
+    lines << (files.size() == 1 ? one : many.arg(files.size()));
     lines << QString();
-    for (int i = 0; i < failures.size() && i < Listed; ++i) {
-        const QString& error = failures[i].second;
-        lines << QStringLiteral("%1: %2").arg(QFileInfo(failures[i].first).fileName(),
+    for (int i = 0; i < files.size() && i < Listed; ++i) {
+        const QString& error = files[i].second;
+        lines << QStringLiteral("%1: %2").arg(QFileInfo(files[i].first).fileName(),
                                               error.isEmpty() ? QStringLiteral("unknown error")
                                                               : error);
     }
-    if (failures.size() > Listed) {
-        lines << QStringLiteral("and %1 more").arg(failures.size() - Listed);
+    if (files.size() > Listed) {
+        lines << QStringLiteral("and %1 more").arg(files.size() - Listed);
+    }
+    return lines;
+}
+
+} // namespace
+
+QString failedFilesSummary(const QList<QPair<QString, QString>>& failures,
+                           const QList<QPair<QString, QString>>& losses) {
+    QStringList lines;
+    if (!failures.isEmpty()) {
+        lines << fileLines(QStringLiteral("1 file could not be converted:"),
+                           QStringLiteral("%1 files could not be converted:"), failures);
+    }
+    if (!losses.isEmpty()) {
+        if (!lines.isEmpty()) {
+            lines << QString();
+        }
+        lines << fileLines(QStringLiteral("1 file was converted with losses:"),
+                           QStringLiteral("%1 files were converted with losses:"), losses);
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -19,9 +19,11 @@ QString remainingText(int64_t micros);
 // A speed as a multiple of real time: "2.4×", "12×", "0.05×".
 QString speedText(double speed);
 
-// The warning after a batch with failed files: each file's name and error text (file path
-// first, error second), at most ten, then "and N more".
-QString failedFilesSummary(const QList<QPair<QString, QString>>& failures);
+// The warning after a batch with failed files or files converted with losses: each file's name
+// and error text (file path first, error second), at most ten, then "and N more"; the failed
+// files first, then those converted with losses.
+QString failedFilesSummary(const QList<QPair<QString, QString>>& failures,
+                           const QList<QPair<QString, QString>>& losses = {});
 
 // The progress window's file line and counter while several files convert at once: each file's
 // name with its percent ("a.mp4 45%  ·  b.avi 12%"), and their places in the batch ("[1, 2/4]").

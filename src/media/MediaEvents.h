@@ -26,6 +26,11 @@ struct TTerminateInfo {
     // The task was taken up by a worker; false for a task that a stop ended before its turn.
     bool Started = false;
     QString ErrorText;
+    // A finished task whose source could not be read or decoded whole (cut short, damaged):
+    // what was lost, in the user's words, and how much of the source that was (microseconds,
+    // 0 when it cannot be told). Empty when the whole source was converted.
+    QString LossText;
+    int64_t MissingTime = 0;
 };
 
 struct TPreviewInfo {

@@ -355,6 +355,16 @@ TTerminateInfo TFFmpegVCL::runTask(int index) {
     try {
         TranscodeTask transcode(index, task.input, *task.plan, std::move(cb));
         info.Finished = transcode.run();
+        if (info.Finished) {
+            const TaskLosses lost = transcode.losses();
+            info.LossText = lost.reason;
+            info.MissingTime = lost.missingTime;
+            if (!lost.reason.isEmpty()) {
+                postLog(QStringLiteral("Task %1 converted with losses: %2")
+                            .arg(index)
+                            .arg(lost.reason));
+            }
+        }
     } catch (const std::exception& e) {
         info.Failed = true;
         info.ErrorText = QString::fromUtf8(e.what());

@@ -15,6 +15,9 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <QFileInfo>
+#include <QStringList>
+
 #include <chrono>
 #include <deque>
 
@@ -48,6 +51,7 @@ struct TranscodeTask::Impl {
         int64_t nextOutPts = AV_NOPTS_VALUE; // audio: next pts in the encoder's time base
         int64_t endPts = AV_NOPTS_VALUE;     // end of the last frame fed to the filters
         int64_t packetsWritten = 0;          // encoded packets that reached the output
+        bool decodedAny = false;             // the decoder has given a frame
         bool active() const { return inIndex >= 0; }
     };
 
@@ -76,6 +80,20 @@ struct TranscodeTask::Impl {
     int64_t packetBytes = 0; // the bytes of every packet handed to the muxer
     int64_t readUpTo = 0;    // end of the furthest packet read, microseconds from the origin
     bool headerWritten = false;
+
+    // Damage met on the way. The task converts what can be read and decoded, as the ffmpeg
+    // tool does, and tells what it lost instead of passing the output off as whole.
+    struct Damage {
+        QString readError;       // the first error the demuxer gave, empty when none
+        int64_t readErrorAt = 0; // where it came, microseconds from the origin
+        int64_t declared = 0;    // the length the source declares, when it was not reached
+        int packets = 0;         // packets the decoder refused
+        int64_t packetTime = 0;  // their length, microseconds
+        int frames = 0;          // pictures and sound frames the decoder had to patch up
+    } damage;
+    // A demuxer that fails this many times in a row without giving a packet has nothing more
+    // to give: the reading ends there.
+    static constexpr int kReadErrorsInARow = 32;
 
     // Jumps in the time stamps and packets beyond the declared length.
     SourceStamps stamps;
@@ -591,6 +609,18 @@ struct TranscodeTask::Impl {
         cb.progress(progressInfo());
     }
 
+    void noteDamagedPacket(const Stream& s, const AVPacket* pkt) {
+        // Before its first frame a decoder refuses what lies before the first key frame or
+        // header it can start from (after a seek, or a recording begun mid-stream): no damage.
+        if (!s.decodedAny) {
+            return;
+        }
+        ++damage.packets;
+        if (pkt && pkt->duration > 0) {
+            damage.packetTime += av_rescale_q(pkt->duration, s.in->time_base, AV_TIME_BASE_Q);
+        }
+    }
+
     void decodePacket(Stream& s, const AVPacket* pkt) {
         int ret = avcodec_send_packet(s.dec.get(), pkt);
         if (ret < 0 && ret != AVERROR_EOF) {
@@ -599,6 +629,7 @@ struct TranscodeTask::Impl {
                     .arg(s.inIndex)
                     .arg(ff::errorText(ret)));
             if (pkt) {
+                noteDamagedPacket(s, pkt);
                 return;
             }
         }
@@ -611,8 +642,13 @@ struct TranscodeTask::Impl {
                 log(QStringLiteral("Error decoding stream #%1: %2")
                         .arg(s.inIndex)
                         .arg(ff::errorText(ret)));
+                noteDamagedPacket(s, nullptr);
                 return;
             }
+            if (frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT)) {
+                ++damage.frames;
+            }
+            s.decodedAny = true;
             decoded(s, frame.get());
         }
     }
@@ -636,12 +672,12 @@ struct TranscodeTask::Impl {
 
     // A demuxer reports a file that was cut short as an ordinary end. When the container
     // itself states its length (not an estimate from the bit rate) and the data ran out well
-    // before it, the source is truncated or damaged: the task fails instead of passing a short
-    // output off as a complete conversion.
-    void checkComplete() const {
-        if (ic->pb && ic->pb->error < 0) {
-            throw FFmpegException(QStringLiteral("Error reading '%1': %2")
-                                      .arg(input.FileName, ff::errorText(ic->pb->error)));
+    // before it, the source is truncated or damaged: what was read is kept, and the shortfall
+    // is told as a loss.
+    void noteEnd() {
+        if (ic->pb && ic->pb->error < 0 && damage.readError.isEmpty()) {
+            damage.readError = ff::errorText(ic->pb->error);
+            damage.readErrorAt = readUpTo;
         }
         if (limit != kUnsetTime || totalTime <= 0 ||
             ic->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
@@ -650,29 +686,75 @@ struct TranscodeTask::Impl {
         // Only the converted streams count: another track of the file may well run longer.
         int64_t declared = -1;
         for (const Stream* st : {&video, &audio}) {
-            if (!st->active() || !st->in || st->in->duration <= 0) {
-                continue;
+            if (st->active() && st->in) {
+                declared = std::max(declared, declaredEnd(st->in) - origin);
             }
-            const int64_t start =
-                st->in->start_time != AV_NOPTS_VALUE
-                    ? av_rescale_q(st->in->start_time, st->in->time_base, AV_TIME_BASE_Q)
-                    : 0;
-            const int64_t end =
-                start + av_rescale_q(st->in->duration, st->in->time_base, AV_TIME_BASE_Q);
-            declared = std::max(declared, end - origin);
         }
-        if (declared <= 0) {
-            return;
-        }
+        // A short way to go is the encoder delay or padding of the last packet, not a loss.
         const int64_t missing = declared - readUpTo;
-        if (missing > 1000000 && missing > declared / 20) {
-            throw FFmpegException(
-                QStringLiteral("'%1' ends after %2 s although it declares %3 s: the file is "
-                               "truncated or damaged")
-                    .arg(input.FileName)
-                    .arg(double(readUpTo) / 1e6, 0, 'f', 1)
-                    .arg(double(declared) / 1e6, 0, 'f', 1));
+        if (declared > 0 && missing > 250000 && missing > declared / 100) {
+            damage.declared = declared;
         }
+    }
+
+    // Where a stream says it ends, microseconds; -1 when it does not say. Matroska keeps a
+    // track's length in its DURATION tag ("01:02:03.040000000").
+    static int64_t declaredEnd(const AVStream* st) {
+        const int64_t start = st->start_time != AV_NOPTS_VALUE
+                                  ? av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q)
+                                  : 0;
+        if (st->duration > 0) {
+            return start + av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q);
+        }
+        const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
+        const QStringList hms =
+            tag ? QString::fromUtf8(tag->value).split(QLatin1Char(':')) : QStringList();
+        if (hms.size() != 3) {
+            return -1;
+        }
+        bool ok[3] = {};
+        const double secs =
+            hms[0].toInt(&ok[0]) * 3600.0 + hms[1].toInt(&ok[1]) * 60.0 + hms[2].toDouble(&ok[2]);
+        return ok[0] && ok[1] && ok[2] && secs > 0 ? start + int64_t(secs * 1e6) : -1;
+    }
+
+    static QString seconds(int64_t micros) { return QString::number(double(micros) / 1e6, 'f', 1); }
+
+    TaskLosses losses() const {
+        TaskLosses out;
+        QStringList parts;
+        const QString name = QFileInfo(input.FileName).fileName();
+        if (damage.declared > 0) {
+            parts << QStringLiteral("'%1' ends after %2 s although it declares %3 s")
+                         .arg(name, seconds(readUpTo), seconds(damage.declared));
+            out.missingTime = damage.declared - readUpTo;
+        }
+        if (!damage.readError.isEmpty()) {
+            parts << QStringLiteral("reading stopped at a damaged stretch after %1 s (%2)")
+                         .arg(seconds(damage.readErrorAt), damage.readError);
+        }
+        if (damage.packets > 0) {
+            parts << (damage.packets == 1
+                          ? QStringLiteral("1 damaged packet could not be decoded whole")
+                          : QStringLiteral("%1 damaged packets could not be decoded whole")
+                                .arg(damage.packets));
+            out.missingTime += damage.packetTime;
+        }
+        if (damage.frames > 0) {
+            parts << (damage.frames == 1
+                          ? QStringLiteral("1 damaged frame was patched up")
+                          : QStringLiteral("%1 damaged frames were patched up").arg(damage.frames));
+        }
+        if (parts.isEmpty()) {
+            return out;
+        }
+        parts.front()[0] = parts.front()[0].toUpper();
+        out.reason = parts.join(QStringLiteral("; "));
+        if (out.missingTime >= 100000) {
+            out.reason += QStringLiteral(": %1 s are missing").arg(seconds(out.missingTime));
+        }
+        out.reason += QLatin1Char('.');
+        return out;
     }
 
     int readPacket() {
@@ -687,27 +769,36 @@ struct TranscodeTask::Impl {
     // Returns true when the input was read to its end, false when stopped.
     bool readLoop() {
         bool videoDone = !video.active(), audioDone = !audio.active();
+        int errorsInARow = 0;
         for (;;) {
             if (stopRequested()) {
                 return false;
             }
             const int ret = readPacket();
-            if (ret == AVERROR_EOF) {
-                checkComplete();
+            if (ret == AVERROR_EOF ||
+                (ret < 0 && ic->pb && ic->pb->eof_reached && ret != AVERROR_INVALIDDATA)) {
+                noteEnd();
                 return true;
             }
             if (ret < 0) {
-                // An end of file that is no read error; checkComplete() still refuses a short
-                // or broken source.
-                if (ic->pb && ic->pb->eof_reached && ic->pb->error >= 0 &&
-                    ret != AVERROR_INVALIDDATA) {
-                    checkComplete();
+                if (ret == AVERROR_EXIT && stopRequested()) {
+                    return false;
+                }
+                // A damaged stretch: read on past it, as the ffmpeg tool's demuxers resync;
+                // a demuxer that cannot get past it ends the reading there.
+                log(QStringLiteral("Error reading '%1': %2")
+                        .arg(input.FileName, ff::errorText(ret)));
+                if (damage.readError.isEmpty()) {
+                    damage.readError = ff::errorText(ret);
+                    damage.readErrorAt = readUpTo;
+                }
+                if (++errorsInARow >= kReadErrorsInARow) {
+                    noteEnd();
                     return true;
                 }
-                throw FFmpegException(QStringLiteral("Error reading '%1': %2")
-                                          .arg(input.FileName)
-                                          .arg(ff::errorText(ret)));
+                continue;
             }
+            errorsInARow = 0;
             Stream* s = packet->stream_index == video.inIndex   ? &video
                         : packet->stream_index == audio.inIndex ? &audio
                                                                 : nullptr;
@@ -833,6 +924,10 @@ TranscodeTask::TranscodeTask(int taskIndex, const TInputOptions& input, const Ou
     : m(std::make_unique<Impl>(taskIndex, input, plan, std::move(callbacks))) {}
 
 TranscodeTask::~TranscodeTask() = default;
+
+TaskLosses TranscodeTask::losses() const {
+    return m->losses();
+}
 
 bool TranscodeTask::run() {
     try {

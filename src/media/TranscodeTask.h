@@ -37,6 +37,12 @@ struct TaskCallbacks {
     CodecReaper* reaper = nullptr;
 };
 
+// What a finished task could not convert of its source; an empty reason when nothing was lost.
+struct TaskLosses {
+    QString reason;
+    int64_t missingTime = 0; // microseconds; 0 when it cannot be told
+};
+
 class TranscodeTask {
 public:
     TranscodeTask(int taskIndex, const TInputOptions& input, const OutputPlan& plan,
@@ -49,8 +55,12 @@ public:
     // closed, and complete as far as it goes unless the callbacks' finishStoppedOutput is off.
     // A stop during the set-up (opening the input, the encoders) ends it before anything is
     // written to the output.
+    // A damaged source (cut short, unreadable or undecodable stretches) is converted as far
+    // as it can be read and decoded, and losses() tells what was lost; a source of which
+    // nothing can be decoded fails.
     // Throws FFmpegException when the conversion fails.
     bool run();
+    TaskLosses losses() const;
 
 private:
     struct Impl;

@@ -289,6 +289,12 @@ TEST(BatchTexts, FailedFilesSummary) {
     EXPECT_EQ(lines[2], "f1.avi: error 1");
     EXPECT_EQ(lines[11], "f10.avi: error 10");
     EXPECT_EQ(lines[12], "and 2 more");
+    // Files converted with losses follow the failed ones, or stand alone.
+    EXPECT_EQ(failedFilesSummary({{"/m/a.mp4", "No audio"}}, {{"/m/b.avi", "2.0 s are missing."}}),
+              "1 file could not be converted:\n\na.mp4: No audio\n\n"
+              "1 file was converted with losses:\n\nb.avi: 2.0 s are missing.");
+    EXPECT_EQ(failedFilesSummary({}, {{"/m/b.avi", "x"}, {"/m/c.mkv", "y"}}),
+              "2 files were converted with losses:\n\nb.avi: x\nc.mkv: y");
 }
 
 TEST(BatchTexts, CommandLineProgressLine) {

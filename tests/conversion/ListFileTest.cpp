@@ -88,7 +88,11 @@ TEST(ListFile, EveryFieldOfEveryRowComesBackInOrder) {
     ListEntry converting = plain;
     converting.record.SourceFile = QStringLiteral("/videos/c.avi");
     converting.converting = true;
-    const QList<ListEntry> rows{fullEntry(), plain, converting};
+    ListEntry lossy = plain;
+    lossy.record.SourceFile = QStringLiteral("/videos/d.mp4");
+    lossy.outcome = RowOutcome::WithLosses;
+    lossy.errorText = QStringLiteral("'d.mp4' ends after 13.2 s although it declares 15.2 s.");
+    const QList<ListEntry> rows{fullEntry(), plain, converting, lossy};
 
     test::TempDir dir;
     const QString path = dir.file("list.json");
@@ -100,6 +104,9 @@ TEST(ListFile, EveryFieldOfEveryRowComesBackInOrder) {
     for (int i = 0; i < rows.size(); ++i) {
         EXPECT_TRUE(fieldsOf(load.rows[i]) == fieldsOf(rows[i])) << "row " << i;
     }
+    // A row converted with losses reads as finished to a reader that does not know losses.
+    EXPECT_TRUE(bytesOf(path).contains("\"losses\": true"));
+    EXPECT_FALSE(bytesOf(path).contains("withLosses"));
     EXPECT_TRUE(readListFile(dir.file("none.json")).rows.isEmpty());
     EXPECT_TRUE(readListFile(dir.file("none.json")).problem.isEmpty());
     EXPECT_EQ(listFilePath(QStringLiteral("/home/u/.config/quarn/quarnmkvconverter.ini")),

@@ -472,9 +472,9 @@ TEST(BadInput, FailedTasksReportWhyAndTheBatchGoesOn) {
     auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
     TFFmpegVCL& vcl = *owner;
     Recorder rec(vcl);
-    // 0: a file cut in the middle; 1: options refused by SetOutputFile; 2: no output set;
-    // 3: a good file.
-    ASSERT_EQ(addTask(vcl, fixtures::truncatedMp4(), dir.file("cut.mkv")), 0);
+    // 0: a file of which nothing decodes; 1: options refused by SetOutputFile; 2: no output
+    // set; 3: a good file.
+    ASSERT_EQ(addTask(vcl, fixtures::garbledMkv(), dir.file("garbled.mkv")), 0);
     TInputOptions in;
     in.FileName = fixtures::h264AacMp4();
     ASSERT_EQ(vcl.AddTask(in), 1);

@@ -1,6 +1,7 @@
-// Damaged sources in the engine: a stop honoured while one packet makes thousands of frames,
-// time stamp jumps folded away, nothing converted far beyond a declared length, and a named
-// pipe refused before anything waits on it.
+// Damaged sources in the engine: what can be decoded of a cut, zeroed or bit-flipped file is
+// rescued and the loss told, a stop honoured while one packet makes thousands of frames, time
+// stamp jumps folded away, nothing converted far beyond a declared length, and a named pipe
+// refused before anything waits on it.
 #include "Fixtures.h"
 #include "MediaCheck.h"
 #include "TempDir.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -116,10 +118,11 @@ struct Converted {
     test::ProbedFile file;
 };
 
-Converted convert(const QString& source, const QString& output) {
+Converted convert(const QString& source, const QString& output, int64_t start = kUnsetTime) {
     SingleConversion conversion;
     TInputOptions in;
     in.FileName = source;
+    in.StartOffset = start;
     TOutputOptions out;
     out.vcodec = "mpeg4";
     out.FileName = output;
@@ -127,6 +130,126 @@ Converted convert(const QString& source, const QString& output) {
     c.end = conversion.run(in, out);
     c.file = test::ffprobe(output);
     return c;
+}
+
+// The ways files get damaged: a download or copy cut short, a tail overwritten with zeros, and
+// one byte in a hundred flipped past the header (a failing disk or a bad transfer).
+enum class Damage { CutAtHalf, CutAt90, TailZeroed, BytesFlipped };
+
+QByteArray damaged(QByteArray bytes, Damage damage) {
+    const qsizetype size = bytes.size();
+    switch (damage) {
+    case Damage::CutAtHalf:
+        return bytes.left(size / 2);
+    case Damage::CutAt90:
+        return bytes.left(size * 9 / 10);
+    case Damage::TailZeroed:
+        std::fill(bytes.begin() + size * 9 / 10, bytes.end(), '\0');
+        return bytes;
+    case Damage::BytesFlipped: {
+        uint32_t x = 2463534242u; // the same bytes every run
+        const qsizetype header = size / 20;
+        for (qsizetype i = 0; i < size / 100; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            const qsizetype at = header + qsizetype(x % uint32_t(size - header));
+            bytes[at] = char(~bytes[at]);
+        }
+        return bytes;
+    }
+    }
+    return bytes;
+}
+
+// Seconds of the file that the ffmpeg tool converts from `source` to Matroska; 0 when it gets
+// nothing.
+double ffmpegToolLength(const QString& source, const QString& output) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "quiet", "-y", "-i", source, "-c:v", "mpeg4", "-c:a",
+                            "libvorbis", output});
+    if (!ffmpeg.waitForFinished(120000) || !QFileInfo::exists(output)) {
+        return 0;
+    }
+    const test::ProbedFile probed = test::ffprobe(output);
+    return probed.ok ? probed.duration : 0;
+}
+
+TEST(DamagedSource, WhatCanBeDecodedIsRescuedAndTheLossIsTold) {
+    const struct {
+        const char* name;
+        QString file;
+    } sources[] = {
+        {"mp4", fixtures::h264AacMp4()},
+        {"mkv", fixtures::h264VorbisMkv()},
+        {"avi", fixtures::mpeg4Mp3Avi()},
+        {"mpeg-ps", fixtures::mpeg2Mp2Ps()},
+        {"mpeg-ts", fixtures::mpeg2InterlacedTs()},
+        {"mp3", fixtures::audioOnlyMp3()},
+    };
+    const struct {
+        const char* name;
+        Damage damage;
+    } damages[] = {{"cut at 50%", Damage::CutAtHalf},
+                   {"cut at 90%", Damage::CutAt90},
+                   {"tail zeroed", Damage::TailZeroed},
+                   {"1% flipped", Damage::BytesFlipped}};
+    test::TempDir dir;
+    for (const auto& source : sources) {
+        QFile original(source.file);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        const QString extension = QFileInfo(source.file).suffix();
+        for (const auto& d : damages) {
+            SCOPED_TRACE(std::string(source.name) + ", " + d.name);
+            const QString file =
+                dir.file(QStringLiteral("%1 %2.%3")
+                             .arg(QLatin1String(source.name), QLatin1String(d.name), extension));
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(damaged(bytes, d.damage));
+            out.close();
+            const double reference = ffmpegToolLength(file, file + ".ffmpeg.mkv");
+            const Converted c = convert(file, file + ".out.mkv");
+            RecordProperty(
+                std::string(source.name) + " " + d.name,
+                QStringLiteral("%1 s of %2 s").arg(c.file.duration).arg(reference).toStdString());
+            if (reference < 0.1) {
+                // The ffmpeg tool gets nothing: a failure, or what could be rescued with the
+                // loss told, never a whole file.
+                EXPECT_TRUE(c.end.Failed || !c.end.LossText.isEmpty());
+                continue;
+            }
+            ASSERT_TRUE(c.end.Finished) << c.end.ErrorText.toStdString();
+            EXPECT_FALSE(c.end.LossText.isEmpty()) << "a damaged file passed as whole";
+            EXPECT_GE(c.file.duration, 0.9 * reference)
+                << c.file.duration << " s where the ffmpeg tool gets " << reference << " s; "
+                << c.end.LossText.toStdString();
+        }
+    }
+}
+
+TEST(DamagedSource, AWholeFileHasNoLoss) {
+    test::TempDir dir;
+    for (const QString& source :
+         {fixtures::h264AacMp4(), fixtures::h264VorbisMkv(), fixtures::mpeg4Mp3Avi(),
+          fixtures::mpeg2Mp2Ps(), fixtures::mpeg2InterlacedTs(), fixtures::audioOnlyMp3(),
+          fixtures::variableRate(), fixtures::sizeChange(), fixtures::surround51(),
+          fixtures::rampMpeg2Ts(), fixtures::rampH264M2ts(), fixtures::rampMpeg4Avi(),
+          fixtures::startAt10s(), fixtures::quietToneWav()}) {
+        SCOPED_TRACE(source.toStdString());
+        // Whole, and from a start within, where the decoders first meet packets they cannot
+        // start from.
+        for (const int64_t start : {kUnsetTime, int64_t(1300000)}) {
+            const Converted c = convert(
+                source,
+                dir.file(QStringLiteral("%1 %2.mkv").arg(QFileInfo(source).fileName()).arg(start)),
+                start);
+            ASSERT_TRUE(c.end.Finished) << c.end.ErrorText.toStdString();
+            EXPECT_TRUE(c.end.LossText.isEmpty()) << start << ": " << c.end.LossText.toStdString();
+            EXPECT_EQ(c.end.MissingTime, 0);
+        }
+    }
 }
 
 TEST(DamagedSource, TimeStampJumpsOfProgramStreamsAreFoldedAway) {

@@ -293,6 +293,47 @@ QString shippedSettingsCopy(const test::TempDir& dir) {
     return settings;
 }
 
+// A file cut in the middle gives what it holds with a warning naming the shortfall; the exit
+// status says success unless --strict asks otherwise, in both modes.
+TEST(CommandLineDamaged, ACutFileIsConvertedWithAWarningAndStrictMakesItAFailure) {
+    test::TempDir dir;
+    for (const bool strict : {false, true}) {
+        SCOPED_TRACE(strict ? "--strict" : "default");
+        const QString output = dir.file(strict ? "strict.mkv" : "out.mkv");
+        QStringList args{"-q", "-i", fixtures::truncatedMp4(), "-o", output};
+        if (strict) {
+            args << "--strict";
+        }
+        const Result r = quarnconvert(args);
+        EXPECT_EQ(r.exitCode, strict ? 1 : 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("was converted with losses: 'truncated.mp4' ends after"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("s are missing")) << r.err.toStdString();
+        const test::ProbedFile converted = test::ffprobe(output);
+        ASSERT_TRUE(converted.ok) << converted.error.toStdString();
+        EXPECT_GT(converted.duration, 1.0);
+    }
+    const QString settings = shippedSettingsCopy(dir);
+    ASSERT_FALSE(settings.isEmpty());
+    for (const bool strict : {false, true}) {
+        SCOPED_TRACE(strict ? "profile --strict" : "profile");
+        QStringList args{"--profile",    "103",
+                         "--settings",   settings,
+                         "--output-dir", dir.file(strict ? "strict" : "out"),
+                         "-q",           fixtures::truncatedMp4()};
+        if (strict) {
+            args.insert(0, "--strict");
+        }
+        QProcess p;
+        p.start(kProgram, args);
+        const Result r = finish(p);
+        EXPECT_EQ(r.exitCode, strict ? 1 : 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("truncated.mp4 was converted with losses: "))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.out.trimmed().isEmpty());
+    }
+}
+
 TEST(CommandLineProfileBatch, FilesThatCannotBeOpenedAreSkippedAndTheOthersConverted) {
     test::TempDir dir;
     const QString settings = shippedSettingsCopy(dir);

@@ -28,6 +28,8 @@ CommandLine parseCommandLine(const QStringList& args) {
             cl.overwrite = true;
         } else if (a == "--keep-partial") {
             cl.keepPartial = true;
+        } else if (a == "--strict") {
+            cl.strict = true;
         } else if (a == "-i") {
             if (!value(&cl.input.FileName)) {
                 return fail(QStringLiteral("-i needs a file name"));
@@ -78,7 +80,8 @@ CommandLine parseCommandLine(const QStringList& args) {
 
 QString usageText() {
     return QStringLiteral(
-        "usage: quarnconvert -i INPUT -o OUTPUT [--set name=value ...] [-y] [--keep-partial] [-q]\n"
+        "usage: quarnconvert -i INPUT -o OUTPUT [--set name=value ...] [-y] [--keep-partial]\n"
+        "                    [--strict] [-q]\n"
         "\n"
         "Converts INPUT into OUTPUT. The container follows OUTPUT's extension unless f= is set.\n"
         "The file is written under a hidden temporary name beside OUTPUT and gets its name only\n"
@@ -87,6 +90,8 @@ QString usageText() {
         "                      converting); OUTPUT that is INPUT itself is always refused\n"
         "  --keep-partial      Ctrl-C or SIGTERM stops and keeps what was converted so far\n"
         "                      under OUTPUT (without it a stopped run leaves no file)\n"
+        "  --strict            exit with status 1 when INPUT is damaged and only part of it\n"
+        "                      could be converted (the part is still written to OUTPUT)\n"
         "Names for --set:\n"
         "  f acodec vcodec vpre an vn sn vol ac ar ab r vb s aspect vf\n"
         "  croptop cropbottom cropleft cropright target (vcd|svcd|dvd) norm (auto|pal|ntsc)\n"
@@ -96,8 +101,10 @@ QString usageText() {
         "  format=NAME         force the input format\n"
         "  ext=NAME=VALUE      an input option (vn=1 drops the input's video)\n"
         "Bit rates are in bits per second, vol 256 = unchanged.\n"
-        "Exit status: 0 converted, 1 the conversion failed or was stopped, 2 usage error or an\n"
-        "OUTPUT that must not be written.\n");
+        "A damaged INPUT is converted as far as it can be read and decoded, with a warning\n"
+        "naming what was lost.\n"
+        "Exit status: 0 converted (also with losses, unless --strict), 1 the conversion failed\n"
+        "or was stopped, 2 usage error or an OUTPUT that must not be written.\n");
 }
 
 void endStoppedRun(int status) {

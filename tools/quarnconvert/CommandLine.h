@@ -14,6 +14,7 @@ struct CommandLine {
     bool quiet = false;
     bool overwrite = false;   // -y: an existing output may be replaced
     bool keepPartial = false; // a stopped run keeps what was converted so far
+    bool strict = false;      // a file converted with losses exits with status 1
     QString error;            // non-empty: a usage error (exit code 2)
     TInputOptions input;
     TOutputOptions output;
@@ -21,7 +22,7 @@ struct CommandLine {
 };
 
 // args: the arguments without the program name.
-//   -i INPUT -o OUTPUT [--set name=value ...] [-y] [--keep-partial] [-q] [-h]
+//   -i INPUT -o OUTPUT [--set name=value ...] [-y] [--keep-partial] [--strict] [-q] [-h]
 CommandLine parseCommandLine(const QStringList& args);
 
 QString usageText();

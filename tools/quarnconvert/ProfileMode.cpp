@@ -52,7 +52,7 @@ QString profileUsageText() {
         "usage: quarnconvert --profile CODE [--settings FILE] [--output-dir DIR]\n"
         "                    [--trim-start S] [--trim-length S] [--crop T,L,B,R]\n"
         "                    [--zoom full|lbox|pan|center] [--set paraName=value ...]\n"
-        "                    [--jobs N|auto] [--print-options] [-q] [--] FILES...\n"
+        "                    [--jobs N|auto] [--print-options] [--strict] [-q] [--] FILES...\n"
         "\n"
         "Converts FILES with the catalogue profile CODE and the choices stored for it in the\n"
         "settings file (default: the program's own), exactly as the window's Start does.\n"
@@ -61,8 +61,10 @@ QString profileUsageText() {
         "--set overrides a stored choice for this run only; --print-options prints the option\n"
         "sets of each file as one JSON object per line and converts nothing. The names of the\n"
         "converted files are printed on stdout. A file that cannot be opened is named and\n"
-        "skipped, the others are converted, and the exit status is then 1. Everything after\n"
-        "\"--\" is a file, also when it begins with \"-\".\n");
+        "skipped, the others are converted, and the exit status is then 1. A damaged file is\n"
+        "converted as far as it can be read and decoded, with a warning naming what was lost;\n"
+        "--strict makes the exit status 1 then. Everything after \"--\" is a file, also when it\n"
+        "begins with \"-\".\n");
 }
 
 ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
@@ -138,6 +140,8 @@ ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
             cl.printOptions = true;
         } else if (a == QLatin1String("-q")) {
             cl.quiet = true;
+        } else if (a == QLatin1String("--strict")) {
+            cl.strict = true;
         } else if (a.startsWith(QLatin1String("-"))) {
             return fail(QStringLiteral("unknown option %1").arg(a));
         } else {
@@ -192,6 +196,7 @@ int runProfileMode(const ProfileCommandLine& cl) {
     QList<PlannedTask> tasks;
     QSet<QString> taken;
     int failures = 0;
+    int lossy = 0;
     if (!cl.zoom.isEmpty()) {
         ini.writeString(section, QStringLiteral("paraZoom"), cl.zoom);
     }
@@ -255,6 +260,12 @@ int runProfileMode(const ProfileCommandLine& cl) {
             }
             if (finished) {
                 out << output << "\n";
+                // A finished file with an error text was converted with losses.
+                if (!error.isEmpty()) {
+                    ++lossy;
+                    err << "quarnconvert: warning: " << cl.files[row]
+                        << " was converted with losses: " << error << "\n";
+                }
             } else {
                 ++failures;
                 err << "quarnconvert: " << cl.files[row] << ": "
@@ -289,7 +300,7 @@ int runProfileMode(const ProfileCommandLine& cl) {
         err.flush();
         endStoppedRun(failures ? 1 : 0);
     }
-    return failures ? 1 : 0;
+    return failures || (cl.strict && lossy) ? 1 : 0;
 }
 
 } // namespace quarn::cli

@@ -26,6 +26,7 @@ struct ProfileCommandLine {
     int jobs = 1; // files converted at once; 0 = automatic (see simultaneousTaskCount)
     bool printOptions = false;
     bool quiet = false;
+    bool strict = false; // a file converted with losses makes the exit status 1
     QStringList files;
 };
 
@@ -33,7 +34,8 @@ bool isProfileMode(const QStringList& args);
 QString profileUsageText();
 ProfileCommandLine parseProfileCommandLine(const QStringList& args);
 
-// Runs the mode; returns the exit code (0 all converted, 1 a file failed, 2 usage).
+// Runs the mode; returns the exit code (0 all converted, 1 a file failed or, with --strict,
+// was converted with losses, 2 usage).
 int runProfileMode(const ProfileCommandLine& cl);
 
 } // namespace quarn::cli

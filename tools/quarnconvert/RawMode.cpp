@@ -113,6 +113,11 @@ int runRawMode(CommandLine& cl, const EditSettings& edits) {
             << cl.output.FileName << "\"\n";
         return 1;
     }
+    if (!end.LossText.isEmpty()) {
+        err << "quarnconvert: warning: " << cl.input.FileName
+            << " was converted with losses: " << end.LossText << "\n";
+        return cl.strict ? 1 : 0;
+    }
     if (!cl.quiet) {
         err << "done in " << QString::number(clock.elapsed() / 1000.0, 'f', 2) << " s\n";
     }

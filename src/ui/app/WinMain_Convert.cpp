@@ -71,6 +71,7 @@ void TfrmMain::Start() {
         model->setOutcome(row, RowOutcome::None);
     }
     m_failures.clear();
+    m_losses.clear();
     m_taskPercent.clear();
 
     // A file that cannot be set up (gone, unreadable, refused by the profile) fails its own
@@ -125,8 +126,8 @@ void TfrmMain::Start() {
     setWindowTitle(m_titleBeforeBatch);
     // A shut-down under way is not held up by a box nobody may be there to close, nor is a
     // window that is closing.
-    if (!m_failures.isEmpty() && !m_shutDownStarted && isVisible()) {
-        dialogs().warning(this, failedFilesSummary(m_failures));
+    if ((!m_failures.isEmpty() || !m_losses.isEmpty()) && !m_shutDownStarted && isVisible()) {
+        dialogs().warning(this, failedFilesSummary(m_failures, m_losses));
     }
 }
 
@@ -214,7 +215,13 @@ void TfrmMain::onTaskEnded(int task, int row, TaskState state, const QString& er
     default:
         break;
     }
-    model->setOutcome(row, RowOutcome::Finished);
+    // A finished task's error text tells what a damaged source lost.
+    if (errorText.isEmpty()) {
+        model->setOutcome(row, RowOutcome::Finished);
+    } else {
+        model->setOutcome(row, RowOutcome::WithLosses, errorText);
+        m_losses.append({model->row(row).caption, errorText});
+    }
     model->setText(row, ColDestination, QFileInfo(outputFile).fileName());
     if (TlvFilesRecord* record = model->record(row)) {
         record->OutputFile = outputFile;

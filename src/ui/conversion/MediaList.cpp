@@ -14,7 +14,8 @@ namespace {
 
 // The "Progress" cell of a row whose conversion has ended (or whose file is missing).
 QString outcomeText(RowOutcome outcome) {
-    static const char* texts[] = {"", "100%", "Failed", "Stopped", "Not converted", "Missing"};
+    static const char* texts[] = {
+        "", "100%", "Failed", "Stopped", "Not converted", "Missing", "Converted with losses"};
     return QString::fromLatin1(texts[int(outcome)]);
 }
 
@@ -41,8 +42,7 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const {
     if (role == RowOutcomeRole) {
         return int(r.outcome);
     }
-    if (role == Qt::ToolTipRole &&
-        (r.outcome == RowOutcome::Failed || r.outcome == RowOutcome::Missing)) {
+    if (role == Qt::ToolTipRole && !r.errorText.isEmpty()) {
         return r.errorText;
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
@@ -149,8 +149,10 @@ void MediaListModel::setOutcome(int row, RowOutcome outcome, const QString& erro
     }
     MediaRow& r = m_rows[size_t(row)];
     r.outcome = outcome;
-    r.errorText =
-        outcome == RowOutcome::Failed || outcome == RowOutcome::Missing ? errorText : QString();
+    r.errorText = outcome == RowOutcome::Failed || outcome == RowOutcome::Missing ||
+                          outcome == RowOutcome::WithLosses
+                      ? errorText
+                      : QString();
     r.progress = outcomeText(outcome);
     emit dataChanged(index(row, 0), index(row, ColCount - 1));
     emit listChanged();
@@ -247,6 +249,10 @@ QColor failedTint() {
     return QColor(0xF8, 0xD4, 0xD4);
 }
 
+QColor lossTint() {
+    return QColor(0xFB, 0xEB, 0xC4);
+}
+
 void MediaListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
     const auto* view = qobject_cast<const QTreeView*>(option.widget);
@@ -266,12 +272,14 @@ void MediaListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     if (selected) {
         background = focused ? QColor(0xB9, 0xCC, 0xEC) : QColor(0xE5, 0xEC, 0xF8);
     }
-    const bool failed = index.column() == ColProgress &&
-                        index.data(RowOutcomeRole).toInt() == int(RowOutcome::Failed);
+    const int outcome = index.data(RowOutcomeRole).toInt();
+    const bool tinted = index.column() == ColProgress && (outcome == int(RowOutcome::Failed) ||
+                                                          outcome == int(RowOutcome::WithLosses));
     p->save();
     p->fillRect(fill, background);
-    if (failed) {
-        p->fillRect(fill.adjusted(1, 1, -1, -1), failedTint());
+    if (tinted) {
+        p->fillRect(fill.adjusted(1, 1, -1, -1),
+                    outcome == int(RowOutcome::Failed) ? failedTint() : lossTint());
     }
 
     QRect textRect = option.rect;
@@ -289,7 +297,7 @@ void MediaListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         textRect.setLeft(r.left() + 18);
     }
     textRect.adjust(3, 0, -3, 0);
-    p->setPen(failed ? skinColors(currentSkin()).text : QColor(Qt::black));
+    p->setPen(tinted ? skinColors(currentSkin()).text : QColor(Qt::black));
     const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
                                                        Qt::ElideRight, textRect.width());
     p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);

@@ -282,8 +282,9 @@ TEST_F(ConversionTest, CancelClosesAtOnceAndTheStoppedTaskEndsLater) {
 }
 
 TEST_F(ConversionTest, FailingLastTaskGetsNoEndActions) {
-    // The cut file opens (its header is whole) and fails part-way through its conversion.
-    add({fixtures::mpeg4Mp3Avi(), fixtures::truncatedMp4()});
+    // The garbled file opens (its container is whole) and fails in its conversion: nothing of
+    // it decodes.
+    add({fixtures::mpeg4Mp3Avi(), fixtures::garbledMkv()});
     ASSERT_EQ(model()->rowCount(), 2);
     QList<bool> failed;
     QObject::connect(window->runControl(), &RunControl::taskEnded,
@@ -296,6 +297,20 @@ TEST_F(ConversionTest, FailingLastTaskGetsNoEndActions) {
     EXPECT_TRUE(openedFolders.isEmpty());
     // No half-written file under any name.
     EXPECT_EQ(outputs(), QStringList({"mpeg4_mp3_(new).mp4"}));
+}
+
+TEST_F(ConversionTest, ACutFileIsConvertedWithLossesAndTheRowSaysWhatWasLost) {
+    add({fixtures::truncatedMp4()});
+    window->Start();
+    EXPECT_EQ(model()->row(0).progress, "Converted with losses");
+    EXPECT_EQ(model()->row(0).outcome, RowOutcome::WithLosses);
+    const QString lost = model()->row(0).errorText;
+    EXPECT_TRUE(lost.contains("'truncated.mp4' ends after")) << lost.toStdString();
+    EXPECT_TRUE(lost.contains("s are missing")) << lost.toStdString();
+    EXPECT_EQ(model()->index(0, ColProgress).data(Qt::ToolTipRole).toString(), lost);
+    EXPECT_EQ(outputs(), QStringList({"truncated_(new).mp4"}));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, "1 file was converted with losses:\n\ntruncated.mp4: " + lost);
 }
 
 TEST_F(ConversionTest, FailedRowsSayWhyAndTheBatchEndsWithASummary) {
