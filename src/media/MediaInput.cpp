@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -71,6 +73,13 @@ InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat, D
         return {};
     }
     InputFormatPtr ic(raw);
+    // A decoder that finds the declared picture size impossible (65535×65535) sets it to 0×0
+    // during the analysis; the size the headers declare is kept, so a conversion can refuse it
+    // by name instead of failing on a picture of no size.
+    std::vector<std::pair<int, int>> declared;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        declared.emplace_back(ic->streams[i]->codecpar->width, ic->streams[i]->codecpar->height);
+    }
     ret = avformat_find_stream_info(ic.get(), nullptr);
     if (ret < 0) {
         if (error) {
@@ -84,6 +93,13 @@ InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat, D
             *error = fileName + QStringLiteral(": the file holds no streams");
         }
         return {};
+    }
+    for (size_t i = 0; i < declared.size() && i < ic->nb_streams; ++i) {
+        AVCodecParameters* par = ic->streams[i]->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && par->width == 0 && par->height == 0) {
+            par->width = declared[i].first;
+            par->height = declared[i].second;
+        }
     }
     return ic;
 }

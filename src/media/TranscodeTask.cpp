@@ -7,6 +7,7 @@
 #include "media/FrameConvert.h"
 #include "media/KeyframeSeek.h"
 #include "media/MediaInput.h"
+#include "media/PictureMemory.h"
 #include "media/SourceStamps.h"
 #include "media/StreamSetup.h"
 
@@ -20,6 +21,7 @@ extern "C" {
 
 #include <chrono>
 #include <deque>
+#include <thread>
 
 namespace quarn {
 
@@ -213,7 +215,33 @@ struct TranscodeTask::Impl {
               QStringLiteral("Cannot open the %1 decoder").arg(codec->name));
     }
 
+    // Before a frame is decoded: the pictures the source declares, as the decoder, the filters
+    // and the encoder hold them, must fit in the memory this process can take.
+    void checkPictureMemory() const {
+        const AVCodecParameters* par = video.in->codecpar;
+        const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+        PictureLoad load;
+        load.sourceWidth = par->width;
+        load.sourceHeight = par->height;
+        load.sourceBytesPerPixel = par->format >= 0 ? bytesPerPixel(par->format) : 1.5;
+        load.outputWidth =
+            plan.width > 0 ? plan.width : par->width - plan.cropLeft - plan.cropRight;
+        load.outputHeight =
+            plan.height > 0 ? plan.height : par->height - plan.cropTop - plan.cropBottom;
+        load.outputBytesPerPixel =
+            plan.pixelFormat != AV_PIX_FMT_NONE ? bytesPerPixel(plan.pixelFormat) : 1.5;
+        load.decoderFrames = decoderHeldFrames(threads);
+        load.encoderFrames = encoderHeldFrames(plan.videoCodec->name, threads);
+        load.hook = plan.hook && bool(cb.hook);
+        const QString problem = pictureMemoryProblem(load, availableMemory());
+        if (!problem.isEmpty()) {
+            throw FFmpegException(
+                QStringLiteral("'%1': %2").arg(QFileInfo(input.FileName).fileName(), problem));
+        }
+    }
+
     void setUpVideo() {
+        checkPictureMemory();
         openDecoder(video);
         VideoEncoderSetup setup = planVideo(plan, ic.get(), video.in, video.dec.get(), limit);
         VideoSourceParams& src = videoSource;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -272,6 +273,82 @@ TEST(CommandLineDamaged, SourcesWithNothingDecodableFail) {
         EXPECT_FALSE(QFileInfo::exists(output)) << c.output;
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A small AVI made by the ffmpeg tool whose headers are patched to declare width × height.
+QString aviDeclaring(const test::TempDir& dir, uint32_t width, uint32_t height) {
+    const QString made = dir.file("small.avi");
+    run("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                   "testsrc=s=160x120:r=10:d=1", "-c:v", "msvideo1", made});
+    QByteArray b = bytes(made);
+    auto put = [&b](qsizetype at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            b[at + i] = char(v >> (8 * i));
+        }
+    };
+    const qsizetype avih = b.indexOf("avih"); // dwWidth and dwHeight after eight fields
+    const qsizetype strf = b.indexOf("strf"); // biWidth and biHeight after biSize
+    if (avih < 0 || strf < 0) {
+        return {};
+    }
+    put(avih + 8 + 32, width);
+    put(avih + 8 + 36, height);
+    put(strf + 8 + 4, width);
+    put(strf + 8 + 8, height);
+    const QString patched = dir.file(QStringLiteral("declares_%1x%2.avi").arg(width).arg(height));
+    write(patched, b);
+    return patched;
+}
+
+// Headers that declare a picture far larger than the file's content are refused before a frame
+// is decoded, with the size named, while a real 4K picture converts. The runs get a 3 GiB data
+// limit, as a smaller machine would have.
+TEST(CommandLineDamaged, DeclaredPictureSizesBeyondMemoryAreRefused) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit a data limit";
+#endif
+    test::TempDir dir;
+    const QString real4k = dir.file("real_4k.mkv");
+    ASSERT_EQ(run("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                             "testsrc2=s=3840x2160:r=5:d=1", "-c:v", "mpeg4", real4k})
+                  .exitCode,
+              0);
+    const struct {
+        QString source;
+        QStringList extra;
+        const char* says; // null: converts
+    } cases[] = {
+        {real4k, {"--set", "vcodec=mpeg4"}, nullptr},
+        {aviDeclaring(dir, 16000, 16000), {}, "The picture is 16000×16000: converting it needs"},
+        {aviDeclaring(dir, 65535, 65535), {}, "The picture is 65535×65535: converting it needs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        ASSERT_FALSE(c.source.isEmpty());
+        const QString output = c.source + ".out.mkv";
+        QProcess p;
+        p.setChildProcessModifier([] {
+            const rlimit limit{3ull << 30, 3ull << 30};
+            setrlimit(RLIMIT_DATA, &limit);
+        });
+        p.start(kProgram, QStringList{"-q", "-i", c.source, "-o", output} + c.extra);
+        const Result r = finish(p);
+        if (!c.says) {
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            const test::ProbedFile converted = test::ffprobe(output);
+            ASSERT_NE(converted.first("video"), nullptr) << converted.error.toStdString();
+            EXPECT_EQ(converted.first("video")->width, 3840);
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(output));
+    }
+    // The largest of the runs (and of the ffmpeg tool's) stayed far below the declared sizes.
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    RecordProperty("children_peak_kb", int(usage.ru_maxrss));
+    EXPECT_LT(usage.ru_maxrss, 1024 * 1024) << usage.ru_maxrss << " kB";
 }
 
 TEST(CommandLineDamaged, NamedPipeIsRefusedAtOnce) {
