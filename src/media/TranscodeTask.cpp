@@ -751,10 +751,10 @@ struct TranscodeTask::Impl {
     TaskLosses losses() const {
         TaskLosses out;
         QStringList parts;
-        const QString name = QFileInfo(input.FileName).fileName();
+        // The text follows the file's name wherever it is shown: it does not repeat it.
         if (damage.declared > 0) {
-            parts << QStringLiteral("'%1' ends after %2 s although it declares %3 s")
-                         .arg(name, seconds(readUpTo), seconds(damage.declared));
+            parts << QStringLiteral("the file ends after %1 s although it declares %2 s")
+                         .arg(seconds(readUpTo), seconds(damage.declared));
             out.missingTime = damage.declared - readUpTo;
         }
         if (!damage.readError.isEmpty()) {

@@ -91,7 +91,7 @@ TEST(ListFile, EveryFieldOfEveryRowComesBackInOrder) {
     ListEntry lossy = plain;
     lossy.record.SourceFile = QStringLiteral("/videos/d.mp4");
     lossy.outcome = RowOutcome::WithLosses;
-    lossy.errorText = QStringLiteral("'d.mp4' ends after 13.2 s although it declares 15.2 s.");
+    lossy.errorText = QStringLiteral("The file ends after 13.2 s although it declares 15.2 s.");
     const QList<ListEntry> rows{fullEntry(), plain, converting, lossy};
 
     test::TempDir dir;

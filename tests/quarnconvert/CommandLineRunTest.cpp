@@ -383,7 +383,7 @@ TEST(CommandLineDamaged, ACutFileIsConvertedWithAWarningAndStrictMakesItAFailure
         }
         const Result r = quarnconvert(args);
         EXPECT_EQ(r.exitCode, strict ? 1 : 0) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains("was converted with losses: 'truncated.mp4' ends after"))
+        EXPECT_TRUE(r.err.contains("truncated.mp4 was converted with losses: The file ends after"))
             << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("s are missing")) << r.err.toStdString();
         const test::ProbedFile converted = test::ffprobe(output);

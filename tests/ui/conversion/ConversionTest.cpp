@@ -305,7 +305,7 @@ TEST_F(ConversionTest, ACutFileIsConvertedWithLossesAndTheRowSaysWhatWasLost) {
     EXPECT_EQ(model()->row(0).progress, "Converted with losses");
     EXPECT_EQ(model()->row(0).outcome, RowOutcome::WithLosses);
     const QString lost = model()->row(0).errorText;
-    EXPECT_TRUE(lost.contains("'truncated.mp4' ends after")) << lost.toStdString();
+    EXPECT_TRUE(lost.startsWith("The file ends after 1.")) << lost.toStdString();
     EXPECT_TRUE(lost.contains("s are missing")) << lost.toStdString();
     EXPECT_EQ(model()->index(0, ColProgress).data(Qt::ToolTipRole).toString(), lost);
     EXPECT_EQ(outputs(), QStringList({"truncated_(new).mp4"}));
