@@ -105,6 +105,8 @@ QJsonObject recordToJson(const TlvFilesRecord& r) {
     o.insert("exposure", r.Exposure);
     o.insert("processText", r.ProcessText);
     o.insert("processImage", r.ProcessImage);
+    o.insert("audioTracks", r.AudioTracks);
+    o.insert("subtitleTracks", r.SubtitleTracks);
     return o;
 }
 
@@ -155,6 +157,8 @@ bool recordFromJson(const QJsonObject& o, TlvFilesRecord& r) {
     in.number("exposure", r.Exposure);
     in.flag("processText", r.ProcessText);
     in.flag("processImage", r.ProcessImage);
+    in.text("audioTracks", r.AudioTracks);
+    in.text("subtitleTracks", r.SubtitleTracks);
     return ok && !r.SourceFile.isEmpty();
 }
 

@@ -8,6 +8,8 @@
 #include "core/IniFile.h"
 #include "media/TFFmpegVCL.h"
 
+#include <QJsonArray>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -95,7 +97,13 @@ QJsonObject plannedTaskJson(const PlannedTask& t) {
                                                     : QStringLiteral("auto");
     }
     flag("CustomHook", o.CustomHook);
-    return QJsonObject{{"input", in}, {"output", out}};
+    text("audioTracks", o.audioTracks);
+    text("subtitleTracks", o.subtitleTracks);
+    QJsonObject all{{"input", in}, {"output", out}};
+    if (!t.mapping.isEmpty()) {
+        all["mapping"] = QJsonArray::fromStringList(t.mapping);
+    }
+    return all;
 }
 
 int simultaneousTaskCount(int setting, int cores, const QList<PlannedTask>& tasks) {
@@ -158,6 +166,9 @@ PlannedTask RunControl::planTask(int row, TlvFilesRecord& job, QSet<QString>& ta
     }
     t.hook = hasEdits(job);
     t.output.CustomHook = t.hook;
+    t.output.audioTracks = job.AudioTracks;
+    t.output.subtitleTracks = job.SubtitleTracks;
+    t.mapping = probe.TrackMapping(t.output, t.input);
     t.length = lengthToConvert(probe.FileStreamInfo().Duration, t.input.StartOffset,
                                t.input.DurationLimit);
     t.sourceHasVideo = probe.VideoStreamCount() > 0;

@@ -37,10 +37,13 @@ struct PlannedTask {
     int64_t length = 0; // source time to convert, microseconds; 0 = unknown
     bool sourceHasVideo = true;
     bool sourceHasAudio = true;
+    // What the output will hold, stream by stream (TAVProbe::TrackMapping).
+    QStringList mapping;
 };
 
 // The option sets of a planned task as one JSON object: "input" and "output" hold the fields
-// under the names of the option sets, unset fields left out.
+// under the names of the option sets, unset fields left out; "mapping" what the output will
+// hold, stream by stream.
 QJsonObject plannedTaskJson(const PlannedTask& task);
 
 // "p%" of a progress event: CurrentTime × 100 div TotalTime, kept within 0..100; 0 when the

@@ -22,6 +22,10 @@ struct TlvFilesRecord : JobEdits {
     QString ZoomMode = QStringLiteral("lbox"); // "full", "lbox", "pan" or "center"
     int CropTop = 0, CropLeft = 0, CropBottom = 0, CropRight = 0; // source pixels, even
     int PreviewCropTop = 0, PreviewCropLeft = 0, PreviewCropBottom = 0, PreviewCropRight = 0;
+    // The sound and subtitle tracks the output keeps: "all", "first" / "none", or numbers
+    // from 1 ("1,3"); empty = every track where the container holds several.
+    QString AudioTracks;
+    QString SubtitleTracks;
 };
 
 } // namespace quarn

@@ -40,6 +40,10 @@ struct TOutputOptions {
     QString vpre;
     bool vn = false;
     bool sn = false;
+    // The sound and subtitle tracks kept (see TrackChoice.h): "all", "first" / "none", or
+    // numbers from 1 ("1,3"); empty = every track where the container holds several.
+    QString audioTracks;
+    QString subtitleTracks;
     QString r;       // frame rate text, e.g. "29.97", "25", "30000/1001"
     int64_t vb = -1; // bits per second
     QString s;       // "WxH"

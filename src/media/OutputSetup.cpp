@@ -4,6 +4,7 @@
 #include "media/MediaInput.h"
 #include "media/Presets.h"
 #include "media/Targets.h"
+#include "media/TrackChoice.h"
 
 extern "C" {
 #include <libavutil/parseutils.h>
@@ -12,6 +13,8 @@ extern "C" {
 
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <cstring>
 
 namespace quarn {
 
@@ -104,7 +107,115 @@ int positive(int v) {
     return v > 0 ? v : 0;
 }
 
+// The containers that hold several sound tracks, text subtitles and chapters.
+bool holdsSeveralTracks(const AVOutputFormat* format) {
+    for (const char* name : {"matroska", "webm", "mp4", "mov", "ipod"}) {
+        if (std::strcmp(format->name, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<SourceTrack> sourceTracks(const AVFormatContext* input, AVMediaType type) {
+    QList<SourceTrack> tracks;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* st = input->streams[i];
+        if (st->codecpar->codec_type == type && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            tracks << SourceTrack{int(i), (st->disposition & AV_DISPOSITION_DEFAULT) != 0};
+        }
+    }
+    return tracks;
+}
+
+bool containerTakes(const AVOutputFormat* format, AVCodecID codec) {
+    return avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+// The text subtitle format the container keeps: its own default, else the first it takes.
+AVCodecID containerTextFormat(const AVOutputFormat* format) {
+    if (format->subtitle_codec != AV_CODEC_ID_NONE &&
+        containerTakes(format, format->subtitle_codec)) {
+        return format->subtitle_codec;
+    }
+    for (AVCodecID id :
+         {AV_CODEC_ID_MOV_TEXT, AV_CODEC_ID_SUBRIP, AV_CODEC_ID_ASS, AV_CODEC_ID_WEBVTT}) {
+        if (containerTakes(format, id)) {
+            return id;
+        }
+    }
+    return AV_CODEC_ID_NONE;
+}
+
+// The subtitle tracks the output keeps, each copied when the container takes its format, a
+// text subtitle otherwise converted to the container's own text format; the others are left
+// out.
+QList<OutputPlan::Subtitle> chooseSubtitles(const AVFormatContext* input,
+                                            const AVOutputFormat* format, const QString& choice) {
+    const TrackSelection selection = parseTrackSelection(choice, TrackKind::Subtitle);
+    if (!selection.error.isEmpty()) {
+        throw FFmpegException(selection.error);
+    }
+    const bool several = holdsSeveralTracks(format);
+    QList<OutputPlan::Subtitle> kept;
+    for (int index : chooseTracks(sourceTracks(input, AVMEDIA_TYPE_SUBTITLE), selection,
+                                  TrackKind::Subtitle, several)) {
+        const AVCodecID id = input->streams[index]->codecpar->codec_id;
+        const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
+        const AVCodecID text = containerTextFormat(format);
+        if (containerTakes(format, id)) {
+            kept << OutputPlan::Subtitle{index, nullptr};
+        } else if (desc && (desc->props & AV_CODEC_PROP_TEXT_SUB) && text != AV_CODEC_ID_NONE) {
+            if (const AVCodec* encoder = avcodec_find_encoder(text)) {
+                kept << OutputPlan::Subtitle{index, encoder};
+            }
+        }
+    }
+    return kept;
+}
+
 } // namespace
+
+QStringList trackMapping(const TOutputOptions& out, const TInputOptions& in,
+                         const AVFormatContext* input) {
+    OutputPlan plan;
+    try {
+        plan = resolveOutput(out, in, input);
+    } catch (const FFmpegException& e) {
+        return {QString::fromUtf8(e.what())};
+    }
+    const auto line = [input](int index, const QString& to) {
+        const AVStream* st = input->streams[index];
+        QString text = QStringLiteral("#%1 %2").arg(index).arg(
+            QString::fromUtf8(av_get_media_type_string(st->codecpar->codec_type)));
+        for (const char* key : {"language", "title"}) {
+            if (const AVDictionaryEntry* e = av_dict_get(st->metadata, key, nullptr, 0)) {
+                const QString value = QString::fromUtf8(e->value);
+                text += QLatin1Char(' ') + (std::strcmp(key, "title") == 0
+                                                ? QLatin1Char('"') + value + QLatin1Char('"')
+                                                : value);
+            }
+        }
+        return text + QStringLiteral(" -> ") + to;
+    };
+    QStringList lines;
+    if (plan.videoStream >= 0) {
+        lines << line(plan.videoStream, QString::fromUtf8(plan.videoCodec->name));
+    }
+    if (plan.audioStream >= 0) {
+        for (int index : QList<int>{plan.audioStream} + plan.moreAudioStreams) {
+            lines << line(index, QString::fromUtf8(plan.audioCodec->name));
+        }
+    }
+    for (const OutputPlan::Subtitle& s : plan.subtitles) {
+        lines << line(s.stream,
+                      s.encoder ? QString::fromUtf8(s.encoder->name) : QStringLiteral("copied"));
+    }
+    if (plan.chapters) {
+        lines << QStringLiteral("%1 chapters").arg(input->nb_chapters);
+    }
+    return lines;
+}
 
 OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
                          const AVFormatContext* input) {
@@ -206,9 +317,23 @@ OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
                               ? defaultEncoder(plan.format, out.FileName, AVMEDIA_TYPE_AUDIO)
                               : findEncoder(acodec, AVMEDIA_TYPE_AUDIO);
         if (plan.audioCodec) {
-            plan.audioStream = audioIndex;
+            // Every sound track where the container holds several, else the default one.
+            const TrackSelection selection = parseTrackSelection(out.audioTracks, TrackKind::Audio);
+            if (!selection.error.isEmpty()) {
+                throw FFmpegException(selection.error);
+            }
+            const QList<int> kept = chooseTracks(sourceTracks(input, AVMEDIA_TYPE_AUDIO), selection,
+                                                 TrackKind::Audio, holdsSeveralTracks(plan.format));
+            if (!kept.isEmpty()) {
+                plan.audioStream = kept.first();
+                plan.moreAudioStreams = kept.mid(1);
+            }
         }
     }
+    if (!out.sn && !extras.sn && (plan.videoStream >= 0 || plan.audioStream >= 0)) {
+        plan.subtitles = chooseSubtitles(input, plan.format, out.subtitleTracks);
+    }
+    plan.chapters = input->nb_chapters > 0 && holdsSeveralTracks(plan.format);
     if (plan.videoStream < 0 && plan.audioStream < 0) {
         throw FFmpegException(
             QStringLiteral("Output file '%1' would hold no stream").arg(out.FileName));

@@ -7,6 +7,7 @@
 #include "media/Options.h"
 #include "media/ffwrap.h"
 
+#include <QList>
 #include <QString>
 
 namespace quarn {
@@ -45,12 +46,29 @@ struct OutputPlan {
     ff::Dictionary audioOpts;
     int sampleRate = 0, channels = 0; // 0 = the source's (or the nearest the encoder takes)
     int volume = 256;
+    // Further sound tracks, each converted as the first one is (input stream indexes).
+    QList<int> moreAudioStreams;
+
+    // Subtitle tracks: copied as they are, or a text subtitle converted to the container's
+    // text format by `encoder`.
+    struct Subtitle {
+        int stream = -1;
+        const AVCodec* encoder = nullptr; // null = copied
+    };
+    QList<Subtitle> subtitles;
+    bool chapters = false; // the source's chapters (and their names) are kept
 
     ff::Dictionary muxOpts;
 };
 
 // input: the analysed source (the task's probe). Throws FFmpegException.
 OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
+                         const AVFormatContext* input);
+
+// What the output of `out` will hold, one line per stream in output order, then the chapters:
+// "#0 video -> mpeg4", "#2 audio spa \"Commentary\" -> aac", "#3 subtitle eng -> copied",
+// "2 chapters". The reason instead when the options are refused.
+QStringList trackMapping(const TOutputOptions& out, const TInputOptions& in,
                          const AVFormatContext* input);
 
 } // namespace quarn

@@ -230,6 +230,39 @@ ff::CodecContextPtr openAudioEncoder(const OutputPlan& plan, const AudioEncoderS
     return enc;
 }
 
+namespace {
+
+// The track's language, title and flags (default, forced, commentary, for the hearing or
+// visually impaired) go with it.
+void keepTrackFacts(AVStream* st, const AVStream* in) {
+    for (const char* key : {"language", "title"}) {
+        if (const AVDictionaryEntry* e = av_dict_get(in->metadata, key, nullptr, 0)) {
+            av_dict_set(&st->metadata, key, e->value, 0);
+        }
+    }
+    st->disposition =
+        in->disposition & (AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED | AV_DISPOSITION_COMMENT |
+                           AV_DISPOSITION_HEARING_IMPAIRED | AV_DISPOSITION_VISUAL_IMPAIRED);
+}
+
+} // namespace
+
+AVStream* copyOutputStream(AVFormatContext* oc, const AVStream* in) {
+    AVStream* st = avformat_new_stream(oc, nullptr);
+    if (!st) {
+        throw FFmpegException("Cannot add a stream to the output");
+    }
+    const int ret = avcodec_parameters_copy(st->codecpar, in->codecpar);
+    if (ret < 0) {
+        throw FFmpegException(QStringLiteral("Cannot set up the output stream: ") +
+                              ff::errorText(ret));
+    }
+    st->codecpar->codec_tag = 0; // the output container's own
+    st->time_base = in->time_base;
+    keepTrackFacts(st, in);
+    return st;
+}
+
 AVStream* addOutputStream(AVFormatContext* oc, const AVCodecContext* enc, const AVStream* in) {
     AVStream* st = avformat_new_stream(oc, nullptr);
     if (!st) {
@@ -246,11 +279,7 @@ AVStream* addOutputStream(AVFormatContext* oc, const AVCodecContext* enc, const 
         st->avg_frame_rate = enc->framerate;
         st->r_frame_rate = enc->framerate;
     }
-    for (const char* key : {"language", "title"}) {
-        if (const AVDictionaryEntry* e = av_dict_get(in->metadata, key, nullptr, 0)) {
-            av_dict_set(&st->metadata, key, e->value, 0);
-        }
-    }
+    keepTrackFacts(st, in);
     return st;
 }
 

@@ -41,7 +41,10 @@ ff::CodecContextPtr openVideoEncoder(const OutputPlan& plan, const VideoEncoderS
 ff::CodecContextPtr openAudioEncoder(const OutputPlan& plan, const AudioEncoderSetup& setup,
                                      const AVFormatContext* oc);
 
-// Adds the stream an encoder feeds to the output, with the source stream's language and title.
+// Adds the stream an encoder feeds to the output, with the source stream's language, title and
+// flags (default, forced, ...).
 AVStream* addOutputStream(AVFormatContext* oc, const AVCodecContext* enc, const AVStream* in);
+// Adds a stream whose packets are copied as they are, with the same facts.
+AVStream* copyOutputStream(AVFormatContext* oc, const AVStream* in);
 
 } // namespace quarn

@@ -1,6 +1,7 @@
 #include "media/TAVProbe.h"
 
 #include "media/MediaInput.h"
+#include "media/OutputSetup.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -274,6 +275,37 @@ TAudioStreamInfo TAVProbe::AudioStreamInfo(int index) const {
     const char* fmt = av_get_sample_fmt_name(AVSampleFormat(par->format));
     info.SampleFormat = fmt ? QString::fromUtf8(fmt) : QString();
     return info;
+}
+
+QStringList TAVProbe::TrackMapping(const TOutputOptions& out, const TInputOptions& in) const {
+    return m_ic ? trackMapping(out, in, m_ic.get()) : QStringList();
+}
+
+QList<TTrackInfo> TAVProbe::Tracks(bool audio) const {
+    QList<TTrackInfo> tracks;
+    if (!m_ic) {
+        return tracks;
+    }
+    const AVMediaType type = audio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_SUBTITLE;
+    for (unsigned i = 0; i < m_ic->nb_streams; ++i) {
+        const AVStream* st = m_ic->streams[i];
+        if (st->codecpar->codec_type != type) {
+            continue;
+        }
+        TTrackInfo t;
+        t.Number = int(tracks.size()) + 1;
+        const auto tag = [st](const char* key) {
+            const AVDictionaryEntry* e = av_dict_get(st->metadata, key, nullptr, 0);
+            return e ? QString::fromUtf8(e->value) : QString();
+        };
+        t.Language = tag("language");
+        t.Title = tag("title");
+        t.Codec = QString::fromUtf8(avcodec_get_name(st->codecpar->codec_id));
+        t.IsDefault = st->disposition & AV_DISPOSITION_DEFAULT;
+        t.IsForced = st->disposition & AV_DISPOSITION_FORCED;
+        tracks << t;
+    }
+    return tracks;
 }
 
 } // namespace quarn

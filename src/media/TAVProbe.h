@@ -4,10 +4,13 @@
 // time (the encoder's task probes are only read on the UI thread).
 #pragma once
 
+#include "media/Options.h"
 #include "media/ffwrap.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace quarn {
@@ -57,6 +60,13 @@ struct TAudioStreamInfo {
     QString SampleFormat;
 };
 
+// One sound or subtitle track of a file, as the media information lists it.
+struct TTrackInfo {
+    int Number = 0; // counted from 1 among the file's tracks of its kind
+    QString Language, Title, Codec;
+    bool IsDefault = false, IsForced = false;
+};
+
 class TAVProbe {
 public:
     TAVProbe() = default;
@@ -84,6 +94,13 @@ public:
     TFileStreamInfo FileStreamInfo() const;
     TVideoStreamInfo VideoStreamInfo(int index = -1) const;
     TAudioStreamInfo AudioStreamInfo(int index = -1) const;
+
+    // The loaded file's sound (audio true) or subtitle tracks, in file order.
+    QList<TTrackInfo> Tracks(bool audio) const;
+
+    // What a conversion of the loaded file with these options would write, stream by stream
+    // (see trackMapping); empty when no file is loaded.
+    QStringList TrackMapping(const TOutputOptions& out, const TInputOptions& in) const;
 
     // For the media layer's own use (encoder set-up, player): the analysed context or null.
     const AVFormatContext* context() const { return m_ic.get(); }

@@ -20,8 +20,10 @@ extern "C" {
 #include <QStringList>
 
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <thread>
+#include <vector>
 
 namespace quarn {
 
@@ -64,7 +66,20 @@ struct TranscodeTask::Impl {
 
     ff::InputFormatPtr ic;
     ff::OutputFormatPtr oc;
+    // The picture, the first sound track, and the further sound tracks (each converted as the
+    // first one is); the first two decide the task's length and its end.
     Stream video, audio;
+    std::deque<Stream> moreAudio;
+    // Subtitle tracks: packets copied, or text decoded and encoded in the container's format.
+    struct Subtitles {
+        int inIndex = -1;
+        AVStream* in = nullptr;
+        AVStream* out = nullptr;
+        const AVCodec* encoder = nullptr; // null = copied
+        ff::CodecContextPtr dec, enc;
+    };
+    std::deque<Subtitles> subtitles;
+    ff::PacketPtr subtitlePacket = ff::makePacket();
     ff::FramePtr frame = ff::makeFrame();
     ff::FramePtr filtered = ff::makeFrame();
     ff::PacketPtr packet = ff::makePacket();
@@ -173,8 +188,23 @@ struct TranscodeTask::Impl {
         if (!video.active() && !audio.active()) {
             throw FFmpegException(QStringLiteral("%1: no stream to convert").arg(input.FileName));
         }
+        for (int wanted : plan.moreAudioStreams) {
+            pick(moreAudio.emplace_back(), wanted, AVMEDIA_TYPE_AUDIO);
+            if (!moreAudio.back().active()) {
+                moreAudio.pop_back();
+            }
+        }
+        for (const OutputPlan::Subtitle& wanted : plan.subtitles) {
+            if (wanted.stream >= 0 && wanted.stream < int(ic->nb_streams) &&
+                ic->streams[wanted.stream]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+                Subtitles& t = subtitles.emplace_back();
+                t.inIndex = wanted.stream;
+                t.in = ic->streams[wanted.stream];
+                t.encoder = wanted.encoder;
+            }
+        }
         for (unsigned i = 0; i < ic->nb_streams; ++i) {
-            if (int(i) != video.inIndex && int(i) != audio.inIndex) {
+            if (!streamFor(int(i)) && !subtitlesFor(int(i))) {
                 ic->streams[i]->discard = AVDISCARD_ALL;
             }
         }
@@ -278,27 +308,54 @@ struct TranscodeTask::Impl {
         hookActive = plan.hook && bool(cb.hook);
     }
 
-    void setUpAudio() {
-        openDecoder(audio);
-        AudioEncoderSetup setup = planAudio(plan, audio.dec.get(), limit);
+    // Every converted stream: the picture, then the sound tracks.
+    std::vector<Stream*> allStreams() {
+        std::vector<Stream*> all{&video, &audio};
+        for (Stream& s : moreAudio) {
+            all.push_back(&s);
+        }
+        return all;
+    }
+
+    Stream* streamFor(int inIndex) {
+        for (Stream* s : allStreams()) {
+            if (s->active() && s->inIndex == inIndex) {
+                return s;
+            }
+        }
+        return nullptr;
+    }
+
+    Subtitles* subtitlesFor(int inIndex) {
+        for (Subtitles& t : subtitles) {
+            if (t.inIndex == inIndex) {
+                return &t;
+            }
+        }
+        return nullptr;
+    }
+
+    void setUpAudio(Stream& track) {
+        openDecoder(track);
+        AudioEncoderSetup setup = planAudio(plan, track.dec.get(), limit);
         AudioSourceParams src;
-        src.sampleRate = audio.dec->sample_rate;
-        src.format = audio.dec->sample_fmt;
-        av_channel_layout_copy(&src.layout, &audio.dec->ch_layout);
+        src.sampleRate = track.dec->sample_rate;
+        src.format = track.dec->sample_fmt;
+        av_channel_layout_copy(&src.layout, &track.dec->ch_layout);
         if (src.layout.order == AV_CHANNEL_ORDER_UNSPEC) {
             const int n = src.layout.nb_channels;
             av_channel_layout_uninit(&src.layout);
             av_channel_layout_default(&src.layout, n);
         }
-        src.timeBase = AVRational{1, audio.dec->sample_rate};
-        audio.enc = openAudioEncoder(plan, setup, oc.get());
-        audio.graph.initAudio(src, setup.chain,
-                              (audio.enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
+        src.timeBase = AVRational{1, track.dec->sample_rate};
+        track.enc = openAudioEncoder(plan, setup, oc.get());
+        track.graph.initAudio(src, setup.chain,
+                              (track.enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
                                   ? 0
-                                  : audio.enc->frame_size);
+                                  : track.enc->frame_size);
         av_channel_layout_uninit(&src.layout);
-        audio.out = addOutputStream(oc.get(), audio.enc.get(), audio.in);
-        audio.encTimeBase = audio.enc->time_base;
+        track.out = addOutputStream(oc.get(), track.enc.get(), track.in);
+        track.encTimeBase = track.enc->time_base;
     }
 
     void openOutput() {
@@ -312,11 +369,18 @@ struct TranscodeTask::Impl {
             setUpVideo();
         }
         if (audio.active() && !stopRequested()) {
-            setUpAudio();
+            setUpAudio(audio);
+        }
+        for (Stream& s : moreAudio) {
+            if (!stopRequested()) {
+                setUpAudio(s);
+            }
         }
         if (stopRequested()) {
             return;
         }
+        setUpSubtitles();
+        copyChapters();
         av_dict_copy(&oc->metadata, ic->metadata, 0);
         if (!(oc->oformat->flags & AVFMT_NOFILE)) {
             check(avio_open(&oc->pb, plan.fileName.toUtf8().constData(), AVIO_FLAG_WRITE),
@@ -327,6 +391,136 @@ struct TranscodeTask::Impl {
               QStringLiteral("Cannot write the header of '%1'").arg(plan.fileName));
         headerWritten = true;
         headerBytes = oc->pb ? std::max<int64_t>(0, avio_tell(oc->pb)) : 0;
+    }
+
+    void setUpSubtitles() {
+        for (Subtitles& t : subtitles) {
+            if (t.encoder) {
+                const AVCodec* decoder = avcodec_find_decoder(t.in->codecpar->codec_id);
+                if (!decoder) {
+                    log(QStringLiteral("No decoder for subtitle stream #%1").arg(t.inIndex));
+                    continue;
+                }
+                t.dec.reset(avcodec_alloc_context3(decoder));
+                check(avcodec_parameters_to_context(t.dec.get(), t.in->codecpar),
+                      QStringLiteral("Cannot set up the subtitle decoder"));
+                t.dec->pkt_timebase = t.in->time_base;
+                check(avcodec_open2(t.dec.get(), decoder, nullptr),
+                      QStringLiteral("Cannot open the %1 decoder").arg(decoder->name));
+                t.enc.reset(avcodec_alloc_context3(t.encoder));
+                t.enc->time_base = AV_TIME_BASE_Q;
+                if (t.dec->subtitle_header_size > 0) {
+                    // The styles the text refers to (ASS): the encoder owns its copy.
+                    t.enc->subtitle_header =
+                        static_cast<uint8_t*>(av_mallocz(size_t(t.dec->subtitle_header_size) + 1));
+                    if (t.enc->subtitle_header) {
+                        std::memcpy(t.enc->subtitle_header, t.dec->subtitle_header,
+                                    size_t(t.dec->subtitle_header_size));
+                        t.enc->subtitle_header_size = t.dec->subtitle_header_size;
+                    }
+                }
+                if (oc->oformat->flags & AVFMT_GLOBALHEADER) {
+                    t.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+                }
+                check(avcodec_open2(t.enc.get(), t.encoder, nullptr),
+                      QStringLiteral("Cannot open the %1 encoder").arg(t.encoder->name));
+                t.out = addOutputStream(oc.get(), t.enc.get(), t.in);
+            } else {
+                t.out = copyOutputStream(oc.get(), t.in);
+            }
+        }
+    }
+
+    // The source's chapters with their names, moved and cut to the converted range.
+    void copyChapters() {
+        if (!plan.chapters) {
+            return;
+        }
+        for (unsigned i = 0; i < ic->nb_chapters; ++i) {
+            const AVChapter* in = ic->chapters[i];
+            const int64_t shift = av_rescale_q(origin, AV_TIME_BASE_Q, in->time_base);
+            int64_t start = in->start - shift;
+            int64_t end = in->end - shift;
+            if (limit != kUnsetTime) {
+                const int64_t last = av_rescale_q(limit, AV_TIME_BASE_Q, in->time_base);
+                if (start >= last) {
+                    continue;
+                }
+                end = std::min(end, last);
+            }
+            if (end <= 0) {
+                continue;
+            }
+            auto* out = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+            auto** grown = static_cast<AVChapter**>(
+                av_realloc_array(oc->chapters, oc->nb_chapters + 1, sizeof(AVChapter*)));
+            if (!out || !grown) {
+                av_free(out);
+                throw FFmpegException(QStringLiteral("Out of memory copying the chapters"));
+            }
+            out->id = in->id;
+            out->time_base = in->time_base;
+            out->start = std::max<int64_t>(start, 0);
+            out->end = end;
+            av_dict_copy(&out->metadata, in->metadata, 0);
+            oc->chapters = grown;
+            oc->chapters[oc->nb_chapters++] = out;
+        }
+    }
+
+    // A subtitle packet within the converted range goes to the output: copied with its time
+    // moved to the output's start, or decoded and encoded in the container's text format.
+    void writeSubtitle(Subtitles& t, const AVPacket* pkt) {
+        if (!t.out) {
+            return;
+        }
+        const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (ts == AV_NOPTS_VALUE) {
+            return;
+        }
+        const int64_t shift = av_rescale_q(origin, AV_TIME_BASE_Q, t.in->time_base);
+        const int64_t at = av_rescale_q(ts - shift, t.in->time_base, AV_TIME_BASE_Q);
+        if (at < 0 || (limit != kUnsetTime && at >= limit)) {
+            return;
+        }
+        AVPacket* out = subtitlePacket.get();
+        if (!t.enc) {
+            check(av_packet_ref(out, pkt), QStringLiteral("Cannot copy a subtitle"));
+            out->pts = ts - shift;
+            out->dts = out->pts;
+            av_packet_rescale_ts(out, t.in->time_base, t.out->time_base);
+        } else {
+            AVSubtitle sub{};
+            int got = 0;
+            if (avcodec_decode_subtitle2(t.dec.get(), &sub, &got, const_cast<AVPacket*>(pkt)) < 0 ||
+                !got) {
+                return;
+            }
+            const int64_t start = at + int64_t(sub.start_display_time) * 1000;
+            int64_t shownMs = int64_t(sub.end_display_time) - int64_t(sub.start_display_time);
+            if (sub.end_display_time == UINT32_MAX || shownMs <= 0) {
+                shownMs = av_rescale_q(std::max<int64_t>(pkt->duration, 0), t.in->time_base,
+                                       AVRational{1, 1000});
+            }
+            sub.pts = start;
+            sub.start_display_time = 0;
+            sub.end_display_time = uint32_t(std::max<int64_t>(shownMs, 0));
+            std::vector<uint8_t> buffer(1 << 16);
+            const int size =
+                avcodec_encode_subtitle(t.enc.get(), buffer.data(), int(buffer.size()), &sub);
+            avsubtitle_free(&sub);
+            if (size <= 0 || av_new_packet(out, size) < 0) {
+                return;
+            }
+            std::memcpy(out->data, buffer.data(), size_t(size));
+            out->pts = av_rescale_q(start, AV_TIME_BASE_Q, t.out->time_base);
+            out->dts = out->pts;
+            out->duration = av_rescale_q(shownMs, AVRational{1, 1000}, t.out->time_base);
+        }
+        out->stream_index = t.out->index;
+        packetBytes += out->size;
+        check(av_interleaved_write_frame(oc.get(), out),
+              QStringLiteral("Error writing '%1'").arg(plan.fileName));
     }
 
     // --- the frame path -------------------------------------------------------------------
@@ -475,7 +669,7 @@ struct TranscodeTask::Impl {
         if (f->pts != AV_NOPTS_VALUE) {
             f->pts = av_rescale_q(f->pts, sinkTb, s.encTimeBase);
         }
-        if (&s == &audio) {
+        if (&s != &video) {
             // Audio timestamps must not run backwards; the resampler fills real gaps.
             if (s.nextOutPts != AV_NOPTS_VALUE &&
                 (f->pts == AV_NOPTS_VALUE || f->pts < s.nextOutPts)) {
@@ -827,16 +1021,21 @@ struct TranscodeTask::Impl {
                 continue;
             }
             errorsInARow = 0;
-            Stream* s = packet->stream_index == video.inIndex   ? &video
-                        : packet->stream_index == audio.inIndex ? &audio
-                                                                : nullptr;
+            Stream* s = streamFor(packet->stream_index);
+            const bool main = s == &video || s == &audio;
             if (s && stamps.admit(s->in, packet.get())) {
-                noteRead(*s, packet.get());
-                if (pastLimit(*s, packet.get())) {
-                    (s == &video ? videoDone : audioDone) = true;
-                } else {
-                    decodePacket(*s, packet.get());
+                // The picture and the first sound track tell how far the source was read and
+                // when the reading ends.
+                if (main) {
+                    noteRead(*s, packet.get());
                 }
+                if (!pastLimit(*s, packet.get())) {
+                    decodePacket(*s, packet.get());
+                } else if (main) {
+                    (s == &video ? videoDone : audioDone) = true;
+                }
+            } else if (Subtitles* t = subtitlesFor(packet->stream_index)) {
+                writeSubtitle(*t, packet.get());
             }
             av_packet_unref(packet.get());
             if (videoDone && audioDone) {
@@ -849,7 +1048,7 @@ struct TranscodeTask::Impl {
     bool dropsOutput() const { return stopped && !cb.finishStoppedOutput; }
 
     void flush(bool flushDecoders) {
-        for (Stream* s : {&video, &audio}) {
+        for (Stream* s : allStreams()) {
             if (!s->active() || !s->out || dropsOutput()) {
                 continue;
             }
@@ -869,7 +1068,7 @@ struct TranscodeTask::Impl {
     // without one), so neither the encoder call in progress nor the codecs' closing holds up
     // the task's end.
     void releaseCodecs() {
-        for (Stream* s : {&video, &audio}) {
+        for (Stream* s : allStreams()) {
             if (cb.reaper) {
                 cb.reaper->hand(std::move(s->worker));
             } else {

@@ -1,5 +1,8 @@
 #include "MediaCheck.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,13 +41,47 @@ double rational(const QString& text) {
 
 } // namespace
 
+QString filmWithTracks(const QString& folder) {
+    const QDir dir(folder);
+    const auto write = [&dir](const char* name, const QByteArray& text) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    };
+    if (!write("en.srt", "1\n00:00:00,200 --> 00:00:01,000\nHello\n\n"
+                         "2\n00:00:02,000 --> 00:00:02,800\nGoodbye\n") ||
+        !write("es.srt", "1\n00:00:00,500 --> 00:00:01,200\nHola\n") ||
+        !write("chapters.txt", ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1500\n"
+                               "title=Opening\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=1500\n"
+                               "END=3000\ntitle=Ending\n")) {
+        return {};
+    }
+    const QString film = dir.filePath(QStringLiteral("film.mkv"));
+    QStringList args = QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc=s=160x120:r=25:d=3 "
+                                      "-f lavfi -i sine=f=440:d=3 -f lavfi -i sine=f=880:d=3")
+                           .split(QLatin1Char(' '));
+    args << "-i" << dir.filePath("en.srt") << "-i" << dir.filePath("es.srt") << "-i"
+         << dir.filePath("chapters.txt");
+    args << QStringLiteral(
+                "-map 0 -map 1 -map 2 -map 3 -map 4 -map_chapters 5 -c:v mpeg4 -c:a aac "
+                "-ac:a:1 2 -c:s srt -metadata:s:a:0 language=eng -metadata:s:a:0 title=Main "
+                "-metadata:s:a:1 language=spa -metadata:s:a:1 title=Commentary "
+                "-metadata:s:s:0 language=eng -metadata:s:s:1 language=spa -disposition:a:0 0 "
+                "-disposition:a:1 default -disposition:s:0 0 -disposition:s:1 forced")
+                .split(QLatin1Char(' '))
+         << "-metadata"
+         << "title=A film" << film;
+    QByteArray err;
+    run("ffmpeg", args, &err);
+    return QFileInfo::exists(film) && err.isEmpty() ? film : QString();
+}
+
 ProbedFile ffprobe(const QString& file) {
     ProbedFile result;
     QByteArray err;
     const QByteArray out =
         run("ffprobe",
-            {"-v", "error", "-of", "json", "-show_format", "-show_streams", "-show_entries",
-             "packet=stream_index,pts_time,dts_time,duration_time", file},
+            {"-v", "error", "-of", "json", "-show_format", "-show_streams", "-show_chapters",
+             "-show_entries", "packet=stream_index,pts_time,dts_time,duration_time", file},
             &err);
     const QJsonDocument doc = QJsonDocument::fromJson(out);
     if (!doc.isObject() || !doc.object().contains("format")) {
@@ -76,8 +113,17 @@ ProbedFile ffprobe(const QString& file) {
         ps.frameRate = rational(s["r_frame_rate"].toString());
         ps.sampleRate = s["sample_rate"].toString().toInt();
         ps.channels = s["channels"].toInt();
+        ps.language = s["tags"].toObject()["language"].toString();
+        ps.title = s["tags"].toObject()["title"].toString();
+        ps.isDefault = s["disposition"].toObject()["default"].toInt() == 1;
+        ps.isForced = s["disposition"].toObject()["forced"].toInt() == 1;
         indexOf.insert(s["index"].toInt(), result.streams.size());
         result.streams << ps;
+    }
+    for (const QJsonValue& v : root["chapters"].toArray()) {
+        const QJsonObject c = v.toObject();
+        result.chapters << ProbedFile::Chapter{number(c["start_time"]), number(c["end_time"]),
+                                               c["tags"].toObject()["title"].toString()};
     }
     QVector<double> first(result.streams.size(), std::numeric_limits<double>::infinity());
     QVector<double> end(result.streams.size(), -std::numeric_limits<double>::infinity());

@@ -20,6 +20,8 @@ struct ProbedStream {
     QString sampleAspect, displayAspect; // "1:1", "4:3"
     double frameRate = 0;                // r_frame_rate
     int sampleRate = 0, channels = 0;
+    QString language, title; // tags
+    bool isDefault = false, isForced = false;
     // From the packets: first timestamp, and end of the last packet minus the first timestamp.
     double start = 0, duration = 0;
     int packets = 0;
@@ -33,6 +35,20 @@ struct ProbedFile {
     double duration = 0;
     QMap<QString, QString> tags; // container tags, keys in lower case
     QList<ProbedStream> streams;
+    struct Chapter {
+        double start = 0, end = 0;
+        QString title;
+    };
+    QList<Chapter> chapters;
+    QList<const ProbedStream*> all(const QString& type) const {
+        QList<const ProbedStream*> found;
+        for (const ProbedStream& s : streams) {
+            if (s.type == type) {
+                found << &s;
+            }
+        }
+        return found;
+    }
 
     const ProbedStream* first(const QString& type) const {
         for (const ProbedStream& s : streams) {
@@ -45,6 +61,13 @@ struct ProbedFile {
 };
 
 ProbedFile ffprobe(const QString& file);
+
+// A film made with the ffmpeg tool in `folder`: 3 s of picture; sound in English ("Main", mono)
+// and Spanish ("Commentary", stereo, flagged as the default track); English ("Hello" at
+// 0.2–1.0 s, "Goodbye" at 2.0–2.8 s) and Spanish text subtitles (the Spanish one forced);
+// chapters "Opening" (0–1.5 s) and "Ending" (1.5–3 s); the title "A film". Its path, empty when
+// it could not be made.
+QString filmWithTracks(const QString& folder);
 
 // The first video frame (or the frame at `seconds`) decoded by the ffmpeg tool, as RGB888.
 QImage decodeFrame(const QString& file, double seconds = 0);

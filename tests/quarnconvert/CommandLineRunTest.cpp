@@ -9,6 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -409,6 +412,39 @@ TEST(CommandLineDamaged, ACutFileIsConvertedWithAWarningAndStrictMakesItAFailure
             << r.err.toStdString();
         EXPECT_FALSE(r.out.trimmed().isEmpty());
     }
+}
+
+// A film with two sound tracks and two subtitles: --print-options shows what each output will
+// hold, and the raw mode keeps the tracks chosen.
+TEST(CommandLineTracks, TheMappingIsShownAndTheChoiceKept) {
+    test::TempDir dir;
+    const QString source = test::filmWithTracks(dir.path());
+    ASSERT_FALSE(source.isEmpty());
+    const QString settings = shippedSettingsCopy(dir);
+    ASSERT_FALSE(settings.isEmpty());
+    const Result printed = quarnconvert({"--profile", "103", "--settings", settings, "--subtitles",
+                                         "none", "--print-options", source});
+    ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+    const QJsonArray mapping =
+        QJsonDocument::fromJson(printed.out.toUtf8()).object().value("mapping").toArray();
+    QStringList lines;
+    for (const QJsonValue& v : mapping) {
+        lines << v.toString();
+    }
+    // MP4: picture, both sound tracks, no subtitle (as asked), the chapters.
+    EXPECT_EQ(lines.size(), 4) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines.value(2).startsWith("#2 audio spa \"Commentary\" -> "))
+        << lines.join(" | ").toStdString();
+    EXPECT_EQ(lines.value(3), "2 chapters");
+
+    const QString output = dir.file("out.mkv");
+    const Result r = quarnconvert(
+        {"-q", "-i", source, "-o", output, "--set", "vcodec=mpeg4", "--audio-tracks", "2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const test::ProbedFile f = test::ffprobe(output);
+    ASSERT_EQ(f.all("audio").size(), 1);
+    EXPECT_EQ(f.all("audio")[0]->language, "spa");
+    EXPECT_EQ(f.all("subtitle").size(), 2);
 }
 
 TEST(CommandLineProfileBatch, FilesThatCannotBeOpenedAreSkippedAndTheOthersConverted) {

@@ -1,4 +1,5 @@
 // quarnconvert's argument parsing for the profile mode and the picture edits of the raw mode.
+#include "CommandLine.h"
 #include "EditsMode.h"
 #include "ProfileMode.h"
 
@@ -34,6 +35,24 @@ TEST(CommandLine, ProfileModeOptions) {
     EXPECT_EQ(cl.files, QStringList({"a.avi", "b.mkv"}));
     EXPECT_TRUE(isProfileMode({"-q", "--profile", "1"}));
     EXPECT_FALSE(isProfileMode({"-i", "a", "-o", "b"}));
+}
+
+TEST(CommandLine, TrackChoicesInBothModes) {
+    const CommandLine raw = parseCommandLine(
+        {"-i", "a.mkv", "-o", "b.mkv", "--audio-tracks", "2,1", "--subtitles", "none"});
+    ASSERT_TRUE(raw.error.isEmpty()) << raw.error.toStdString();
+    EXPECT_EQ(raw.output.audioTracks, "2,1");
+    EXPECT_EQ(raw.output.subtitleTracks, "none");
+    const ProfileCommandLine profile = parseProfileCommandLine(
+        {"--profile", "103", "--audio-tracks", "first", "--subtitles", "all", "a.mkv"});
+    ASSERT_TRUE(profile.error.isEmpty()) << profile.error.toStdString();
+    EXPECT_EQ(profile.audioTracks, "first");
+    EXPECT_EQ(profile.subtitleTracks, "all");
+    // A choice that is none is a usage error naming the option.
+    EXPECT_TRUE(parseCommandLine({"-i", "a", "-o", "b", "--audio-tracks", "none"})
+                    .error.startsWith("--audio-tracks: "));
+    EXPECT_TRUE(parseProfileCommandLine({"--profile", "103", "--subtitles", "0", "a.mkv"})
+                    .error.startsWith("--subtitles: "));
 }
 
 TEST(CommandLine, EverythingAfterTwoDashesIsAFile) {

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "media/TrackChoice.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,6 +32,18 @@ CommandLine parseCommandLine(const QStringList& args) {
             cl.keepPartial = true;
         } else if (a == "--strict") {
             cl.strict = true;
+        } else if (a == "--audio-tracks" || a == "--subtitles") {
+            const bool audio = a == "--audio-tracks";
+            QString choice;
+            if (!value(&choice)) {
+                return fail(QStringLiteral("%1 needs a choice of tracks").arg(a));
+            }
+            const TrackSelection s =
+                parseTrackSelection(choice, audio ? TrackKind::Audio : TrackKind::Subtitle);
+            if (!s.error.isEmpty()) {
+                return fail(a + QStringLiteral(": ") + s.error);
+            }
+            (audio ? cl.output.audioTracks : cl.output.subtitleTracks) = choice;
         } else if (a == "-i") {
             if (!value(&cl.input.FileName)) {
                 return fail(QStringLiteral("-i needs a file name"));
@@ -81,6 +95,7 @@ CommandLine parseCommandLine(const QStringList& args) {
 QString usageText() {
     return QStringLiteral(
         "usage: quarnconvert -i INPUT -o OUTPUT [--set name=value ...] [-y] [--keep-partial]\n"
+        "                    [--audio-tracks all|first|N,M...] [--subtitles all|none|N,M...]\n"
         "                    [--strict] [-q]\n"
         "\n"
         "Converts INPUT into OUTPUT. The container follows OUTPUT's extension unless f= is set.\n"
@@ -90,6 +105,11 @@ QString usageText() {
         "                      converting); OUTPUT that is INPUT itself is always refused\n"
         "  --keep-partial      Ctrl-C or SIGTERM stops and keeps what was converted so far\n"
         "                      under OUTPUT (without it a stopped run leaves no file)\n"
+        "  --audio-tracks      the sound tracks to keep: all, first, or their numbers from 1\n"
+        "                      (default: all where OUTPUT's container holds several, else\n"
+        "                      the default track)\n"
+        "  --subtitles         the subtitle tracks to keep: all, none, or their numbers\n"
+        "                      (default: all where the container holds subtitles)\n"
         "  --strict            exit with status 1 when INPUT is damaged and only part of it\n"
         "                      could be converted (the part is still written to OUTPUT)\n"
         "Names for --set:\n"

@@ -11,6 +11,7 @@
 #include "core/IniFile.h"
 #include "media/SingleConversion.h"
 #include "media/TFFmpegVCL.h"
+#include "media/TrackChoice.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -52,14 +53,19 @@ QString profileUsageText() {
         "usage: quarnconvert --profile CODE [--settings FILE] [--output-dir DIR]\n"
         "                    [--trim-start S] [--trim-length S] [--crop T,L,B,R]\n"
         "                    [--zoom full|lbox|pan|center] [--set paraName=value ...]\n"
-        "                    [--jobs N|auto] [--print-options] [--strict] [-q] [--] FILES...\n"
+        "                    [--jobs N|auto] [--audio-tracks all|first|N,M...]\n"
+        "                    [--subtitles all|none|N,M...] [--print-options] [--strict] [-q]\n"
+        "                    [--] FILES...\n"
         "\n"
         "Converts FILES with the catalogue profile CODE and the choices stored for it in the\n"
         "settings file (default: the program's own), exactly as the window's Start does.\n"
         "--jobs converts N files at once (default 1); auto: one per core for audio-only\n"
         "outputs, one per two cores otherwise.\n"
+        "--audio-tracks and --subtitles choose the tracks kept by their numbers from 1 (default:\n"
+        "every track where the container holds several, else the default sound track).\n"
         "--set overrides a stored choice for this run only; --print-options prints the option\n"
-        "sets of each file as one JSON object per line and converts nothing. The names of the\n"
+        "sets of each file and what its output will hold (\"mapping\") as one JSON object per\n"
+        "line and converts nothing. The names of the\n"
         "converted files are printed on stdout. A file that cannot be opened is named and\n"
         "skipped, the others are converted, and the exit status is then 1. A damaged file is\n"
         "converted as far as it can be read and decoded, with a warning naming what was lost;\n"
@@ -142,6 +148,16 @@ ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
             cl.quiet = true;
         } else if (a == QLatin1String("--strict")) {
             cl.strict = true;
+        } else if ((a == QLatin1String("--audio-tracks") || a == QLatin1String("--subtitles")) &&
+                   hasValue) {
+            const bool audio = a == QLatin1String("--audio-tracks");
+            const QString choice = value();
+            const TrackSelection s =
+                parseTrackSelection(choice, audio ? TrackKind::Audio : TrackKind::Subtitle);
+            if (!s.error.isEmpty()) {
+                return fail(a + QStringLiteral(": ") + s.error);
+            }
+            (audio ? cl.audioTracks : cl.subtitleTracks) = choice;
         } else if (a.startsWith(QLatin1String("-"))) {
             return fail(QStringLiteral("unknown option %1").arg(a));
         } else {
@@ -209,6 +225,8 @@ int runProfileMode(const ProfileCommandLine& cl) {
         if (cl.trimLength > 0) {
             job->TrimLength = qint64(cl.trimLength * 1e6);
         }
+        job->AudioTracks = cl.audioTracks;
+        job->SubtitleTracks = cl.subtitleTracks;
         if (cl.hasCrop) {
             job->CropTop = cl.cropTop;
             job->CropLeft = cl.cropLeft;

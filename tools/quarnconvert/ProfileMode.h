@@ -26,7 +26,8 @@ struct ProfileCommandLine {
     int jobs = 1; // files converted at once; 0 = automatic (see simultaneousTaskCount)
     bool printOptions = false;
     bool quiet = false;
-    bool strict = false; // a file converted with losses makes the exit status 1
+    bool strict = false;                 // a file converted with losses makes the exit status 1
+    QString audioTracks, subtitleTracks; // the tracks kept; empty = the default
     QStringList files;
 };
 

@@ -39,14 +39,19 @@ void TfrmMain::buildPopupMenu() {
     entry("pmTrim", "&Trim", [this] { Trim(); });
     entry("WaterMark2", "&Video Effect && Water Mark", [this] { WaterMark(); });
     entry("Infomation1", "Video Infomation", [this] {
-        const TlvFilesRecord* record = m_lvFiles->model()->record(m_lvFiles->selectedRow());
+        const int row = m_lvFiles->selectedRow();
+        TlvFilesRecord* record = m_lvFiles->model()->record(row);
         if (!record) {
             return;
         }
         if (!m_fileInfo) {
             m_fileInfo = new TfrmFileInfo(this);
         }
-        m_fileInfo->showFor(record->SourceFile);
+        // The tracks ticked there are the ones the row's conversion keeps.
+        if (m_fileInfo->showFor(record->SourceFile, &record->AudioTracks,
+                                &record->SubtitleTracks)) {
+            m_lvFiles->model()->recordChanged(row);
+        }
     });
     m_popup->addSeparator();
     entry("pmStart", "Start", [this] { Start(); });

@@ -1,6 +1,7 @@
 #include "ui/effects/WinFileInfo.h"
 
 #include "media/TAVProbe.h"
+#include "media/TrackChoice.h"
 #include "preview/PreviewTexts.h"
 
 #include <QFormLayout>
@@ -8,14 +9,40 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 namespace quarn {
 
 namespace {
+
+// The role of a track item that tells a sound track (true) from a subtitle track.
+constexpr int SoundRole = Qt::UserRole;
+
+// "Sound 2: spa \"Commentary\" (aac, default)".
+QString trackText(const TTrackInfo& t, bool audio) {
+    QString text = QStringLiteral("%1 %2:")
+                       .arg(audio ? QStringLiteral("Sound") : QStringLiteral("Subtitle"))
+                       .arg(t.Number);
+    if (!t.Language.isEmpty()) {
+        text += QLatin1Char(' ') + t.Language;
+    }
+    if (!t.Title.isEmpty()) {
+        text += QStringLiteral(" \"%1\"").arg(t.Title);
+    }
+    QStringList facts{t.Codec};
+    if (t.IsDefault) {
+        facts << QStringLiteral("default");
+    }
+    if (t.IsForced) {
+        facts << QStringLiteral("forced");
+    }
+    return text + QStringLiteral(" (%1)").arg(facts.join(QStringLiteral(", ")));
+}
 
 // A count the probe could not answer (-1) is shown as an empty field, not as "-1".
 QString countText(int64_t value) {
@@ -27,7 +54,7 @@ QString countText(int64_t value) {
 TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TfrmFileInfo"));
     setWindowTitle(QStringLiteral("File infomation"));
-    setFixedSize(420, 460);
+    setFixedSize(420, 600);
 
     m_lblSourceName = new QLabel(this);
     m_lblSourceName->setObjectName(QStringLiteral("lblSourceName"));
@@ -42,6 +69,10 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
     m_edtAudioBitRate = makeField("edtAudioBitRate");
     m_edtSampleRate = makeField("edtSampleRate");
     m_edtChannel = makeField("edtChannel");
+    m_lstTracks = new QListWidget(this);
+    m_lstTracks->setObjectName(QStringLiteral("lstTracks"));
+    m_lstTracks->setAccessibleName(QStringLiteral("Tracks to convert"));
+    connect(m_lstTracks, &QListWidget::itemChanged, this, &TfrmFileInfo::keepOneSoundTrack);
     m_btnOk = new QPushButton(QStringLiteral("&Ok"), this);
     m_btnOk->setObjectName(QStringLiteral("btnOk"));
     m_btnOk->setDefault(true);
@@ -66,6 +97,10 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
     audioForm->addRow(QStringLiteral("Sample Rate:"), m_edtSampleRate);
     audioForm->addRow(QStringLiteral("Channel:"), m_edtChannel);
 
+    auto* tracks = new QGroupBox(QStringLiteral("&Tracks to convert"), this);
+    auto* tracksLayout = new QVBoxLayout(tracks);
+    tracksLayout->addWidget(m_lstTracks);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_btnOk);
@@ -74,7 +109,7 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
     layout->addLayout(file);
     layout->addWidget(video);
     layout->addWidget(audio);
-    layout->addStretch();
+    layout->addWidget(tracks, 1);
     layout->addLayout(buttons);
 }
 
@@ -98,9 +133,38 @@ void TfrmFileInfo::clear() {
           m_edtAudioForamt, m_edtAudioBitRate, m_edtSampleRate, m_edtChannel}) {
         e->clear();
     }
+    m_lstTracks->clear();
 }
 
-void TfrmFileInfo::fill(const QString& file) {
+QList<bool> TfrmFileInfo::ticks(bool audio) const {
+    QList<bool> ticked;
+    for (int i = 0; i < m_lstTracks->count(); ++i) {
+        const QListWidgetItem* item = m_lstTracks->item(i);
+        if (item->data(SoundRole).toBool() == audio) {
+            ticked << (item->checkState() == Qt::Checked);
+        }
+    }
+    return ticked;
+}
+
+QString TfrmFileInfo::audioChoice() const {
+    return trackChoiceText(ticks(true), TrackKind::Audio);
+}
+
+QString TfrmFileInfo::subtitleChoice() const {
+    return trackChoiceText(ticks(false), TrackKind::Subtitle);
+}
+
+// The last sound track ticked stays ticked: a conversion without sound is a setting of its own.
+void TfrmFileInfo::keepOneSoundTrack(QListWidgetItem* changed) {
+    if (changed->data(SoundRole).toBool() && changed->checkState() == Qt::Unchecked &&
+        !ticks(true).contains(true)) {
+        changed->setCheckState(Qt::Checked);
+    }
+}
+
+void TfrmFileInfo::fill(const QString& file, const QString& audioTracks,
+                        const QString& subtitleTracks) {
     clear();
     TAVProbe probe; // released when this returns
     if (!probe.LoadFile(file) || probe.StreamCount() <= 0) {
@@ -139,11 +203,39 @@ void TfrmFileInfo::fill(const QString& file) {
         m_edtSampleRate->setText(countText(a.SampleRate));
         m_edtChannel->setText(countText(a.Channels));
     }
+
+    const QSignalBlocker quiet(m_lstTracks);
+    for (const bool audio : {true, false}) {
+        const QList<TTrackInfo> tracks = probe.Tracks(audio);
+        const QList<bool> ticked =
+            tickedTracks(audio ? audioTracks : subtitleTracks,
+                         audio ? TrackKind::Audio : TrackKind::Subtitle, int(tracks.size()));
+        for (int i = 0; i < tracks.size(); ++i) {
+            auto* item = new QListWidgetItem(trackText(tracks[i], audio), m_lstTracks);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setCheckState(ticked[i] ? Qt::Checked : Qt::Unchecked);
+            item->setData(SoundRole, audio);
+        }
+    }
 }
 
-void TfrmFileInfo::showFor(const QString& file) {
-    fill(file);
-    exec();
+bool TfrmFileInfo::showFor(const QString& file, QString* audioTracks, QString* subtitleTracks) {
+    fill(file, audioTracks ? *audioTracks : QString(),
+         subtitleTracks ? *subtitleTracks : QString());
+    if (exec() != QDialog::Accepted || !audioTracks || !subtitleTracks) {
+        return false;
+    }
+    // A choice the ticks say again (all ticked, or the same numbers) stays as written.
+    const QList<bool> audioWas =
+        tickedTracks(*audioTracks, TrackKind::Audio, int(ticks(true).size()));
+    const QList<bool> subtitlesWere =
+        tickedTracks(*subtitleTracks, TrackKind::Subtitle, int(ticks(false).size()));
+    if (audioWas == ticks(true) && subtitlesWere == ticks(false)) {
+        return false;
+    }
+    *audioTracks = audioChoice();
+    *subtitleTracks = subtitleChoice();
+    return true;
 }
 
 } // namespace quarn

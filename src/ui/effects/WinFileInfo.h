@@ -1,7 +1,8 @@
 // The media information dialog "File infomation": the container, duration, video and audio
-// properties of one file as the media probe reads them. The main window creates it the first
-// time its list's "Video Infomation" entry is chosen and reuses it; every showing fills the
-// fields anew from the selected row's source file. UI thread only.
+// properties of one file as the media probe reads them, and its sound and subtitle tracks,
+// each with a check box: the tracks ticked are the ones its conversion keeps. The main window
+// creates it the first time its list's "Video Infomation" entry is chosen and reuses it; every
+// showing fills the fields anew from the selected row's source file. UI thread only.
 #pragma once
 
 #include <QDialog>
@@ -11,6 +12,8 @@
 
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 namespace quarn {
@@ -20,12 +23,19 @@ class TfrmFileInfo : public QDialog {
 public:
     explicit TfrmFileInfo(QWidget* parent = nullptr);
 
-    // Fills the fields from `file` and shows the dialog modally until "&Ok" (or Escape).
-    void showFor(const QString& file);
+    // Fills the fields from `file`, ticks the tracks the choices keep (see TrackChoice.h) and
+    // shows the dialog modally until "&Ok" (or Escape). With Ok the choices become what the
+    // ticks say; true when they changed.
+    bool showFor(const QString& file, QString* audioTracks = nullptr,
+                 QString* subtitleTracks = nullptr);
     // Empties every field, then fills them from `file`. A file that cannot be probed, or in
     // which the probe finds no stream, leaves the dialog empty. The probe is released before
     // this returns: nothing stays open while the dialog is shown.
-    void fill(const QString& file);
+    void fill(const QString& file, const QString& audioTracks = {},
+              const QString& subtitleTracks = {});
+    // The choices the ticks in the track list make.
+    QString audioChoice() const;
+    QString subtitleChoice() const;
     // Empties every field and both value labels.
     void clear();
 
@@ -41,9 +51,12 @@ public:
     QLineEdit* edtSampleRate() const { return m_edtSampleRate; }
     QLineEdit* edtChannel() const { return m_edtChannel; }
     QPushButton* btnOk() const { return m_btnOk; }
+    QListWidget* lstTracks() const { return m_lstTracks; }
 
 private:
     QLineEdit* makeField(const char* name);
+    QList<bool> ticks(bool audio) const;
+    void keepOneSoundTrack(QListWidgetItem* changed);
 
     QLabel* m_lblSourceName;
     QLabel* m_lblFileLength;
@@ -56,6 +69,7 @@ private:
     QLineEdit* m_edtAudioBitRate;
     QLineEdit* m_edtSampleRate;
     QLineEdit* m_edtChannel;
+    QListWidget* m_lstTracks;
     QPushButton* m_btnOk;
 };
 

@@ -2,16 +2,21 @@
 // duration text, video and audio fields, an audio-only file, and files that cannot be probed
 // after one that could (nothing of the earlier file may remain).
 #include "Fixtures.h"
+#include "MediaCheck.h"
 #include "TempDir.h"
 
+#include "media/TrackChoice.h"
 #include "preview/PreviewTexts.h"
 #include "ui/effects/WinFileInfo.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -104,7 +109,7 @@ TEST(FileInfoTexts, AudioFormatIsTheCodecNameOfTheFirstAudioPart) {
 TEST(FileInfoDialog, ShowsVideoAndAudioOfAFile) {
     TfrmFileInfo dialog;
     EXPECT_EQ(dialog.windowTitle(), "File infomation");
-    EXPECT_EQ(dialog.size(), QSize(420, 460));
+    EXPECT_EQ(dialog.size(), QSize(420, 600));
     const QString file = fixtures::h264AacMp4();
     dialog.fill(file);
     EXPECT_EQ(dialog.lblSourceName()->text(), fileInfoShortName(file));
@@ -206,6 +211,66 @@ TEST(FileInfoDialog, UnprobeableFileAfterAGoodOneShowsNothing) {
             EXPECT_TRUE(text.isEmpty()) << file.toStdString() << " shows " << text.toStdString();
         }
     }
+}
+
+// The film's tracks are listed with their facts; Space in the list ticks and unticks them as
+// a keyboard user would, the last sound track stays ticked, and Ok hands back the choices.
+TEST(FileInfoDialog, TracksAreListedAndTheTicksBecomeTheRowsChoice) {
+    test::TempDir dir;
+    const QString film = test::filmWithTracks(dir.path());
+    ASSERT_FALSE(film.isEmpty());
+    TfrmFileInfo dialog;
+    QString audio, subtitles = QStringLiteral("2");
+    bool changed = false;
+    QStringList listed;
+    QTimer::singleShot(0, &dialog, [&] {
+        QListWidget* list = dialog.lstTracks();
+        for (int i = 0; i < list->count(); ++i) {
+            listed << list->item(i)->text() +
+                          (list->item(i)->checkState() == Qt::Checked ? " [x]" : " [ ]");
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        list->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }));
+        list->setCurrentRow(0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // untick Sound 1
+        list->setCurrentRow(1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // the last one: stays
+        list->setCurrentRow(2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // tick Subtitle 1
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    });
+    changed = dialog.showFor(film, &audio, &subtitles);
+    EXPECT_EQ(listed, QStringList({"Sound 1: eng \"Main\" (aac) [x]",
+                                   "Sound 2: spa \"Commentary\" (aac, default) [x]",
+                                   "Subtitle 1: eng (subrip) [ ]",
+                                   "Subtitle 2: spa (subrip, forced) [x]"}));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(audio, "2");
+    EXPECT_EQ(subtitles, ""); // both ticked: the default
+}
+
+TEST(TrackTicks, ChoicesAndTicksGoBothWays) {
+    const struct {
+        const char* choice;
+        TrackKind kind;
+        QList<bool> ticks;
+        const char* back; // the choice the ticks make again
+    } cases[] = {
+        {"", TrackKind::Audio, {true, true, true}, ""},
+        {"first", TrackKind::Audio, {true, false, false}, "1"},
+        {"3,1", TrackKind::Audio, {true, false, true}, "1,3"},
+        {"none", TrackKind::Subtitle, {false, false}, "none"},
+        {"all", TrackKind::Subtitle, {true, true}, ""},
+        {"2", TrackKind::Subtitle, {false, true}, "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        EXPECT_EQ(tickedTracks(c.choice, c.kind, int(c.ticks.size())), c.ticks);
+        EXPECT_EQ(trackChoiceText(c.ticks, c.kind), QLatin1String(c.back));
+    }
+    // No sound track ticked keeps the default.
+    EXPECT_EQ(trackChoiceText({false, false}, TrackKind::Audio), "");
 }
 
 TEST(FileInfoDialog, ShowForFillsThenRunsModallyUntilOk) {

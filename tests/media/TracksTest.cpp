@@ -1,0 +1,207 @@
+// The tracks of a source in the output: every sound track (each converted, with its language,
+// title and flags), the subtitles (copied, or converted to the container's text format) and
+// the chapters where the container holds them; one sound track, the default one, where it
+// holds one; and the user's choice of tracks honoured. Checked with ffprobe.
+#include "Fixtures.h"
+#include "MediaCheck.h"
+#include "TempDir.h"
+
+#include "media/SingleConversion.h"
+#include "media/TrackChoice.h"
+
+#include <gtest/gtest.h>
+
+using namespace quarn;
+
+namespace {
+
+// The film of filmWithTracks (MediaCheck.h), made once.
+class Tracks : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new test::TempDir;
+        source = test::filmWithTracks(dir->path());
+        ASSERT_FALSE(source.isEmpty());
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+
+    static test::ProbedFile convert(const QString& from, const QString& name, const char* acodec,
+                                    const QString& audioTracks = {},
+                                    const QString& subtitleTracks = {}) {
+        SingleConversion conversion;
+        TInputOptions in;
+        in.FileName = from;
+        TOutputOptions out;
+        out.FileName = dir->file(name);
+        out.vcodec = "mpeg4";
+        out.vn = name.endsWith(".mp3");
+        out.acodec = acodec;
+        out.audioTracks = audioTracks;
+        out.subtitleTracks = subtitleTracks;
+        const TTerminateInfo end = conversion.run(in, out);
+        EXPECT_TRUE(end.Finished) << end.ErrorText.toStdString();
+        return test::ffprobe(out.FileName);
+    }
+
+    static inline test::TempDir* dir = nullptr;
+    static inline QString source;
+};
+
+QStringList languages(const QList<const test::ProbedStream*>& streams) {
+    QStringList found;
+    for (const test::ProbedStream* s : streams) {
+        found << s->language;
+    }
+    return found;
+}
+
+TEST_F(Tracks, SeveralTrackContainersKeepEverySoundTrackSubtitleAndChapter) {
+    const struct {
+        const char* name;
+        const char* acodec;
+        const char* subtitleCodec;
+    } containers[] = {{"out.mkv", "aac", "subrip"}, {"out.mp4", "aac", "mov_text"}};
+    for (const auto& c : containers) {
+        SCOPED_TRACE(c.name);
+        const test::ProbedFile f = convert(source, c.name, c.acodec);
+        ASSERT_TRUE(f.ok) << f.error.toStdString();
+        EXPECT_EQ(f.all("video").size(), 1);
+        const auto audio = f.all("audio");
+        ASSERT_EQ(audio.size(), 2);
+        EXPECT_EQ(languages(audio), QStringList({"eng", "spa"}));
+        EXPECT_EQ(audio[0]->codec, "aac");
+        if (QString(c.name).endsWith(".mkv")) { // MP4 keeps no track titles
+            EXPECT_EQ(audio[0]->title, "Main");
+            EXPECT_EQ(audio[1]->title, "Commentary");
+        }
+        EXPECT_TRUE(audio[1]->isDefault);
+        EXPECT_NEAR(audio[1]->duration, 3.0, 0.2);
+        const auto subtitles = f.all("subtitle");
+        ASSERT_EQ(subtitles.size(), 2);
+        EXPECT_EQ(languages(subtitles), QStringList({"eng", "spa"}));
+        EXPECT_EQ(subtitles[0]->codec, c.subtitleCodec);
+        if (QString(c.name).endsWith(".mkv")) {
+            // In step with the picture (within a frame: the picture keeps the frame rate's
+            // grid). MP4 fills the gaps between texts with empty samples.
+            EXPECT_EQ(subtitles[0]->packets, 2);
+            EXPECT_NEAR(subtitles[0]->start - f.all("video")[0]->start, 0.2, 0.04);
+        } else {
+            EXPECT_GE(subtitles[0]->packets, 2);
+        }
+        EXPECT_TRUE(subtitles[1]->isForced);
+        ASSERT_EQ(f.chapters.size(), 2);
+        EXPECT_EQ(f.chapters[0].title, "Opening");
+        EXPECT_EQ(f.chapters[1].title, "Ending");
+        EXPECT_NEAR(f.chapters[1].start, 1.5, 0.01);
+        EXPECT_NEAR(f.chapters[1].end, 3.0, 0.01);
+        EXPECT_EQ(f.tags.value("title"), "A film");
+    }
+}
+
+TEST_F(Tracks, SingleTrackContainersKeepTheDefaultSoundTrack) {
+    for (const char* name : {"out.avi", "out.mp3"}) {
+        SCOPED_TRACE(name);
+        const test::ProbedFile f = convert(source, name, "libmp3lame");
+        ASSERT_TRUE(f.ok) << f.error.toStdString();
+        const auto audio = f.all("audio");
+        ASSERT_EQ(audio.size(), 1);
+        // The Spanish track, flagged as the default: the stereo one.
+        EXPECT_EQ(audio[0]->channels, 2);
+        EXPECT_TRUE(f.all("subtitle").isEmpty());
+        EXPECT_TRUE(f.chapters.isEmpty());
+    }
+}
+
+TEST_F(Tracks, TheChosenTracksAreKeptAndTheOthersLeftOut) {
+    const struct {
+        const char* audio;
+        const char* subtitles;
+        QStringList audioLanguages, subtitleLanguages;
+    } choices[] = {
+        {"2", "none", {"spa"}, {}},
+        {"first", "2", {"eng"}, {"spa"}},
+        {"2,1", "1", {"spa", "eng"}, {"eng"}},
+        {"all", "all", {"eng", "spa"}, {"eng", "spa"}},
+    };
+    int n = 0;
+    for (const auto& c : choices) {
+        SCOPED_TRACE(std::string(c.audio) + " / " + c.subtitles);
+        const test::ProbedFile f =
+            convert(source, QStringLiteral("choice%1.mkv").arg(++n), "aac", c.audio, c.subtitles);
+        ASSERT_TRUE(f.ok) << f.error.toStdString();
+        EXPECT_EQ(languages(f.all("audio")), c.audioLanguages);
+        EXPECT_EQ(languages(f.all("subtitle")), c.subtitleLanguages);
+    }
+}
+
+TEST_F(Tracks, ATrimmedConversionMovesSubtitlesAndChapters) {
+    SingleConversion conversion;
+    TInputOptions in;
+    in.FileName = source;
+    in.StartOffset = 1000000;
+    in.DurationLimit = 1500000;
+    TOutputOptions out;
+    out.FileName = dir->file("trimmed.mkv");
+    out.vcodec = "mpeg4";
+    out.acodec = "aac";
+    ASSERT_TRUE(conversion.run(in, out).Finished);
+    const test::ProbedFile f = test::ffprobe(out.FileName);
+    ASSERT_TRUE(f.ok) << f.error.toStdString();
+    // "Goodbye" at 2 s lies at 1 s in the output; "Hello" began before the start.
+    const auto subtitles = f.all("subtitle");
+    ASSERT_EQ(subtitles.size(), 2);
+    EXPECT_EQ(subtitles[0]->packets, 1);
+    EXPECT_NEAR(subtitles[0]->start - f.all("video")[0]->start, 1.0, 0.05);
+    ASSERT_EQ(f.chapters.size(), 2);
+    EXPECT_NEAR(f.chapters[0].end, 0.5, 0.01);
+    EXPECT_NEAR(f.chapters[1].start, 0.5, 0.01);
+    EXPECT_NEAR(f.chapters[1].end, 1.5, 0.01);
+}
+
+TEST_F(Tracks, AFileWithOneTrackOfEachIsUnchanged) {
+    const test::ProbedFile f = convert(fixtures::h264AacMp4(), "plain.mkv", "aac");
+    ASSERT_TRUE(f.ok) << f.error.toStdString();
+    EXPECT_EQ(f.all("video").size(), 1);
+    EXPECT_EQ(f.all("audio").size(), 1);
+    EXPECT_TRUE(f.all("subtitle").isEmpty());
+    EXPECT_TRUE(f.chapters.isEmpty());
+}
+
+TEST(TrackChoice, TextsAndTheTracksTheyKeep) {
+    const QList<SourceTrack> tracks{{1, false}, {2, true}, {4, false}};
+    const struct {
+        const char* text;
+        TrackKind kind;
+        bool several;
+        QList<int> kept; // empty with `error`: refused
+        bool error;
+    } cases[] = {
+        {"", TrackKind::Audio, true, {1, 2, 4}, false},
+        {"", TrackKind::Audio, false, {2}, false}, // the default track
+        {"all", TrackKind::Audio, false, {2}, false},
+        {"first", TrackKind::Audio, true, {1}, false},
+        {" 3, 1 ", TrackKind::Audio, true, {4, 1}, false},
+        {"3,1", TrackKind::Audio, false, {4}, false},
+        {"7", TrackKind::Audio, true, {}, false}, // no such track
+        {"", TrackKind::Subtitle, false, {}, false},
+        {"none", TrackKind::Subtitle, true, {}, false},
+        {"ALL", TrackKind::Subtitle, true, {1, 2, 4}, false},
+        {"none", TrackKind::Audio, true, {}, true},
+        {"first", TrackKind::Subtitle, true, {}, true},
+        {"0", TrackKind::Audio, true, {}, true},
+        {"1,x", TrackKind::Subtitle, true, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        const TrackSelection selection = parseTrackSelection(c.text, c.kind);
+        EXPECT_EQ(!selection.error.isEmpty(), c.error) << selection.error.toStdString();
+        if (!c.error) {
+            EXPECT_EQ(chooseTracks(tracks, selection, c.kind, c.several), c.kept);
+        }
+    }
+}
+
+} // namespace
