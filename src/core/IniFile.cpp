@@ -24,6 +24,17 @@ struct IniText {
     bool byteOrderMark = false;
 };
 
+// Each surrogate without its partner becomes U+FFFD.
+void replaceLoneSurrogates(QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            text[i] = QChar::ReplacementCharacter;
+        }
+    }
+}
+
 IniText load(const QString& path) {
     IniText text;
     QFile file(path);
@@ -39,6 +50,12 @@ IniText load(const QString& path) {
     }
     QStringDecoder decode(text.encoding, QStringConverter::Flag::ConvertInitialBom);
     QString all = decode(bytes);
+    // The UTF-32 decoder hands on numbers that are no characters (surrogates, beyond U+10FFFF)
+    // as lone surrogates, which a rewrite stores as U+FFFD: they read as U+FFFD at once, so a
+    // write of one key changes no other name or value.
+    if (!all.isValidUtf16()) {
+        replaceLoneSurrogates(all);
+    }
     if (all.startsWith(QChar(0xFEFF))) {
         all.remove(0, 1);
         text.byteOrderMark = true;
