@@ -200,10 +200,22 @@ IniWriteError::IniWriteError(const QString& path)
     : std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString()),
       m_path(path) {}
 
+namespace {
+
+// The text as far as it is read: MaxTextLength UTF-16 units, one fewer where the cut would
+// leave half of a character outside the limit.
+QString cutText(const QString& v) {
+    const bool splitsPair =
+        v.size() > IniFile::MaxTextLength && v[IniFile::MaxTextLength - 1].isHighSurrogate();
+    return v.left(IniFile::MaxTextLength - (splitsPair ? 1 : 0));
+}
+
+} // namespace
+
 QString IniFile::readString(const QString& section, const QString& key,
                             const QString& defaultValue) const {
     const auto v = lookup(m_path, section, key);
-    return v ? v->left(MaxTextLength) : defaultValue;
+    return v ? cutText(*v) : defaultValue;
 }
 
 int IniFile::parseInteger(const QString& text, int defaultValue) {
@@ -227,7 +239,7 @@ int IniFile::parseInteger(const QString& text, int defaultValue) {
 
 int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const {
     const auto v = lookup(m_path, section, key);
-    return v ? parseInteger(v->left(MaxTextLength), defaultValue) : defaultValue;
+    return v ? parseInteger(cutText(*v), defaultValue) : defaultValue;
 }
 
 bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const {

@@ -237,6 +237,12 @@ TEST(IniFile, TextIsCutAt2047CharactersAndOuterBlanksGo) {
     const QString longText(3000, QLatin1Char('a'));
     ini.writeString("s", "long", longText);
     EXPECT_EQ(ini.readString("s", "long", "").size(), 2047);
+    // A character of two UTF-16 units across the limit is left out whole, not cut in two.
+    const QString film = QStringLiteral("\U0001F3AC");
+    ini.writeString("s", "across", QString(2046, QLatin1Char('a')) + film + "b");
+    ini.writeString("s", "within", QString(2045, QLatin1Char('a')) + film + "b");
+    EXPECT_EQ(ini.readString("s", "across", ""), QString(2046, QLatin1Char('a')));
+    EXPECT_EQ(ini.readString("s", "within", ""), QString(2045, QLatin1Char('a')) + film);
     writeText(path, "[s]\nlist=  320x240, 640x480  \n");
     EXPECT_EQ(ini.readString("s", "list", ""), "320x240, 640x480");
 }
