@@ -57,7 +57,7 @@ run_fuzzers() {
     # Without a network where the system allows it (root): no input can reach another host.
     local isolate=()
     unshare --net true 2>/dev/null && isolate=(unshare --net)
-    rm -rf "$dir/findings"
+    rm -rf "$dir/findings" "$dir/tmp"
     mkdir -p "$dir/findings" "$dir/tmp"
     export TMPDIR=$PWD/$dir/tmp
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
