@@ -24,6 +24,17 @@ struct IniText {
     bool byteOrderMark = false;
 };
 
+// Each surrogate without its partner becomes U+FFFD.
+void replaceLoneSurrogates(QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            text[i] = QChar::ReplacementCharacter;
+        }
+    }
+}
+
 IniText load(const QString& path) {
     IniText text;
     QFile file(path);
@@ -39,6 +50,12 @@ IniText load(const QString& path) {
     }
     QStringDecoder decode(text.encoding, QStringConverter::Flag::ConvertInitialBom);
     QString all = decode(bytes);
+    // The UTF-32 decoder hands on numbers that are no characters (surrogates, beyond U+10FFFF)
+    // as lone surrogates, which a rewrite stores as U+FFFD: they read as U+FFFD at once, so a
+    // write of one key changes no other name or value.
+    if (!all.isValidUtf16()) {
+        replaceLoneSurrogates(all);
+    }
     if (all.startsWith(QChar(0xFEFF))) {
         all.remove(0, 1);
         text.byteOrderMark = true;
@@ -183,10 +200,22 @@ IniWriteError::IniWriteError(const QString& path)
     : std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString()),
       m_path(path) {}
 
+namespace {
+
+// The text as far as it is read: MaxTextLength UTF-16 units, one fewer where the cut would
+// leave half of a character outside the limit.
+QString cutText(const QString& v) {
+    const bool splitsPair =
+        v.size() > IniFile::MaxTextLength && v[IniFile::MaxTextLength - 1].isHighSurrogate();
+    return v.left(IniFile::MaxTextLength - (splitsPair ? 1 : 0));
+}
+
+} // namespace
+
 QString IniFile::readString(const QString& section, const QString& key,
                             const QString& defaultValue) const {
     const auto v = lookup(m_path, section, key);
-    return v ? v->left(MaxTextLength) : defaultValue;
+    return v ? cutText(*v) : defaultValue;
 }
 
 int IniFile::parseInteger(const QString& text, int defaultValue) {
@@ -210,7 +239,7 @@ int IniFile::parseInteger(const QString& text, int defaultValue) {
 
 int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const {
     const auto v = lookup(m_path, section, key);
-    return v ? parseInteger(v->left(MaxTextLength), defaultValue) : defaultValue;
+    return v ? parseInteger(cutText(*v), defaultValue) : defaultValue;
 }
 
 bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const {

@@ -1,8 +1,9 @@
 // An INI file with the rules every settings and catalogue file of the program follows:
 // section and key names match without regard to letter case; an existing key keeps its
 // spelling when rewritten; outer blanks of values are removed; integers read "0x…" as
-// hexadecimal; text is read up to 2047 characters; every call opens the file, does its one
-// operation and closes it, so nothing is cached. A read never creates the file.
+// hexadecimal; text is read up to 2047 UTF-16 units (2046 where the cut would halve a
+// character); every call opens the file, does its one operation and closes it, so nothing is
+// cached. A read never creates the file.
 // Writes replace the file atomically (temporary file in the same folder, then rename).
 // Any thread may use its own IniFile object; the program uses them on the UI thread.
 #pragma once

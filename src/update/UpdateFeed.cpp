@@ -26,21 +26,34 @@ namespace {
 
 QString g_builtInFeedAddress = QString::fromLatin1(build::UpdateFeedUrl);
 
-// A DOCTYPE can only stand before the root element, so reading the prolog is enough.
-bool hasDocumentType(const QByteArray& data) {
+// Why a feed is refused before it is built into a tree; empty when it is not. A DOCTYPE is
+// refused so that no entity is ever expanded. So is a nesting deeper than MaxFeedDepth: the tree
+// takes time quadratic in the depth to build and recurses once per level to take apart, so a
+// feed of under 1 MiB would hold the program for minutes and then overflow its stack. The
+// reader here keeps its own stack; it stops at the first error, which the tree then reports.
+QString refusal(const QByteArray& data) {
     QXmlStreamReader reader(data);
+    int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            return true;
+            return QStringLiteral("has a document type definition, which is refused");
         case QXmlStreamReader::StartElement:
+            if (++depth > MaxFeedDepth) {
+                return QStringLiteral("nests elements deeper than %1 levels, which is refused")
+                    .arg(MaxFeedDepth);
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
         case QXmlStreamReader::Invalid:
-            return false;
+            return QString();
         default:
             break;
         }
     }
-    return false;
+    return QString();
 }
 
 QDomNode firstChildNamed(const QDomNode& node, const QString& name) {
@@ -87,10 +100,8 @@ QString ReadXmlValue(const QString& fileName, const QString& path, const QString
                            .arg(MaxFeedSize)
                            .toStdString());
     }
-    if (hasDocumentType(data)) {
-        throw XmlError(QStringLiteral("%1 has a document type definition, which is refused")
-                           .arg(fileName)
-                           .toStdString());
+    if (const QString reason = refusal(data); !reason.isEmpty()) {
+        throw XmlError(QStringLiteral("%1 %2").arg(fileName, reason).toStdString());
     }
     QDomDocument document;
     QString message;

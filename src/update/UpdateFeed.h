@@ -17,8 +17,8 @@ namespace quarn {
 
 class IniFile;
 
-// A feed file that cannot be read, is not well-formed XML or carries a document type
-// definition (refused, so no entity is ever expanded).
+// A feed file that cannot be read, is not well-formed XML, carries a document type definition
+// (refused, so no entity is ever expanded) or nests its elements deeper than MaxFeedDepth.
 class XmlError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -32,6 +32,8 @@ public:
 
 // The largest feed accepted, in bytes; a bigger response is refused unread.
 inline constexpr qint64 MaxFeedSize = 1024 * 1024;
+// The deepest nesting of elements accepted, the root being level 1; the feed itself uses two.
+inline constexpr int MaxFeedDepth = 64;
 
 // The feed address of this build; tests replace it (an empty address checks nothing).
 QString builtInFeedAddress();
@@ -47,7 +49,7 @@ QString feedCacheFile();
 // an element on the way is missing; the attribute's value when `attributeName` (blanks
 // ignored) is not empty, otherwise the last element's text; "error" when the last node has no
 // such attribute. Throws XmlError when the file cannot be read, is not well-formed, is larger
-// than MaxFeedSize or has a DOCTYPE.
+// than MaxFeedSize, has a DOCTYPE or nests elements deeper than MaxFeedDepth.
 QString ReadXmlValue(const QString& fileName, const QString& path, const QString& attributeName,
                      const QString& delimiter);
 

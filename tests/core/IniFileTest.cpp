@@ -13,6 +13,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace quarn;
 
 namespace {
@@ -177,6 +179,57 @@ TEST(IniFile, MarkedEncodingsAreReadAndKeptByAWrite) {
     }
 }
 
+// A UTF-32 file may hold numbers that are no characters: a surrogate, or one beyond U+10FFFF.
+// They read as U+FFFD (never as half a character), in names as in values, and a write of
+// another key leaves every name and value as it read before.
+TEST(IniFile, Utf32NumbersThatAreNoCharactersReadAsReplacementAndSurviveAWrite) {
+    QByteArray bytes("\xff\xfe\0\0", 4);
+    const auto put = [&bytes](char32_t u) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes += char((u >> shift) & 0xff);
+        }
+    };
+    const auto putText = [&put](const char* ascii) {
+        while (*ascii) {
+            put(char32_t(*ascii++));
+        }
+    };
+    putText("[settings]\nOutputDir=/v");
+    put(0xD800);
+    putText("x\n[formatInfo");
+    put(0x400066);
+    putText("]\nparaZoom=lbox\nkey");
+    put(0x110000);
+    putText("=1\n");
+    test::TempDir dir;
+    const QString path = dir.file("s.ini");
+    writeText(path, bytes);
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("settings", "OutputDir", ""), QStringLiteral("/v\ufffdx"));
+
+    using Entry = std::tuple<QString, QString, QString>;
+    const auto everything = [&ini] {
+        QList<Entry> entries;
+        for (const QString& section : ini.readSections()) {
+            for (const QString& key : ini.readSectionKeys(section)) {
+                entries << Entry{section, key, ini.readString(section, key, "?")};
+                EXPECT_TRUE(section.isValidUtf16() && key.isValidUtf16());
+            }
+        }
+        return entries;
+    };
+    const QList<Entry> before = everything();
+    ASSERT_EQ(before.size(), 3);
+    EXPECT_TRUE(std::get<0>(before[1]).contains(QChar::ReplacementCharacter));
+    EXPECT_TRUE(std::get<1>(before[2]).contains(QChar::ReplacementCharacter));
+
+    ini.writeString("settings", "skinIndex", "3");
+    QList<Entry> after = everything();
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(after.takeAt(1), Entry("settings", "skinIndex", "3"));
+    EXPECT_EQ(after, before);
+}
+
 TEST(IniFile, TextIsCutAt2047CharactersAndOuterBlanksGo) {
     test::TempDir dir;
     const QString path = dir.file("t.ini");
@@ -184,6 +237,12 @@ TEST(IniFile, TextIsCutAt2047CharactersAndOuterBlanksGo) {
     const QString longText(3000, QLatin1Char('a'));
     ini.writeString("s", "long", longText);
     EXPECT_EQ(ini.readString("s", "long", "").size(), 2047);
+    // A character of two UTF-16 units across the limit is left out whole, not cut in two.
+    const QString film = QStringLiteral("\U0001F3AC");
+    ini.writeString("s", "across", QString(2046, QLatin1Char('a')) + film + "b");
+    ini.writeString("s", "within", QString(2045, QLatin1Char('a')) + film + "b");
+    EXPECT_EQ(ini.readString("s", "across", ""), QString(2046, QLatin1Char('a')));
+    EXPECT_EQ(ini.readString("s", "within", ""), QString(2045, QLatin1Char('a')) + film);
     writeText(path, "[s]\nlist=  320x240, 640x480  \n");
     EXPECT_EQ(ini.readString("s", "list", ""), "320x240, 640x480");
 }

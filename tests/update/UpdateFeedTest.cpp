@@ -68,6 +68,18 @@ TEST(ReadXmlValue, Walk) {
         EXPECT_EQ(ReadXmlValue(writeFile(dir, c.xml), c.path, c.attribute, "."), c.expected)
             << c.xml.constData();
     }
+    // Nested as deep as accepted: the text below the version element is still read.
+    const int below = MaxFeedDepth - 2;
+    const QByteArray deepest = "<XMLPackage><videoversion>" + QByteArray("<b>").repeated(below) +
+                               "3.5" + QByteArray("</b>").repeated(below) +
+                               "</videoversion></XMLPackage>";
+    EXPECT_EQ(ReadXmlValue(writeFile(dir, deepest), versionPath, "", "."), "3.5");
+}
+
+// A feed whose version element holds `levels` more elements, one inside the other.
+QByteArray nested(int levels) {
+    return R"(<XMLPackage><videoversion number="9">)" + QByteArray("<a>").repeated(levels) +
+           QByteArray("</a>").repeated(levels) + "</videoversion></XMLPackage>";
 }
 
 TEST(ReadXmlValue, RefusedDocumentsThrow) {
@@ -84,6 +96,11 @@ TEST(ReadXmlValue, RefusedDocumentsThrow) {
         R"(<XMLPackage><videoversion number="&c;"/></XMLPackage>)",
         // larger than 1 MiB
         "<XMLPackage><videoversion number=\"9\"/>" + QByteArray(MaxFeedSize, ' ') + "</XMLPackage>",
+        // nested one level deeper than accepted
+        nested(MaxFeedDepth - 1),
+        // nested 140000 levels in under 1 MiB: building the tree took minutes, taking it apart
+        // overflowed the stack
+        nested(140000),
     };
     for (const QByteArray& xml : refused) {
         EXPECT_THROW(ReadXmlValue(writeFile(dir, xml), "XMLPackage.videoversion", "number", "."),
