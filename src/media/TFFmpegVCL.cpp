@@ -190,12 +190,14 @@ void TFFmpegVCL::StopAll(bool wait) {
     // The workers queue their task ends and the batch end for this thread; deliver them, and
     // serve everything else queued here, until the batch end has been delivered. The workers
     // never wait for this thread, so this always comes to an end.
+    // Events queued here are served at least once, also when the ends had all arrived before
+    // the first look: a caller can count on a wait having served its thread.
     while (m_working) {
         deliverEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!m_working) {
             break;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
         // A plain nap rather than a timed wait on a condition variable: StopAll is rare, and
         // ThreadSanitizer cannot follow libstdc++'s timed waits.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
