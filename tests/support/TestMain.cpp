@@ -9,6 +9,35 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_THREAD__)
+#include <dlfcn.h>
+#include <sched.h>
+
+#include <cstdarg>
+
+// ThreadSanitizer builds only. QProcess starts its child with clone(CLONE_VM | CLONE_VFORK):
+// the child runs on the parent's memory until it execs. The sanitizer's clone wrapper then
+// runs its after-fork code in the child, which lands in the parent's thread state: from the
+// first QProcess on, the starting thread's locks and accesses go unseen, every later access
+// of another thread to shared state is reported as a race, and a thread started afterwards
+// kills the process ("starting new threads after multi-threaded fork"). The tests start
+// programs this way, so their clone goes straight to the C library; the child only execs.
+extern "C" int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...) noexcept {
+    using Clone = int (*)(int (*)(void*), void*, int, void*, ...);
+    static const Clone libcClone = [] {
+        void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+        return reinterpret_cast<Clone>(dlsym(libc, "clone"));
+    }();
+    va_list more;
+    va_start(more, arg);
+    pid_t* parentTid = va_arg(more, pid_t*);
+    void* tls = va_arg(more, void*);
+    pid_t* childTid = va_arg(more, pid_t*);
+    va_end(more);
+    return libcClone(fn, stack, flags, arg, parentTid, tls, childTid);
+}
+#endif
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
