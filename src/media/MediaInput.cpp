@@ -104,6 +104,36 @@ InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat, D
     return ic;
 }
 
+CodecContextPtr openDecoder(const AVStream* st, Dictionary options, QString* error,
+                            AVRational frameRate) {
+    const auto fail = [error](const QString& why) {
+        if (error) {
+            *error = why;
+        }
+        return CodecContextPtr();
+    };
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) {
+        return fail(QStringLiteral("No decoder for stream #%1 (%2)")
+                        .arg(st->index)
+                        .arg(QString::fromUtf8(avcodec_get_name(st->codecpar->codec_id))));
+    }
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) {
+        return fail(QStringLiteral("Cannot set up the decoder"));
+    }
+    ctx->pkt_timebase = st->time_base;
+    if (frameRate.num > 0) {
+        ctx->framerate = frameRate;
+    }
+    const int ret = avcodec_open2(ctx.get(), codec, options.address());
+    if (ret < 0) {
+        return fail(QStringLiteral("Cannot open the %1 decoder: %2")
+                        .arg(QString::fromUtf8(codec->name), errorText(ret)));
+    }
+    return ctx;
+}
+
 bool isRealVideo(const AVStream* st) {
     return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
            !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);

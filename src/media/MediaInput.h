@@ -27,6 +27,12 @@ InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat,
                          Dictionary* options = nullptr, QString* error = nullptr,
                          AVIOInterruptCB interrupt = {nullptr, nullptr});
 
+// A decoder for `st`, given the stream's parameters and time base (and `frameRate` when one is
+// given) and opened with `options` (e.g. "threads"); null when there is none or it does not
+// open, with the reason in *error.
+CodecContextPtr openDecoder(const AVStream* st, Dictionary options = {}, QString* error = nullptr,
+                            AVRational frameRate = {0, 1});
+
 // Index of the first stream of that kind, -1 when there is none. Attached pictures (cover art
 // inside an audio file) do not count as video.
 int firstStream(const AVFormatContext* ic, AVMediaType type);

@@ -39,21 +39,10 @@ int interruptCallback(void* opaque) {
     return static_cast<std::atomic<bool>*>(opaque)->load() ? 1 : 0;
 }
 
-ff::CodecContextPtr openDecoder(AVStream* st, bool threads) {
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec) {
-        return {};
-    }
-    ff::CodecContextPtr ctx(avcodec_alloc_context3(codec));
-    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) {
-        return {};
-    }
-    ctx->pkt_timebase = st->time_base;
-    ctx->thread_count = threads ? 0 : 1;
-    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) {
-        return {};
-    }
-    return ctx;
+ff::CodecContextPtr openDecoder(const AVStream* st, bool threads) {
+    ff::Dictionary options;
+    options.set("threads", threads ? "auto" : "1");
+    return ff::openDecoder(st, options);
 }
 
 } // namespace

@@ -77,6 +77,7 @@ struct TranscodeTask::Impl {
         AVStream* out = nullptr;
         const AVCodec* encoder = nullptr; // null = copied
         ff::CodecContextPtr dec, enc;
+        std::vector<uint8_t> encoded; // the encoder's output, before it becomes a packet
     };
     std::deque<Subtitles> subtitles;
     ff::PacketPtr subtitlePacket = ff::makePacket();
@@ -226,23 +227,16 @@ struct TranscodeTask::Impl {
     }
 
     void openDecoder(Stream& s) {
-        const AVCodec* codec = avcodec_find_decoder(s.in->codecpar->codec_id);
-        if (!codec) {
-            throw FFmpegException(QStringLiteral("No decoder for stream #%1 (%2)")
-                                      .arg(s.inIndex)
-                                      .arg(avcodec_get_name(s.in->codecpar->codec_id)));
+        ff::Dictionary options;
+        options.set("threads", "auto");
+        QString error;
+        const bool video = s.in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        s.dec = ff::openDecoder(s.in, options, &error,
+                                video ? av_guess_frame_rate(ic.get(), s.in, nullptr)
+                                      : AVRational{0, 1});
+        if (!s.dec) {
+            throw FFmpegException(error);
         }
-        s.dec.reset(avcodec_alloc_context3(codec));
-        check(avcodec_parameters_to_context(s.dec.get(), s.in->codecpar),
-              QStringLiteral("Cannot set up the decoder"));
-        s.dec->pkt_timebase = s.in->time_base;
-        if (codec->type == AVMEDIA_TYPE_VIDEO) {
-            s.dec->framerate = av_guess_frame_rate(ic.get(), s.in, nullptr);
-        }
-        ff::Dictionary opts;
-        opts.set("threads", "auto");
-        check(avcodec_open2(s.dec.get(), codec, opts.address()),
-              QStringLiteral("Cannot open the %1 decoder").arg(codec->name));
     }
 
     // Before a frame is decoded: the pictures the source declares, as the decoder, the filters
@@ -317,10 +311,16 @@ struct TranscodeTask::Impl {
         return all;
     }
 
+    // Asked for every packet read: no allocation here.
     Stream* streamFor(int inIndex) {
-        for (Stream* s : allStreams()) {
+        for (Stream* s : {&video, &audio}) {
             if (s->active() && s->inIndex == inIndex) {
                 return s;
+            }
+        }
+        for (Stream& s : moreAudio) {
+            if (s.inIndex == inIndex) {
+                return &s;
             }
         }
         return nullptr;
@@ -396,17 +396,15 @@ struct TranscodeTask::Impl {
     void setUpSubtitles() {
         for (Subtitles& t : subtitles) {
             if (t.encoder) {
-                const AVCodec* decoder = avcodec_find_decoder(t.in->codecpar->codec_id);
-                if (!decoder) {
-                    log(QStringLiteral("No decoder for subtitle stream #%1").arg(t.inIndex));
+                // A subtitle that cannot be decoded is left out; the conversion goes on.
+                QString error;
+                t.dec = ff::openDecoder(t.in, {}, &error);
+                if (!t.dec) {
+                    log(QStringLiteral("Subtitle stream #%1 left out: %2")
+                            .arg(t.inIndex)
+                            .arg(error));
                     continue;
                 }
-                t.dec.reset(avcodec_alloc_context3(decoder));
-                check(avcodec_parameters_to_context(t.dec.get(), t.in->codecpar),
-                      QStringLiteral("Cannot set up the subtitle decoder"));
-                t.dec->pkt_timebase = t.in->time_base;
-                check(avcodec_open2(t.dec.get(), decoder, nullptr),
-                      QStringLiteral("Cannot open the %1 decoder").arg(decoder->name));
                 t.enc.reset(avcodec_alloc_context3(t.encoder));
                 t.enc->time_base = AV_TIME_BASE_Q;
                 if (t.dec->subtitle_header_size > 0) {
@@ -505,14 +503,14 @@ struct TranscodeTask::Impl {
             sub.pts = start;
             sub.start_display_time = 0;
             sub.end_display_time = uint32_t(std::max<int64_t>(shownMs, 0));
-            std::vector<uint8_t> buffer(1 << 16);
+            t.encoded.resize(1 << 16); // once: the encoder's output is copied into the packet
             const int size =
-                avcodec_encode_subtitle(t.enc.get(), buffer.data(), int(buffer.size()), &sub);
+                avcodec_encode_subtitle(t.enc.get(), t.encoded.data(), int(t.encoded.size()), &sub);
             avsubtitle_free(&sub);
             if (size <= 0 || av_new_packet(out, size) < 0) {
                 return;
             }
-            std::memcpy(out->data, buffer.data(), size_t(size));
+            std::memcpy(out->data, t.encoded.data(), size_t(size));
             out->pts = av_rescale_q(start, AV_TIME_BASE_Q, t.out->time_base);
             out->dts = out->pts;
             out->duration = av_rescale_q(shownMs, AVRational{1, 1000}, t.out->time_base);

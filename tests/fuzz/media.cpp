@@ -24,21 +24,10 @@ constexpr size_t MaxAllocation = 256 * 1024 * 1024;
 void noLog(void*, int, const char*, va_list) {}
 
 ff::CodecContextPtr openDecoder(const AVStream* st) {
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec) {
-        return {};
-    }
-    ff::CodecContextPtr ctx(avcodec_alloc_context3(codec));
-    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) {
-        return {};
-    }
-    ctx->pkt_timebase = st->time_base;
-    ctx->thread_count = 1;
-    ctx->max_pixels = MaxPixels;
-    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) {
-        return {};
-    }
-    return ctx;
+    ff::Dictionary options;
+    options.set("threads", "1");
+    options.set("max_pixels", MaxPixels);
+    return ff::openDecoder(st, options);
 }
 
 void receiveFrames(AVCodecContext* dec, AVFrame* frame, int& frames) {
