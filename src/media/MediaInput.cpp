@@ -152,6 +152,17 @@ int firstStream(const AVFormatContext* ic, AVMediaType type) {
     return -1;
 }
 
+QList<SourceTrack> sourceTracks(const AVFormatContext* ic, AVMediaType type) {
+    QList<SourceTrack> tracks;
+    for (unsigned i = 0; ic && i < ic->nb_streams; ++i) {
+        const AVStream* st = ic->streams[i];
+        if (st->codecpar->codec_type == type && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            tracks << SourceTrack{int(i), (st->disposition & AV_DISPOSITION_DEFAULT) != 0};
+        }
+    }
+    return tracks;
+}
+
 int64_t streamTimeToMicros(int64_t t, AVRational timeBase) {
     if (t == AV_NOPTS_VALUE) {
         return -1;

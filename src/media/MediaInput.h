@@ -2,6 +2,7 @@
 // Any thread; each call opens its own context.
 #pragma once
 
+#include "media/TrackChoice.h"
 #include "media/ffwrap.h"
 
 #include <QString>
@@ -37,6 +38,8 @@ CodecContextPtr openDecoder(const AVStream* st, Dictionary options = {}, QString
 // inside an audio file) do not count as video.
 int firstStream(const AVFormatContext* ic, AVMediaType type);
 bool isRealVideo(const AVStream* st);
+// The file's tracks of that kind in file order, attached pictures left out.
+QList<SourceTrack> sourceTracks(const AVFormatContext* ic, AVMediaType type);
 
 // Stream time in its own units to microseconds, -1 for AV_NOPTS_VALUE.
 int64_t streamTimeToMicros(int64_t t, AVRational timeBase);

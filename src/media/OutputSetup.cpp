@@ -117,17 +117,6 @@ bool holdsSeveralTracks(const AVOutputFormat* format) {
     return false;
 }
 
-QList<SourceTrack> sourceTracks(const AVFormatContext* input, AVMediaType type) {
-    QList<SourceTrack> tracks;
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const AVStream* st = input->streams[i];
-        if (st->codecpar->codec_type == type && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            tracks << SourceTrack{int(i), (st->disposition & AV_DISPOSITION_DEFAULT) != 0};
-        }
-    }
-    return tracks;
-}
-
 bool containerTakes(const AVOutputFormat* format, AVCodecID codec) {
     return avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL) == 1;
 }
@@ -158,7 +147,7 @@ QList<OutputPlan::Subtitle> chooseSubtitles(const AVFormatContext* input,
     }
     const bool several = holdsSeveralTracks(format);
     QList<OutputPlan::Subtitle> kept;
-    for (int index : chooseTracks(sourceTracks(input, AVMEDIA_TYPE_SUBTITLE), selection,
+    for (int index : chooseTracks(ff::sourceTracks(input, AVMEDIA_TYPE_SUBTITLE), selection,
                                   TrackKind::Subtitle, several)) {
         const AVCodecID id = input->streams[index]->codecpar->codec_id;
         const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
@@ -322,8 +311,9 @@ OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
             if (!selection.error.isEmpty()) {
                 throw FFmpegException(selection.error);
             }
-            const QList<int> kept = chooseTracks(sourceTracks(input, AVMEDIA_TYPE_AUDIO), selection,
-                                                 TrackKind::Audio, holdsSeveralTracks(plan.format));
+            const QList<int> kept =
+                chooseTracks(ff::sourceTracks(input, AVMEDIA_TYPE_AUDIO), selection,
+                             TrackKind::Audio, holdsSeveralTracks(plan.format));
             if (!kept.isEmpty()) {
                 plan.audioStream = kept.first();
                 plan.moreAudioStreams = kept.mid(1);

@@ -95,6 +95,51 @@ void TFFPlayer::log(const QString& line) {
 bool TFFPlayer::Open(const QString& fileName, FrameSink* sink, uint8_t flags) {
     Q_UNUSED(flags);
     closeSession(false);
+    m_audioTrack = 0;
+    return openSession(fileName, sink, nullptr);
+}
+
+int TFFPlayer::AudioTrack() const {
+    if (!m_session || m_session->audioStream() == nullptr) {
+        return 0;
+    }
+    const QList<SourceTrack> tracks = ff::sourceTracks(m_session->ic.get(), AVMEDIA_TYPE_AUDIO);
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (tracks[i].index == m_session->audioIndex) {
+            return int(i) + 1;
+        }
+    }
+    return 0;
+}
+
+bool TFFPlayer::SetAudioTrack(int number) {
+    if (!m_session || number < 1 ||
+        number > ff::sourceTracks(m_session->ic.get(), AVMEDIA_TYPE_AUDIO).size()) {
+        return false;
+    }
+    if (number == AudioTrack()) {
+        return true;
+    }
+    Reopen reopen;
+    reopen.position = std::max<int64_t>(0, CurrentPosition());
+    reopen.paused = m_paused;
+    reopen.displaySize = m_session->displaySize;
+    const QString fileName = m_fileName;
+    FrameSink* sink = m_lastSink;
+    closeSession(false);
+    m_audioTrack = number;
+    if (!openSession(fileName, sink, &reopen)) {
+        m_probe.Close();
+        m_probeTried = false;
+        emit OnState(TPlayState::psStop);
+        return false;
+    }
+    return true;
+}
+
+// Opens the file with the sound track m_audioTrack names and starts its threads: announced
+// with OnFileOpen and psPlay for a new file, quietly where a reopened one goes on.
+bool TFFPlayer::openSession(const QString& fileName, FrameSink* sink, const Reopen* reopen) {
     m_fileName = fileName;
     m_lastError.clear();
     m_duration = 0;
@@ -120,7 +165,11 @@ bool TFFPlayer::Open(const QString& fileName, FrameSink* sink, uint8_t flags) {
             s->videoIndex = v;
         }
     }
-    if (const int a = ff::firstStream(s->ic.get(), AVMEDIA_TYPE_AUDIO); a >= 0) {
+    const QList<SourceTrack> audioTracks = ff::sourceTracks(s->ic.get(), AVMEDIA_TYPE_AUDIO);
+    const int a = m_audioTrack > 0 && m_audioTrack <= audioTracks.size()
+                      ? audioTracks[m_audioTrack - 1].index
+                      : chooseTracks(audioTracks, {}, TrackKind::Audio, false).value(0, -1);
+    if (a >= 0) {
         if ((s->audio = openDecoder(s->ic->streams[a], false))) {
             s->audioIndex = a;
         }
@@ -150,10 +199,14 @@ bool TFFPlayer::Open(const QString& fileName, FrameSink* sink, uint8_t flags) {
 
     ++m_sessionId;
     s->id = m_sessionId;
-    m_probe.Close();
-    m_probeTried = false;
     m_session = std::move(s);
     Session& session = *m_session;
+    if (reopen) {
+        session.displaySize = reopen->displaySize;
+        return startSession(session, sink, reopen);
+    }
+    m_probe.Close();
+    m_probeTried = false;
 
     TFileOpenEvent info;
     info.ADuration = m_duration;
@@ -172,17 +225,30 @@ bool TFFPlayer::Open(const QString& fileName, FrameSink* sink, uint8_t flags) {
     } else {
         session.displaySize = QSize(session.frameWidth, session.frameHeight);
     }
+    return startSession(session, sink, nullptr);
+}
+
+bool TFFPlayer::startSession(Session& session, FrameSink* sink, const Reopen* reopen) {
     session.sink = session.videoIndex >= 0 ? sink : nullptr;
     m_lastSink = sink;
 
     if (session.audioIndex >= 0 && !openAudioDevice(session)) {
         log(QStringLiteral("No audio output (%1): %2 plays without sound.")
-                .arg(m_lastError, QFileInfo(fileName).fileName()));
+                .arg(m_lastError, QFileInfo(m_fileName).fileName()));
         m_lastError.clear();
         // With video the sound is dropped at the demuxer; a file of sound alone still runs
         // through its decoder, paced by the external clock, so positions and the end come.
         if (session.videoIndex >= 0) {
             session.audioIndex = -1;
+        }
+    }
+    if (reopen) {
+        // Set before the threads run, so nothing of the file's start is heard or shown.
+        if (reopen->position > 0) {
+            Seek(SeekExact, reopen->position);
+        }
+        if (reopen->paused) {
+            holdPaused();
         }
     }
     session.demuxThread = std::thread([this, &session] { demuxMain(session); });
@@ -197,7 +263,9 @@ bool TFFPlayer::Open(const QString& fileName, FrameSink* sink, uint8_t flags) {
     }
     m_lastReported = INT64_MIN;
     m_pump.start();
-    post(m_sessionId, TPlayState::psPlay);
+    if (!reopen) {
+        post(m_sessionId, TPlayState::psPlay);
+    }
     return true;
 }
 
@@ -252,13 +320,17 @@ void TFFPlayer::Pause() {
     if (!m_session || m_paused) {
         return;
     }
+    holdPaused();
+    post(m_sessionId, TPlayState::psPause);
+}
+
+void TFFPlayer::holdPaused() {
     Session& s = *m_session;
     m_paused = true;
     const int64_t now = player::nowMicros();
     s.paused = true;
     s.audioClock.setPaused(true, now);
     s.externalClock.setPaused(true, now);
-    post(m_sessionId, TPlayState::psPause);
 }
 
 void TFFPlayer::Resume() {

@@ -122,6 +122,15 @@ public:
     int64_t CurrentPosition() const;
     // The player's own probe of the open file (loaded on first use after Open).
     TAVProbe& Probe();
+    // The sound track heard, counted from 1 among the file's sound tracks as TAVProbe::Tracks
+    // numbers them; 0 without sound. Open starts with the file's default sound track (else its
+    // first).
+    int AudioTrack() const;
+    // Switches to another of the file's sound tracks while playing or paused: the file goes on
+    // from the picture shown, paused if it was, at the same screen size, and no OnFileOpen or
+    // OnState is emitted. False without an open file or for a number the file lacks. When
+    // the file can no longer be opened it is closed as by Stop (OnState(psStop), LastError).
+    bool SetAudioTrack(int number);
 
     // 0..128 (default 128) and mute: take effect in the audio callback at once.
     int AudioVolume() const { return m_volume.load(); }
@@ -161,6 +170,15 @@ private:
         TPlayState state = TPlayState::psPlay;
     };
 
+    // Where a reopened file goes on (SetAudioTrack).
+    struct Reopen {
+        int64_t position = 0;
+        bool paused = false;
+        QSize displaySize;
+    };
+    bool openSession(const QString& fileName, FrameSink* sink, const Reopen* reopen);
+    bool startSession(Session& session, FrameSink* sink, const Reopen* reopen);
+    void holdPaused();
     void closeSession(bool clearSink);
     void post(int session, TPlayState state, int serial = 0); // any thread
     void pump();                                              // UI thread: events and positions
@@ -188,6 +206,7 @@ private:
     std::unique_ptr<Session> m_session;
     int m_sessionId = 0;
     bool m_paused = false;
+    int m_audioTrack = 0; // the number asked for; 0 = the file's default
     int64_t m_duration = 0;
     QString m_fileName;
     QString m_lastError;

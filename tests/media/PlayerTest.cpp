@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -377,3 +378,78 @@ TEST(Player, VolumeAndMuteReachTheSamples) {
 }
 
 } // namespace
+
+namespace {
+
+// Sign changes per sample of what SDL's disk driver wrote: for one tone in a fixed format,
+// proportional to its pitch.
+double crossingsPerSample(const QString& raw) {
+    QFile f(raw);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray data = f.readAll();
+    const auto* s = reinterpret_cast<const int16_t*>(data.constData());
+    const qsizetype n = data.size() / 2;
+    int crossings = 0;
+    for (qsizetype i = 1; i < n; ++i) {
+        crossings += (s[i - 1] < 0) != (s[i] < 0);
+    }
+    return n > 1000 ? double(crossings) / double(n) : -1;
+}
+
+} // namespace
+
+// A film with two sound tracks (the second flagged default) plays the default one, and a switch
+// while playing or paused goes on from the picture shown with the other tone, quietly.
+TEST(Player, SwitchesSoundTracksWhilePlaying) {
+    const QString dir =
+        QDir::temp().filePath(QStringLiteral("quarn-player-tracks-%1").arg(getpid()));
+    QDir().mkpath(dir);
+    const QString film = QDir(dir).filePath(QStringLiteral("two-tracks.mkv"));
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("ffmpeg"),
+                  QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc=s=160x120:r=25:d=6 "
+                                 "-f lavfi -i sine=f=1320:d=6 -f lavfi -i sine=f=440:d=6 -map 0 "
+                                 "-map 1 -map 2 -c:v mpeg4 -c:a pcm_s16le -disposition:a:0 0 "
+                                 "-disposition:a:1 default")
+                          .split(QLatin1Char(' '))
+                      << film),
+              0);
+    const QString raw = QDir(dir).filePath(QStringLiteral("out.raw"));
+    AudioDriver driver("disk", raw);
+    ASSERT_TRUE(driver.ok());
+    RecordingSink sink;
+    auto player = std::make_unique<TFFPlayer>();
+    EventRecorder events(*player);
+    ASSERT_TRUE(player->Open(film, &sink, 0));
+    ASSERT_TRUE(player->HasAudioOutput());
+    EXPECT_EQ(player->AudioTrack(), 2);
+    ASSERT_TRUE(waitUntil([&] { return player->CurrentPosition() > 800000; }, 4000));
+    const double low = crossingsPerSample(raw);
+
+    // Each reopening of the device starts the disk file anew.
+    const int64_t before = player->CurrentPosition();
+    events.clear();
+    ASSERT_TRUE(player->SetAudioTrack(1));
+    EXPECT_EQ(player->AudioTrack(), 1);
+    ASSERT_TRUE(waitUntil([&] { return player->CurrentPosition() > before + 600000; }, 4000));
+    EXPECT_GE(*std::min_element(events.positions.begin(), events.positions.end()), before - 100000);
+    const double high = crossingsPerSample(raw);
+    EXPECT_NEAR(high / low, 3.0, 0.4) << low << " " << high;
+
+    player->Pause();
+    serveEvents(100);
+    const int64_t paused = player->CurrentPosition();
+    ASSERT_TRUE(player->SetAudioTrack(2));
+    serveEvents(400);
+    EXPECT_TRUE(player->IsPaused());
+    EXPECT_NEAR(double(player->CurrentPosition()), double(paused), 50000.0);
+    EXPECT_EQ(player->AudioTrack(), 2);
+    EXPECT_FALSE(player->SetAudioTrack(3));
+    EXPECT_TRUE(events.opened.empty());
+    EXPECT_EQ(events.count(TPlayState::psStop), 0);
+    EXPECT_EQ(events.count(TPlayState::psPlay), 0);
+    player->Stop(true);
+    QDir(dir).removeRecursively();
+}
