@@ -107,6 +107,7 @@ QJsonObject recordToJson(const TlvFilesRecord& r) {
     o.insert("processImage", r.ProcessImage);
     o.insert("audioTracks", r.AudioTracks);
     o.insert("subtitleTracks", r.SubtitleTracks);
+    o.insert("burnSubtitle", r.BurnSubtitle);
     return o;
 }
 
@@ -159,6 +160,7 @@ bool recordFromJson(const QJsonObject& o, TlvFilesRecord& r) {
     in.flag("processImage", r.ProcessImage);
     in.text("audioTracks", r.AudioTracks);
     in.text("subtitleTracks", r.SubtitleTracks);
+    in.number("burnSubtitle", r.BurnSubtitle);
     return ok && !r.SourceFile.isEmpty();
 }
 

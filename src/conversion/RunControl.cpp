@@ -99,6 +99,7 @@ QJsonObject plannedTaskJson(const PlannedTask& t) {
     flag("CustomHook", o.CustomHook);
     text("audioTracks", o.audioTracks);
     text("subtitleTracks", o.subtitleTracks);
+    number("burnSubtitle", o.burnSubtitle);
     QJsonObject all{{"input", in}, {"output", out}};
     if (!t.mapping.isEmpty()) {
         all["mapping"] = QJsonArray::fromStringList(t.mapping);
@@ -168,6 +169,7 @@ PlannedTask RunControl::planTask(int row, TlvFilesRecord& job, QSet<QString>& ta
     t.output.CustomHook = t.hook;
     t.output.audioTracks = job.AudioTracks;
     t.output.subtitleTracks = job.SubtitleTracks;
+    t.output.burnSubtitle = job.BurnSubtitle;
     t.mapping = probe.TrackMapping(t.output, t.input);
     t.length = lengthToConvert(probe.FileStreamInfo().Duration, t.input.StartOffset,
                                t.input.DurationLimit);

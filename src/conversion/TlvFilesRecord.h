@@ -26,6 +26,7 @@ struct TlvFilesRecord : JobEdits {
     // from 1 ("1,3"); empty = every track where the container holds several.
     QString AudioTracks;
     QString SubtitleTracks;
+    int BurnSubtitle = 0; // the text subtitle track drawn into the picture, from 1; 0 = none
 };
 
 } // namespace quarn

@@ -59,6 +59,20 @@ void FilterGraph::initAudio(const AudioSourceParams& src, const QString& chain, 
     }
 }
 
+QString filterChainValue(const QString& value) {
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    quoted = QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    QString escaped;
+    for (const QChar c : quoted) {
+        if (QStringLiteral("\\'[],;").contains(c)) {
+            escaped += QLatin1Char('\\');
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
 void FilterGraph::finish(const char* sourceName, const QString& sourceArgs, const char* sinkName,
                          const QString& chain) {
     m_graph.reset(avfilter_graph_alloc());

@@ -24,6 +24,11 @@ struct AudioSourceParams {
     AVRational timeBase{1, 44100};
 };
 
+// `value` written as one option value inside a filter chain's text: quoted for the filter's
+// option parser, then escaped for the chain's parser, so that any text (a file name with
+// quotes, colons, commas or brackets) reaches the filter as it stands.
+QString filterChainValue(const QString& value);
+
 class FilterGraph {
 public:
     // chain: filters separated by ","; empty = pass through. Throws FFmpegException naming the

@@ -44,6 +44,9 @@ struct TOutputOptions {
     // numbers from 1 ("1,3"); empty = every track where the container holds several.
     QString audioTracks;
     QString subtitleTracks;
+    // The text subtitle track (numbered from 1 among the file's subtitle tracks) drawn into the
+    // picture; 0 = none.
+    int burnSubtitle = 0;
     QString r;       // frame rate text, e.g. "29.97", "25", "30000/1001"
     int64_t vb = -1; // bits per second
     QString s;       // "WxH"

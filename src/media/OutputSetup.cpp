@@ -163,6 +163,26 @@ QList<OutputPlan::Subtitle> chooseSubtitles(const AVFormatContext* input,
     return kept;
 }
 
+// The subtitle track `number` (from 1) drawn into the picture: a text subtitle of the source.
+void chooseBurnedSubtitle(const AVFormatContext* input, int number, OutputPlan& plan) {
+    const QList<SourceTrack> tracks = ff::sourceTracks(input, AVMEDIA_TYPE_SUBTITLE);
+    if (number > tracks.size()) {
+        throw FFmpegException(
+            QStringLiteral("The file has no subtitle track %1 to draw into the picture")
+                .arg(number));
+    }
+    const AVCodecID id = input->streams[tracks[number - 1].index]->codecpar->codec_id;
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
+    if (!desc || !(desc->props & AV_CODEC_PROP_TEXT_SUB)) {
+        throw FFmpegException(QStringLiteral("Subtitle track %1 (%2) is made of pictures: only "
+                                             "text subtitles can be drawn into the picture")
+                                  .arg(number)
+                                  .arg(QString::fromUtf8(avcodec_get_name(id))));
+    }
+    plan.burnSubtitle = number - 1;
+    plan.burnSource = QString::fromUtf8(input->url);
+}
+
 } // namespace
 
 QStringList trackMapping(const TOutputOptions& out, const TInputOptions& in,
@@ -189,7 +209,11 @@ QStringList trackMapping(const TOutputOptions& out, const TInputOptions& in,
     };
     QStringList lines;
     if (plan.videoStream >= 0) {
-        lines << line(plan.videoStream, QString::fromUtf8(plan.videoCodec->name));
+        QString to = QString::fromUtf8(plan.videoCodec->name);
+        if (plan.burnSubtitle >= 0) {
+            to += QStringLiteral(" with subtitle %1 drawn in").arg(plan.burnSubtitle + 1);
+        }
+        lines << line(plan.videoStream, to);
     }
     if (plan.audioStream >= 0) {
         for (int index : QList<int>{plan.audioStream} + plan.moreAudioStreams) {
@@ -319,6 +343,9 @@ OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
                 plan.moreAudioStreams = kept.mid(1);
             }
         }
+    }
+    if (out.burnSubtitle > 0 && plan.videoStream >= 0) {
+        chooseBurnedSubtitle(input, out.burnSubtitle, plan);
     }
     if (!out.sn && !extras.sn && (plan.videoStream >= 0 || plan.audioStream >= 0)) {
         plan.subtitles = chooseSubtitles(input, plan.format, out.subtitleTracks);

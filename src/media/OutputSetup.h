@@ -39,6 +39,10 @@ struct OutputPlan {
     AVRational aspect{0, 1};    // display aspect ratio after scaling; 0 = unchanged
     int cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
     QString vf;
+    // The text subtitle track drawn into the picture, counted from 0 among the source's
+    // subtitle tracks, and the source it is read from; -1 = none.
+    int burnSubtitle = -1;
+    QString burnSource;
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE; // forced by a target
 
     int audioStream = -1;

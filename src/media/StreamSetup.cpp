@@ -1,6 +1,7 @@
 #include "media/StreamSetup.h"
 
 #include "media/FFmpegException.h"
+#include "media/FilterGraph.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -58,7 +59,8 @@ AVRational chooseFrameRate(const OutputPlan& plan, AVFormatContext* ic, AVStream
 } // namespace
 
 VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStream* in,
-                            const AVCodecContext* dec, int64_t limit, int frameHeight) {
+                            const AVCodecContext* dec, int64_t limit, int64_t origin,
+                            int frameHeight) {
     VideoEncoderSetup setup;
     QStringList chain;
     if (limit != kUnsetTime) {
@@ -77,6 +79,16 @@ VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStrea
     }
     if (plan.width > 0 && plan.height > 0 && (plan.width != cw || plan.height != ch)) {
         chain << QStringLiteral("scale=%1:%2").arg(plan.width).arg(plan.height);
+    }
+    if (plan.burnSubtitle >= 0) {
+        // The subtitle filter reads its track from the source and looks its lines up by the
+        // frames' source times: the frames leave the trim's shift for that filter only.
+        const int64_t shift = av_rescale_q(origin, AV_TIME_BASE_Q, in->time_base);
+        chain << QStringLiteral("setpts=PTS+%1").arg(shift)
+              << QStringLiteral("subtitles=filename=%1:stream_index=%2")
+                     .arg(filterChainValue(plan.burnSource))
+                     .arg(plan.burnSubtitle)
+              << QStringLiteral("setpts=PTS-%1").arg(shift);
     }
     if (plan.aspect.num > 0) {
         // The display aspect ratio of the picture as scaled, before `vf` pads it: a letterbox

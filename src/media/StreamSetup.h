@@ -24,12 +24,15 @@ struct AudioEncoderSetup {
     QString layout; // e.g. "stereo"
 };
 
-// The picture path: [trim to the limit] -> crop -> scale to `s` -> display aspect -> `vf` ->
-// constant frame rate -> the encoder's pixel format. limit in microseconds or kUnsetTime.
+// The picture path: [trim to the limit] -> crop -> scale to `s` -> [a subtitle drawn in] ->
+// display aspect -> `vf` -> constant frame rate -> the encoder's pixel format. limit in
+// microseconds or kUnsetTime. origin: the source time (microseconds) the frames' time 0 stands
+// for, where a drawn subtitle takes its times from.
 // frameHeight: the height of the frames that leave the filters, when known (a pad in `vf` can
 // make it differ from `s`); the pixel format of some encoders (DV) depends on it. 0 = from `s`.
 VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStream* in,
-                            const AVCodecContext* dec, int64_t limit, int frameHeight = 0);
+                            const AVCodecContext* dec, int64_t limit, int64_t origin,
+                            int frameHeight = 0);
 // The sound path: [trim to the limit] -> volume -> resampling with gaps filled -> the
 // encoder's sample format, rate and layout.
 AudioEncoderSetup planAudio(const OutputPlan& plan, const AVCodecContext* dec, int64_t limit);

@@ -122,4 +122,20 @@ QString trackChoiceText(const QList<bool>& ticked, TrackKind kind) {
     return numbers.join(QLatin1Char(','));
 }
 
+int parseBurnedSubtitle(const QString& text, QString* error) {
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("none") || t == QLatin1String("0")) {
+        return 0;
+    }
+    bool ok = false;
+    const int number = t.toInt(&ok);
+    if (ok && number > 0) {
+        return number;
+    }
+    *error = QStringLiteral("\"%1\" is no subtitle track: write \"none\" or a track's number "
+                            "from 1")
+                 .arg(text);
+    return -1;
+}
+
 } // namespace quarn

@@ -38,4 +38,8 @@ QList<bool> tickedTracks(const QString& choice, TrackKind kind, int count);
 // the default: an output without sound is a setting of its own.
 QString trackChoiceText(const QList<bool>& ticked, TrackKind kind);
 
+// The subtitle track drawn into the picture as the user writes it: "none" (0) or the track's
+// number from 1. -1 with the reason in *error for any other text.
+int parseBurnedSubtitle(const QString& text, QString* error);
+
 } // namespace quarn

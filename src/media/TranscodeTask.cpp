@@ -267,7 +267,8 @@ struct TranscodeTask::Impl {
     void setUpVideo() {
         checkPictureMemory();
         openDecoder(video);
-        VideoEncoderSetup setup = planVideo(plan, ic.get(), video.in, video.dec.get(), limit);
+        VideoEncoderSetup setup =
+            planVideo(plan, ic.get(), video.in, video.dec.get(), limit, origin, origin);
         VideoSourceParams& src = videoSource;
         src.width = video.dec->width;
         src.height = video.dec->height;

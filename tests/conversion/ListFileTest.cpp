@@ -56,6 +56,7 @@ ListEntry fullEntry() {
     r.ProcessText = true, r.ProcessImage = true;
     r.AudioTracks = QStringLiteral("2,1");
     r.SubtitleTracks = QStringLiteral("none");
+    r.BurnSubtitle = 2;
     e.length = QStringLiteral("4000");
     e.trimmedLength = QStringLiteral("12");
     e.destination = QStringLiteral("clip (new).mp4");
@@ -68,18 +69,19 @@ ListEntry fullEntry() {
 // Every field a row keeps, for comparing two rows at once.
 auto fieldsOf(const ListEntry& e) {
     const TlvFilesRecord& r = e.record;
-    return std::tuple(
-        r.SelectionIndex, r.SourceFile, r.OutputFile, r.DurationSeconds, r.TrimStart, r.TrimLength,
-        r.ZoomMode,
-        QList<int>{r.CropTop, r.CropLeft, r.CropBottom, r.CropRight, r.PreviewCropTop,
-                   r.PreviewCropLeft, r.PreviewCropBottom, r.PreviewCropRight},
-        r.WaterText, r.WaterFont, r.WaterFontColor,
-        QList<int>{r.WaterTextLeft, r.WaterTextTop, r.WaterTextLeftPercent, r.WaterTextTopPercent,
-                   r.WaterImageLeft, r.WaterImageTop, r.WaterImageLeftPercent,
-                   r.WaterImageTopPercent, r.WaterImageAlpha, r.WaterImageMode, r.Brightness,
-                   r.Contrast, r.Saturation, r.Exposure},
-        r.WaterImage, r.ProcessText, r.ProcessImage, r.AudioTracks, r.SubtitleTracks, e.length,
-        e.trimmedLength, e.destination, e.checked, e.outcome, e.errorText, e.converting);
+    return std::tuple(r.SelectionIndex, r.SourceFile, r.OutputFile, r.DurationSeconds, r.TrimStart,
+                      r.TrimLength, r.ZoomMode,
+                      QList<int>{r.CropTop, r.CropLeft, r.CropBottom, r.CropRight, r.PreviewCropTop,
+                                 r.PreviewCropLeft, r.PreviewCropBottom, r.PreviewCropRight},
+                      r.WaterText, r.WaterFont, r.WaterFontColor,
+                      QList<int>{r.WaterTextLeft, r.WaterTextTop, r.WaterTextLeftPercent,
+                                 r.WaterTextTopPercent, r.WaterImageLeft, r.WaterImageTop,
+                                 r.WaterImageLeftPercent, r.WaterImageTopPercent, r.WaterImageAlpha,
+                                 r.WaterImageMode, r.Brightness, r.Contrast, r.Saturation,
+                                 r.Exposure},
+                      r.WaterImage, r.ProcessText, r.ProcessImage, r.AudioTracks, r.SubtitleTracks,
+                      r.BurnSubtitle, e.length, e.trimmedLength, e.destination, e.checked,
+                      e.outcome, e.errorText, e.converting);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include "media/SingleConversion.h"
 #include "media/TrackChoice.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace quarn;
@@ -159,6 +162,74 @@ TEST_F(Tracks, ATrimmedConversionMovesSubtitlesAndChapters) {
     EXPECT_NEAR(f.chapters[0].end, 0.5, 0.01);
     EXPECT_NEAR(f.chapters[1].start, 0.5, 0.01);
     EXPECT_NEAR(f.chapters[1].end, 1.5, 0.01);
+}
+
+// The share of the lower third of two frames (where a subtitle is drawn) that differs by more
+// than the encoder's noise.
+double lowerThirdDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) {
+        return -1;
+    }
+    int changed = 0, n = 0;
+    for (int y = a.height() * 2 / 3; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x, ++n) {
+            changed += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 60;
+        }
+    }
+    return double(changed) / n;
+}
+
+// A text subtitle drawn into the picture shows in the frames of its times only, trimmed or
+// not, read from a source whose path holds every character the filter text treats specially.
+TEST_F(Tracks, ABurnedInSubtitleShowsInTheFramesOfItsTimes) {
+    const QString odd = dir->file(QStringLiteral("it's, [odd]; a:b\\c=d"));
+    ASSERT_TRUE(QDir().mkpath(odd));
+    const QString film = QDir(odd).filePath(QStringLiteral("film's.mkv"));
+    ASSERT_TRUE(QFile::copy(source, film));
+    const auto convert = [&](const QString& name, int burn, int64_t start) {
+        SingleConversion conversion;
+        TInputOptions in;
+        in.FileName = film;
+        in.StartOffset = start;
+        TOutputOptions out;
+        out.FileName = dir->file(name);
+        out.vcodec = "mpeg4";
+        out.vb = 4000000;
+        out.s = "480x360"; // the lines are drawn at the output's size
+        out.an = true;
+        out.burnSubtitle = burn;
+        const TTerminateInfo end = conversion.run(in, out);
+        EXPECT_TRUE(end.Finished) << end.ErrorText.toStdString();
+        return out.FileName;
+    };
+    const struct {
+        int64_t start;
+        double shown, hidden; // output times with the English subtitle shown and without
+    } cases[] = {{0, 0.5, 1.5}, {1000000, 1.3, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        const QString plain = convert(QStringLiteral("plain%1.mkv").arg(c.start), 0, c.start);
+        const QString burned = convert(QStringLiteral("burned%1.mkv").arg(c.start), 1, c.start);
+        EXPECT_GT(lowerThirdDifference(test::decodeFrame(plain, c.shown),
+                                       test::decodeFrame(burned, c.shown)),
+                  0.002);
+        EXPECT_LT(lowerThirdDifference(test::decodeFrame(plain, c.hidden),
+                                       test::decodeFrame(burned, c.hidden)),
+                  0.0005);
+    }
+}
+
+TEST_F(Tracks, OnlyATextSubtitleOfTheFileCanBeBurnedIn) {
+    SingleConversion conversion;
+    TInputOptions in;
+    in.FileName = source;
+    TOutputOptions out;
+    out.FileName = dir->file("none.mkv");
+    out.burnSubtitle = 3;
+    const TTerminateInfo end = conversion.run(in, out);
+    EXPECT_FALSE(end.Finished);
+    EXPECT_TRUE(end.ErrorText.contains("no subtitle track 3")) << end.ErrorText.toStdString();
+    EXPECT_FALSE(QFile::exists(out.FileName));
 }
 
 TEST_F(Tracks, AFileWithOneTrackOfEachIsUnchanged) {

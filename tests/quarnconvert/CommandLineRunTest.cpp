@@ -422,8 +422,9 @@ TEST(CommandLineTracks, TheMappingIsShownAndTheChoiceKept) {
     ASSERT_FALSE(source.isEmpty());
     const QString settings = shippedSettingsCopy(dir);
     ASSERT_FALSE(settings.isEmpty());
-    const Result printed = quarnconvert({"--profile", "103", "--settings", settings, "--subtitles",
-                                         "none", "--print-options", source});
+    const Result printed =
+        quarnconvert({"--profile", "103", "--settings", settings, "--subtitles", "none",
+                      "--burn-subtitle", "2", "--print-options", source});
     ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
     const QJsonArray mapping =
         QJsonDocument::fromJson(printed.out.toUtf8()).object().value("mapping").toArray();
@@ -433,6 +434,8 @@ TEST(CommandLineTracks, TheMappingIsShownAndTheChoiceKept) {
     }
     // MP4: picture, both sound tracks, no subtitle (as asked), the chapters.
     EXPECT_EQ(lines.size(), 4) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines.value(0).endsWith(" with subtitle 2 drawn in"))
+        << lines.join(" | ").toStdString();
     EXPECT_TRUE(lines.value(2).startsWith("#2 audio spa \"Commentary\" -> "))
         << lines.join(" | ").toStdString();
     EXPECT_EQ(lines.value(3), "2 chapters");

@@ -38,16 +38,21 @@ TEST(CommandLine, ProfileModeOptions) {
 }
 
 TEST(CommandLine, TrackChoicesInBothModes) {
-    const CommandLine raw = parseCommandLine(
-        {"-i", "a.mkv", "-o", "b.mkv", "--audio-tracks", "2,1", "--subtitles", "none"});
+    const CommandLine raw = parseCommandLine({"-i", "a.mkv", "-o", "b.mkv", "--audio-tracks", "2,1",
+                                              "--subtitles", "none", "--burn-subtitle", "2"});
     ASSERT_TRUE(raw.error.isEmpty()) << raw.error.toStdString();
     EXPECT_EQ(raw.output.audioTracks, "2,1");
     EXPECT_EQ(raw.output.subtitleTracks, "none");
-    const ProfileCommandLine profile = parseProfileCommandLine(
-        {"--profile", "103", "--audio-tracks", "first", "--subtitles", "all", "a.mkv"});
+    EXPECT_EQ(raw.output.burnSubtitle, 2);
+    const ProfileCommandLine profile =
+        parseProfileCommandLine({"--profile", "103", "--audio-tracks", "first", "--subtitles",
+                                 "all", "--burn-subtitle", "none", "a.mkv"});
     ASSERT_TRUE(profile.error.isEmpty()) << profile.error.toStdString();
     EXPECT_EQ(profile.audioTracks, "first");
     EXPECT_EQ(profile.subtitleTracks, "all");
+    EXPECT_EQ(profile.burnSubtitle, 0);
+    EXPECT_TRUE(parseCommandLine({"-i", "a", "-o", "b", "--burn-subtitle", "-1"})
+                    .error.startsWith("--burn-subtitle: "));
     // A choice that is none is a usage error naming the option.
     EXPECT_TRUE(parseCommandLine({"-i", "a", "-o", "b", "--audio-tracks", "none"})
                     .error.startsWith("--audio-tracks: "));

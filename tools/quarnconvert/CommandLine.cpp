@@ -44,6 +44,15 @@ CommandLine parseCommandLine(const QStringList& args) {
                 return fail(a + QStringLiteral(": ") + s.error);
             }
             (audio ? cl.output.audioTracks : cl.output.subtitleTracks) = choice;
+        } else if (a == "--burn-subtitle") {
+            QString choice, error;
+            if (!value(&choice)) {
+                return fail(QStringLiteral("--burn-subtitle needs a subtitle track"));
+            }
+            cl.output.burnSubtitle = parseBurnedSubtitle(choice, &error);
+            if (cl.output.burnSubtitle < 0) {
+                return fail(a + QStringLiteral(": ") + error);
+            }
         } else if (a == "-i") {
             if (!value(&cl.input.FileName)) {
                 return fail(QStringLiteral("-i needs a file name"));
@@ -96,7 +105,7 @@ QString usageText() {
     return QStringLiteral(
         "usage: quarnconvert -i INPUT -o OUTPUT [--set name=value ...] [-y] [--keep-partial]\n"
         "                    [--audio-tracks all|first|N,M...] [--subtitles all|none|N,M...]\n"
-        "                    [--strict] [-q]\n"
+        "                    [--burn-subtitle N] [--strict] [-q]\n"
         "\n"
         "Converts INPUT into OUTPUT. The container follows OUTPUT's extension unless f= is set.\n"
         "The file is written under a hidden temporary name beside OUTPUT and gets its name only\n"
@@ -110,6 +119,7 @@ QString usageText() {
         "                      the default track)\n"
         "  --subtitles         the subtitle tracks to keep: all, none, or their numbers\n"
         "                      (default: all where the container holds subtitles)\n"
+        "  --burn-subtitle N   draw the text subtitle track N (from 1) into the picture\n"
         "  --strict            exit with status 1 when INPUT is damaged and only part of it\n"
         "                      could be converted (the part is still written to OUTPUT)\n"
         "Names for --set:\n"

@@ -54,7 +54,8 @@ QString profileUsageText() {
         "                    [--trim-start S] [--trim-length S] [--crop T,L,B,R]\n"
         "                    [--zoom full|lbox|pan|center] [--set paraName=value ...]\n"
         "                    [--jobs N|auto] [--audio-tracks all|first|N,M...]\n"
-        "                    [--subtitles all|none|N,M...] [--print-options] [--strict] [-q]\n"
+        "                    [--subtitles all|none|N,M...] [--burn-subtitle N]\n"
+        "                    [--print-options] [--strict] [-q]\n"
         "                    [--] FILES...\n"
         "\n"
         "Converts FILES with the catalogue profile CODE and the choices stored for it in the\n"
@@ -63,6 +64,7 @@ QString profileUsageText() {
         "outputs, one per two cores otherwise.\n"
         "--audio-tracks and --subtitles choose the tracks kept by their numbers from 1 (default:\n"
         "every track where the container holds several, else the default sound track).\n"
+        "--burn-subtitle draws the text subtitle track N (from 1) into the picture.\n"
         "--set overrides a stored choice for this run only; --print-options prints the option\n"
         "sets of each file and what its output will hold (\"mapping\") as one JSON object per\n"
         "line and converts nothing. The names of the\n"
@@ -158,6 +160,12 @@ ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
                 return fail(a + QStringLiteral(": ") + s.error);
             }
             (audio ? cl.audioTracks : cl.subtitleTracks) = choice;
+        } else if (a == QLatin1String("--burn-subtitle") && hasValue) {
+            QString error;
+            cl.burnSubtitle = parseBurnedSubtitle(value(), &error);
+            if (cl.burnSubtitle < 0) {
+                return fail(a + QStringLiteral(": ") + error);
+            }
         } else if (a.startsWith(QLatin1String("-"))) {
             return fail(QStringLiteral("unknown option %1").arg(a));
         } else {
@@ -227,6 +235,7 @@ int runProfileMode(const ProfileCommandLine& cl) {
         }
         job->AudioTracks = cl.audioTracks;
         job->SubtitleTracks = cl.subtitleTracks;
+        job->BurnSubtitle = cl.burnSubtitle;
         if (cl.hasCrop) {
             job->CropTop = cl.cropTop;
             job->CropLeft = cl.cropLeft;

@@ -28,6 +28,7 @@ struct ProfileCommandLine {
     bool quiet = false;
     bool strict = false;                 // a file converted with losses makes the exit status 1
     QString audioTracks, subtitleTracks; // the tracks kept; empty = the default
+    int burnSubtitle = 0;                // the text subtitle track drawn in; 0 = none
     QStringList files;
 };
 
