@@ -17,7 +17,7 @@ PACKAGES=(
     libavcodec-extra
     libsdl2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    ffmpeg hyperfine xvfb python3 clang-format
+    ffmpeg hyperfine xvfb python3 clang-format mkvtoolnix fonts-dejavu-core
     clang libclang-rt-14-dev
     desktop-file-utils appstream groff-base dpkg-dev
 )

@@ -1,22 +1,82 @@
 // The tracks of a source in the output: every sound track (each converted, with its language,
-// title and flags), the subtitles (copied, or converted to the container's text format) and
-// the chapters where the container holds them; one sound track, the default one, where it
-// holds one; and the user's choice of tracks honoured. Checked with ffprobe.
+// title and flags), the subtitles (copied, or converted to the container's text format; bitmap
+// ones copied where the container takes them) and the chapters where the container holds them;
+// one sound track, the default one, where it holds one; the user's choice of tracks honoured;
+// a text subtitle drawn into the picture. Sources made by the ffmpeg tool and by mkvmerge.
+// Checked with ffprobe and the ffmpeg tool's decoding.
 #include "Fixtures.h"
 #include "MediaCheck.h"
 #include "TempDir.h"
 
 #include "media/SingleConversion.h"
 #include "media/TrackChoice.h"
+#include "media/ffwrap.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 using namespace quarn;
 
 namespace {
+
+// Writes a Matroska file of one DVD (bitmap) subtitle track: a white bar at 0.5–1.0 s and at
+// 2.0–2.5 s, encoded with libavcodec's own encoder (no tool makes pictures of text).
+bool writeBitmapSubtitles(const QString& file) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_DVD_SUBTITLE);
+    ff::CodecContextPtr enc(avcodec_alloc_context3(codec));
+    enc->time_base = {1, 1000};
+    enc->width = 160;
+    enc->height = 120;
+    if (avcodec_open2(enc.get(), codec, nullptr) < 0) {
+        return false;
+    }
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, nullptr, "matroska", file.toUtf8().constData()) < 0) {
+        return false;
+    }
+    ff::OutputFormatPtr oc(raw);
+    AVStream* st = avformat_new_stream(oc.get(), nullptr);
+    avcodec_parameters_from_context(st->codecpar, enc.get());
+    av_dict_set(&st->metadata, "language", "fre", 0);
+    if (avio_open(&oc->pb, file.toUtf8().constData(), AVIO_FLAG_WRITE) < 0 ||
+        avformat_write_header(oc.get(), nullptr) < 0) {
+        return false;
+    }
+    std::vector<uint8_t> pixels(120 * 16, 1);
+    uint32_t palette[4] = {0x00000000, 0xffffffff, 0xff000000, 0xff808080};
+    for (const int64_t startMs : {500, 2000}) {
+        AVSubtitleRect rect{};
+        rect.type = SUBTITLE_BITMAP;
+        rect.x = 20, rect.y = 96, rect.w = 120, rect.h = 16, rect.nb_colors = 4;
+        rect.data[0] = pixels.data();
+        rect.linesize[0] = 120;
+        rect.data[1] = reinterpret_cast<uint8_t*>(palette);
+        AVSubtitleRect* rects[] = {&rect};
+        AVSubtitle sub{};
+        sub.end_display_time = 500;
+        sub.num_rects = 1;
+        sub.rects = rects;
+        sub.pts = startMs * 1000;
+        std::vector<uint8_t> buffer(1 << 16);
+        const int size =
+            avcodec_encode_subtitle(enc.get(), buffer.data(), int(buffer.size()), &sub);
+        ff::PacketPtr packet = ff::makePacket();
+        if (size <= 0 || av_new_packet(packet.get(), size) < 0) {
+            return false;
+        }
+        std::copy_n(buffer.data(), size, packet->data);
+        packet->pts = packet->dts = av_rescale_q(startMs, {1, 1000}, st->time_base);
+        packet->duration = av_rescale_q(500, {1, 1000}, st->time_base);
+        if (av_interleaved_write_frame(oc.get(), packet.get()) < 0) {
+            return false;
+        }
+    }
+    return av_write_trailer(oc.get()) == 0;
+}
 
 // The film of filmWithTracks (MediaCheck.h), made once.
 class Tracks : public testing::Test {
@@ -25,6 +85,16 @@ protected:
         dir = new test::TempDir;
         source = test::filmWithTracks(dir->path());
         ASSERT_FALSE(source.isEmpty());
+        // The same film as mkvmerge writes it (its own lacing, cues, flags and language
+        // elements), and the film with a French bitmap subtitle track added.
+        merged = dir->file("film-mkvmerge.mkv");
+        ASSERT_EQ(QProcess::execute("mkvmerge", {"-q", "-o", merged, source}), 0);
+        const QString bitmap = dir->file("bitmap-only.mkv");
+        ASSERT_TRUE(writeBitmapSubtitles(bitmap));
+        withBitmaps = dir->file("film-bitmap.mkv");
+        ASSERT_EQ(QProcess::execute("mkvmerge",
+                                    {"-q", "-o", withBitmaps, "--no-subtitles", source, bitmap}),
+                  0);
     }
     static void TearDownTestSuite() {
         delete dir;
@@ -50,7 +120,7 @@ protected:
     }
 
     static inline test::TempDir* dir = nullptr;
-    static inline QString source;
+    static inline QString source, merged, withBitmaps;
 };
 
 QStringList languages(const QList<const test::ProbedStream*>& streams) {
@@ -67,41 +137,73 @@ TEST_F(Tracks, SeveralTrackContainersKeepEverySoundTrackSubtitleAndChapter) {
         const char* acodec;
         const char* subtitleCodec;
     } containers[] = {{"out.mkv", "aac", "subrip"}, {"out.mp4", "aac", "mov_text"}};
+    for (const QString& from : {source, merged})
+        for (const auto& c : containers) {
+            SCOPED_TRACE(QFileInfo(from).fileName().toStdString() + " -> " + c.name);
+            const test::ProbedFile f = convert(from, c.name, c.acodec);
+            ASSERT_TRUE(f.ok) << f.error.toStdString();
+            EXPECT_EQ(f.all("video").size(), 1);
+            const auto audio = f.all("audio");
+            ASSERT_EQ(audio.size(), 2);
+            EXPECT_EQ(languages(audio), QStringList({"eng", "spa"}));
+            EXPECT_EQ(audio[0]->codec, "aac");
+            if (QString(c.name).endsWith(".mkv")) { // MP4 keeps no track titles
+                EXPECT_EQ(audio[0]->title, "Main");
+                EXPECT_EQ(audio[1]->title, "Commentary");
+            }
+            EXPECT_TRUE(audio[1]->isDefault);
+            EXPECT_NEAR(audio[1]->duration, 3.0, 0.2);
+            const auto subtitles = f.all("subtitle");
+            ASSERT_EQ(subtitles.size(), 2);
+            EXPECT_EQ(languages(subtitles), QStringList({"eng", "spa"}));
+            EXPECT_EQ(subtitles[0]->codec, c.subtitleCodec);
+            if (QString(c.name).endsWith(".mkv")) {
+                // In step with the picture (within a frame: the picture keeps the frame rate's
+                // grid). MP4 fills the gaps between texts with empty samples.
+                EXPECT_EQ(subtitles[0]->packets, 2);
+                EXPECT_NEAR(subtitles[0]->start - f.all("video")[0]->start, 0.2, 0.04);
+            } else {
+                EXPECT_GE(subtitles[0]->packets, 2);
+            }
+            EXPECT_TRUE(subtitles[1]->isForced);
+            ASSERT_EQ(f.chapters.size(), 2);
+            EXPECT_EQ(f.chapters[0].title, "Opening");
+            EXPECT_EQ(f.chapters[1].title, "Ending");
+            EXPECT_NEAR(f.chapters[1].start, 1.5, 0.01);
+            EXPECT_NEAR(f.chapters[1].end, 3.0, 0.01);
+            EXPECT_EQ(f.tags.value("title"), "A film");
+        }
+}
+
+// A bitmap subtitle track is copied where the container takes its format and left out where
+// it does not; it cannot be drawn into the picture.
+TEST_F(Tracks, BitmapSubtitlesAreCopiedWhereTheContainerTakesThem) {
+    const struct {
+        const char* name;
+        int subtitles;
+    } containers[] = {{"bitmap.mkv", 1}, {"bitmap.mp4", 1}, {"bitmap.avi", 0}, {"bitmap.mp3", 0}};
     for (const auto& c : containers) {
         SCOPED_TRACE(c.name);
-        const test::ProbedFile f = convert(source, c.name, c.acodec);
+        const test::ProbedFile f = convert(withBitmaps, c.name, "libmp3lame");
         ASSERT_TRUE(f.ok) << f.error.toStdString();
-        EXPECT_EQ(f.all("video").size(), 1);
-        const auto audio = f.all("audio");
-        ASSERT_EQ(audio.size(), 2);
-        EXPECT_EQ(languages(audio), QStringList({"eng", "spa"}));
-        EXPECT_EQ(audio[0]->codec, "aac");
-        if (QString(c.name).endsWith(".mkv")) { // MP4 keeps no track titles
-            EXPECT_EQ(audio[0]->title, "Main");
-            EXPECT_EQ(audio[1]->title, "Commentary");
-        }
-        EXPECT_TRUE(audio[1]->isDefault);
-        EXPECT_NEAR(audio[1]->duration, 3.0, 0.2);
         const auto subtitles = f.all("subtitle");
-        ASSERT_EQ(subtitles.size(), 2);
-        EXPECT_EQ(languages(subtitles), QStringList({"eng", "spa"}));
-        EXPECT_EQ(subtitles[0]->codec, c.subtitleCodec);
-        if (QString(c.name).endsWith(".mkv")) {
-            // In step with the picture (within a frame: the picture keeps the frame rate's
-            // grid). MP4 fills the gaps between texts with empty samples.
+        ASSERT_EQ(subtitles.size(), c.subtitles);
+        if (c.subtitles) {
+            EXPECT_EQ(subtitles[0]->codec, "dvd_subtitle");
+            EXPECT_EQ(subtitles[0]->language, "fre");
             EXPECT_EQ(subtitles[0]->packets, 2);
-            EXPECT_NEAR(subtitles[0]->start - f.all("video")[0]->start, 0.2, 0.04);
-        } else {
-            EXPECT_GE(subtitles[0]->packets, 2);
+            EXPECT_NEAR(subtitles[0]->start - f.all("video")[0]->start, 0.5, 0.04);
         }
-        EXPECT_TRUE(subtitles[1]->isForced);
-        ASSERT_EQ(f.chapters.size(), 2);
-        EXPECT_EQ(f.chapters[0].title, "Opening");
-        EXPECT_EQ(f.chapters[1].title, "Ending");
-        EXPECT_NEAR(f.chapters[1].start, 1.5, 0.01);
-        EXPECT_NEAR(f.chapters[1].end, 3.0, 0.01);
-        EXPECT_EQ(f.tags.value("title"), "A film");
     }
+    SingleConversion conversion;
+    TInputOptions in;
+    in.FileName = withBitmaps;
+    TOutputOptions out;
+    out.FileName = dir->file("burned-bitmap.mkv");
+    out.burnSubtitle = 1;
+    const TTerminateInfo end = conversion.run(in, out);
+    EXPECT_FALSE(end.Finished);
+    EXPECT_TRUE(end.ErrorText.contains("made of pictures")) << end.ErrorText.toStdString();
 }
 
 TEST_F(Tracks, SingleTrackContainersKeepTheDefaultSoundTrack) {
