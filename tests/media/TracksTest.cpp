@@ -176,7 +176,7 @@ TEST_F(Tracks, SeveralTrackContainersKeepEverySoundTrackSubtitleAndChapter) {
 }
 
 // A bitmap subtitle track is copied where the container takes its format and left out where
-// it does not; it cannot be drawn into the picture.
+// it does not.
 TEST_F(Tracks, BitmapSubtitlesAreCopiedWhereTheContainerTakesThem) {
     const struct {
         const char* name;
@@ -195,15 +195,6 @@ TEST_F(Tracks, BitmapSubtitlesAreCopiedWhereTheContainerTakesThem) {
             EXPECT_NEAR(subtitles[0]->start - f.all("video")[0]->start, 0.5, 0.04);
         }
     }
-    SingleConversion conversion;
-    TInputOptions in;
-    in.FileName = withBitmaps;
-    TOutputOptions out;
-    out.FileName = dir->file("burned-bitmap.mkv");
-    out.burnSubtitle = 1;
-    const TTerminateInfo end = conversion.run(in, out);
-    EXPECT_FALSE(end.Finished);
-    EXPECT_TRUE(end.ErrorText.contains("made of pictures")) << end.ErrorText.toStdString();
 }
 
 TEST_F(Tracks, SingleTrackContainersKeepTheDefaultSoundTrack) {
@@ -322,16 +313,24 @@ TEST_F(Tracks, ABurnedInSubtitleShowsInTheFramesOfItsTimes) {
 }
 
 TEST_F(Tracks, OnlyATextSubtitleOfTheFileCanBeBurnedIn) {
-    SingleConversion conversion;
-    TInputOptions in;
-    in.FileName = source;
-    TOutputOptions out;
-    out.FileName = dir->file("none.mkv");
-    out.burnSubtitle = 3;
-    const TTerminateInfo end = conversion.run(in, out);
-    EXPECT_FALSE(end.Finished);
-    EXPECT_TRUE(end.ErrorText.contains("no subtitle track 3")) << end.ErrorText.toStdString();
-    EXPECT_FALSE(QFile::exists(out.FileName));
+    const struct {
+        QString from;
+        int track;
+        const char* reason;
+    } cases[] = {{source, 3, "no subtitle track 3"}, {withBitmaps, 1, "made of pictures"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        SingleConversion conversion;
+        TInputOptions in;
+        in.FileName = c.from;
+        TOutputOptions out;
+        out.FileName = dir->file("refused.mkv");
+        out.burnSubtitle = c.track;
+        const TTerminateInfo end = conversion.run(in, out);
+        EXPECT_FALSE(end.Finished);
+        EXPECT_TRUE(end.ErrorText.contains(c.reason)) << end.ErrorText.toStdString();
+        EXPECT_FALSE(QFile::exists(out.FileName));
+    }
 }
 
 TEST_F(Tracks, AFileWithOneTrackOfEachIsUnchanged) {
