@@ -163,6 +163,28 @@ QList<SourceTrack> sourceTracks(const AVFormatContext* ic, AVMediaType type) {
     return tracks;
 }
 
+QList<TTrackInfo> trackInfos(const AVFormatContext* ic, AVMediaType type) {
+    QList<TTrackInfo> tracks;
+    for (const SourceTrack& source : sourceTracks(ic, type)) {
+        const AVStream* st = ic->streams[source.index];
+        TTrackInfo t;
+        t.Number = int(tracks.size()) + 1;
+        const auto tag = [st](const char* key) {
+            const AVDictionaryEntry* e = av_dict_get(st->metadata, key, nullptr, 0);
+            return e ? QString::fromUtf8(e->value) : QString();
+        };
+        t.Language = tag("language");
+        t.Title = tag("title");
+        t.Codec = QString::fromUtf8(avcodec_get_name(st->codecpar->codec_id));
+        t.IsDefault = st->disposition & AV_DISPOSITION_DEFAULT;
+        t.IsForced = st->disposition & AV_DISPOSITION_FORCED;
+        const AVCodecDescriptor* desc = avcodec_descriptor_get(st->codecpar->codec_id);
+        t.IsText = type == AVMEDIA_TYPE_SUBTITLE && desc && (desc->props & AV_CODEC_PROP_TEXT_SUB);
+        tracks << t;
+    }
+    return tracks;
+}
+
 int64_t streamTimeToMicros(int64_t t, AVRational timeBase) {
     if (t == AV_NOPTS_VALUE) {
         return -1;

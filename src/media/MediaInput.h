@@ -40,6 +40,8 @@ int firstStream(const AVFormatContext* ic, AVMediaType type);
 bool isRealVideo(const AVStream* st);
 // The file's tracks of that kind in file order, attached pictures left out.
 QList<SourceTrack> sourceTracks(const AVFormatContext* ic, AVMediaType type);
+// The same tracks with what the windows show of them (language, title, codec, flags).
+QList<TTrackInfo> trackInfos(const AVFormatContext* ic, AVMediaType type);
 
 // Stream time in its own units to microseconds, -1 for AV_NOPTS_VALUE.
 int64_t streamTimeToMicros(int64_t t, AVRational timeBase);

@@ -26,6 +26,9 @@ struct TFFPlayer::Session {
     ff::InputFormatPtr ic;
     int videoIndex = -1;
     int audioIndex = -1;
+    // The file's sound tracks, read at the opening (the demuxer owns the context afterwards).
+    QList<SourceTrack> audioSources;
+    QList<TTrackInfo> audioTracks;
     ff::CodecContextPtr video;
     ff::CodecContextPtr audio;
     int64_t startTime = 0;     // microseconds, the file's start time

@@ -282,30 +282,7 @@ QStringList TAVProbe::TrackMapping(const TOutputOptions& out, const TInputOption
 }
 
 QList<TTrackInfo> TAVProbe::Tracks(bool audio) const {
-    QList<TTrackInfo> tracks;
-    if (!m_ic) {
-        return tracks;
-    }
-    const AVMediaType type = audio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_SUBTITLE;
-    for (unsigned i = 0; i < m_ic->nb_streams; ++i) {
-        const AVStream* st = m_ic->streams[i];
-        if (st->codecpar->codec_type != type) {
-            continue;
-        }
-        TTrackInfo t;
-        t.Number = int(tracks.size()) + 1;
-        const auto tag = [st](const char* key) {
-            const AVDictionaryEntry* e = av_dict_get(st->metadata, key, nullptr, 0);
-            return e ? QString::fromUtf8(e->value) : QString();
-        };
-        t.Language = tag("language");
-        t.Title = tag("title");
-        t.Codec = QString::fromUtf8(avcodec_get_name(st->codecpar->codec_id));
-        t.IsDefault = st->disposition & AV_DISPOSITION_DEFAULT;
-        t.IsForced = st->disposition & AV_DISPOSITION_FORCED;
-        tracks << t;
-    }
-    return tracks;
+    return ff::trackInfos(m_ic.get(), audio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_SUBTITLE);
 }
 
 } // namespace quarn

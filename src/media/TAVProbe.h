@@ -5,6 +5,7 @@
 #pragma once
 
 #include "media/Options.h"
+#include "media/TrackChoice.h"
 #include "media/ffwrap.h"
 
 #include <QList>
@@ -58,13 +59,6 @@ struct TAudioStreamInfo {
     int Channels = -1;
     int SampleRate = -1;
     QString SampleFormat;
-};
-
-// One sound or subtitle track of a file, as the media information lists it.
-struct TTrackInfo {
-    int Number = 0; // counted from 1 among the file's tracks of its kind
-    QString Language, Title, Codec;
-    bool IsDefault = false, IsForced = false;
 };
 
 class TAVProbe {

@@ -99,11 +99,15 @@ bool TFFPlayer::Open(const QString& fileName, FrameSink* sink, uint8_t flags) {
     return openSession(fileName, sink, nullptr);
 }
 
+QList<TTrackInfo> TFFPlayer::AudioTracks() const {
+    return m_session ? m_session->audioTracks : QList<TTrackInfo>();
+}
+
 int TFFPlayer::AudioTrack() const {
-    if (!m_session || m_session->audioStream() == nullptr) {
+    if (!m_session || m_session->audioIndex < 0) {
         return 0;
     }
-    const QList<SourceTrack> tracks = ff::sourceTracks(m_session->ic.get(), AVMEDIA_TYPE_AUDIO);
+    const QList<SourceTrack>& tracks = m_session->audioSources;
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         if (tracks[i].index == m_session->audioIndex) {
             return int(i) + 1;
@@ -113,8 +117,7 @@ int TFFPlayer::AudioTrack() const {
 }
 
 bool TFFPlayer::SetAudioTrack(int number) {
-    if (!m_session || number < 1 ||
-        number > ff::sourceTracks(m_session->ic.get(), AVMEDIA_TYPE_AUDIO).size()) {
+    if (!m_session || number < 1 || number > m_session->audioSources.size()) {
         return false;
     }
     if (number == AudioTrack()) {
@@ -165,10 +168,12 @@ bool TFFPlayer::openSession(const QString& fileName, FrameSink* sink, const Reop
             s->videoIndex = v;
         }
     }
-    const QList<SourceTrack> audioTracks = ff::sourceTracks(s->ic.get(), AVMEDIA_TYPE_AUDIO);
-    const int a = m_audioTrack > 0 && m_audioTrack <= audioTracks.size()
-                      ? audioTracks[m_audioTrack - 1].index
-                      : chooseTracks(audioTracks, {}, TrackKind::Audio, false).value(0, -1);
+    s->audioSources = ff::sourceTracks(s->ic.get(), AVMEDIA_TYPE_AUDIO);
+    s->audioTracks = ff::trackInfos(s->ic.get(), AVMEDIA_TYPE_AUDIO);
+    const QList<SourceTrack>& sources = s->audioSources;
+    const int a = m_audioTrack > 0 && m_audioTrack <= sources.size()
+                      ? sources[m_audioTrack - 1].index
+                      : chooseTracks(sources, {}, TrackKind::Audio, false).value(0, -1);
     if (a >= 0) {
         if ((s->audio = openDecoder(s->ic->streams[a], false))) {
             s->audioIndex = a;

@@ -126,6 +126,8 @@ public:
     // numbers them; 0 without sound. Open starts with the file's default sound track (else its
     // first).
     int AudioTrack() const;
+    // The open file's sound tracks, numbered as above; empty when nothing is open.
+    QList<TTrackInfo> AudioTracks() const;
     // Switches to another of the file's sound tracks while playing or paused: the file goes on
     // from the picture shown, paused if it was, at the same screen size, and no OnFileOpen or
     // OnState is emitted. False without an open file or for a number the file lacks. When

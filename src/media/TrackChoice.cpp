@@ -122,6 +122,26 @@ QString trackChoiceText(const QList<bool>& ticked, TrackKind kind) {
     return numbers.join(QLatin1Char(','));
 }
 
+QString trackText(const TTrackInfo& t, bool audio) {
+    QString text = QStringLiteral("%1 %2:")
+                       .arg(audio ? QStringLiteral("Sound") : QStringLiteral("Subtitle"))
+                       .arg(t.Number);
+    if (!t.Language.isEmpty()) {
+        text += QLatin1Char(' ') + t.Language;
+    }
+    if (!t.Title.isEmpty()) {
+        text += QStringLiteral(" \"%1\"").arg(t.Title);
+    }
+    QStringList facts{t.Codec};
+    if (t.IsDefault) {
+        facts << QStringLiteral("default");
+    }
+    if (t.IsForced) {
+        facts << QStringLiteral("forced");
+    }
+    return text + QStringLiteral(" (%1)").arg(facts.join(QStringLiteral(", ")));
+}
+
 int parseBurnedSubtitle(const QString& text, QString* error) {
     const QString t = text.trimmed().toLower();
     if (t == QLatin1String("none") || t == QLatin1String("0")) {

@@ -11,6 +11,16 @@ namespace quarn {
 
 enum class TrackKind { Audio, Subtitle };
 
+// One sound or subtitle track of a file, as the media information lists it.
+struct TTrackInfo {
+    int Number = 0; // counted from 1 among the file's tracks of its kind
+    QString Language, Title, Codec;
+    bool IsDefault = false, IsForced = false;
+    bool IsText = false; // a subtitle of text, which can be drawn into the picture
+};
+// How the windows name a track: "Sound 2: spa \"Commentary\" (aac, default)".
+QString trackText(const TTrackInfo& track, bool audio);
+
 struct TrackSelection {
     enum Mode { Default, All, First, None, Numbers } mode = Default;
     QList<int> numbers; // counted from 1, in the order written

@@ -268,7 +268,7 @@ struct TranscodeTask::Impl {
         checkPictureMemory();
         openDecoder(video);
         VideoEncoderSetup setup =
-            planVideo(plan, ic.get(), video.in, video.dec.get(), limit, origin, origin);
+            planVideo(plan, ic.get(), video.in, video.dec.get(), limit, origin);
         VideoSourceParams& src = videoSource;
         src.width = video.dec->width;
         src.height = video.dec->height;
@@ -285,7 +285,7 @@ struct TranscodeTask::Impl {
         // The frames leave the filters at the height `vf` gives them (a letterbox pads the
         // scaled picture): a pixel format that depends on the height follows that one.
         const VideoEncoderSetup padded = planVideo(plan, ic.get(), video.in, video.dec.get(), limit,
-                                                   av_buffersink_get_h(video.graph.sink()));
+                                                   origin, av_buffersink_get_h(video.graph.sink()));
         if (padded.pixelFormat != setup.pixelFormat) {
             setup = padded;
             video.graph.initVideo(src, setup.chain);

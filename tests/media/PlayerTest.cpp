@@ -425,6 +425,8 @@ TEST(Player, SwitchesSoundTracksWhilePlaying) {
     ASSERT_TRUE(player->Open(film, &sink, 0));
     ASSERT_TRUE(player->HasAudioOutput());
     EXPECT_EQ(player->AudioTrack(), 2);
+    ASSERT_EQ(player->AudioTracks().size(), 2);
+    EXPECT_TRUE(player->AudioTracks()[1].IsDefault);
     ASSERT_TRUE(waitUntil([&] { return player->CurrentPosition() > 800000; }, 4000));
     const double low = crossingsPerSample(raw);
 

@@ -47,9 +47,10 @@ void TfrmMain::buildPopupMenu() {
         if (!m_fileInfo) {
             m_fileInfo = new TfrmFileInfo(this);
         }
-        // The tracks ticked there are the ones the row's conversion keeps.
-        if (m_fileInfo->showFor(record->SourceFile, &record->AudioTracks,
-                                &record->SubtitleTracks)) {
+        // The tracks ticked there are the ones the row's conversion keeps, the subtitle chosen
+        // the one it draws into the picture.
+        if (m_fileInfo->showFor(record->SourceFile, &record->AudioTracks, &record->SubtitleTracks,
+                                &record->BurnSubtitle)) {
             m_lvFiles->model()->recordChanged(row);
         }
     });

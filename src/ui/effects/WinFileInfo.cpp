@@ -4,6 +4,7 @@
 #include "media/TrackChoice.h"
 #include "preview/PreviewTexts.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,27 +23,6 @@ namespace {
 
 // The role of a track item that tells a sound track (true) from a subtitle track.
 constexpr int SoundRole = Qt::UserRole;
-
-// "Sound 2: spa \"Commentary\" (aac, default)".
-QString trackText(const TTrackInfo& t, bool audio) {
-    QString text = QStringLiteral("%1 %2:")
-                       .arg(audio ? QStringLiteral("Sound") : QStringLiteral("Subtitle"))
-                       .arg(t.Number);
-    if (!t.Language.isEmpty()) {
-        text += QLatin1Char(' ') + t.Language;
-    }
-    if (!t.Title.isEmpty()) {
-        text += QStringLiteral(" \"%1\"").arg(t.Title);
-    }
-    QStringList facts{t.Codec};
-    if (t.IsDefault) {
-        facts << QStringLiteral("default");
-    }
-    if (t.IsForced) {
-        facts << QStringLiteral("forced");
-    }
-    return text + QStringLiteral(" (%1)").arg(facts.join(QStringLiteral(", ")));
-}
 
 // A count the probe could not answer (-1) is shown as an empty field, not as "-1".
 QString countText(int64_t value) {
@@ -73,6 +53,10 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
     m_lstTracks->setObjectName(QStringLiteral("lstTracks"));
     m_lstTracks->setAccessibleName(QStringLiteral("Tracks to convert"));
     connect(m_lstTracks, &QListWidget::itemChanged, this, &TfrmFileInfo::keepOneSoundTrack);
+    m_cmbBurnSubtitle = new QComboBox(this);
+    m_cmbBurnSubtitle->setObjectName(QStringLiteral("cmbBurnSubtitle"));
+    m_cmbBurnSubtitle->setAccessibleName(QStringLiteral("Subtitle drawn into the picture"));
+    m_cmbBurnSubtitle->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_btnOk = new QPushButton(QStringLiteral("&Ok"), this);
     m_btnOk->setObjectName(QStringLiteral("btnOk"));
     m_btnOk->setDefault(true);
@@ -100,6 +84,12 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
     auto* tracks = new QGroupBox(QStringLiteral("&Tracks to convert"), this);
     auto* tracksLayout = new QVBoxLayout(tracks);
     tracksLayout->addWidget(m_lstTracks);
+    auto* burnLabel = new QLabel(QStringLiteral("&Draw into the picture:"), this);
+    burnLabel->setBuddy(m_cmbBurnSubtitle);
+    auto* burnRow = new QHBoxLayout;
+    burnRow->addWidget(burnLabel);
+    burnRow->addWidget(m_cmbBurnSubtitle, 1);
+    tracksLayout->addLayout(burnRow);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -134,6 +124,8 @@ void TfrmFileInfo::clear() {
         e->clear();
     }
     m_lstTracks->clear();
+    m_cmbBurnSubtitle->clear();
+    m_cmbBurnSubtitle->addItem(QStringLiteral("No subtitle"), 0);
 }
 
 QList<bool> TfrmFileInfo::ticks(bool audio) const {
@@ -164,7 +156,7 @@ void TfrmFileInfo::keepOneSoundTrack(QListWidgetItem* changed) {
 }
 
 void TfrmFileInfo::fill(const QString& file, const QString& audioTracks,
-                        const QString& subtitleTracks) {
+                        const QString& subtitleTracks, int burnSubtitle) {
     clear();
     TAVProbe probe; // released when this returns
     if (!probe.LoadFile(file) || probe.StreamCount() <= 0) {
@@ -215,15 +207,30 @@ void TfrmFileInfo::fill(const QString& file, const QString& audioTracks,
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
             item->setCheckState(ticked[i] ? Qt::Checked : Qt::Unchecked);
             item->setData(SoundRole, audio);
+            if (!audio && tracks[i].IsText) {
+                m_cmbBurnSubtitle->addItem(trackText(tracks[i], false), tracks[i].Number);
+            }
         }
     }
+    // A choice the file cannot honour (no such text subtitle) shows as none.
+    m_cmbBurnSubtitle->setCurrentIndex(std::max(0, m_cmbBurnSubtitle->findData(burnSubtitle)));
 }
 
-bool TfrmFileInfo::showFor(const QString& file, QString* audioTracks, QString* subtitleTracks) {
-    fill(file, audioTracks ? *audioTracks : QString(),
-         subtitleTracks ? *subtitleTracks : QString());
+int TfrmFileInfo::burnChoice() const {
+    return m_cmbBurnSubtitle->currentData().toInt();
+}
+
+bool TfrmFileInfo::showFor(const QString& file, QString* audioTracks, QString* subtitleTracks,
+                           int* burnSubtitle) {
+    fill(file, audioTracks ? *audioTracks : QString(), subtitleTracks ? *subtitleTracks : QString(),
+         burnSubtitle ? *burnSubtitle : 0);
     if (exec() != QDialog::Accepted || !audioTracks || !subtitleTracks) {
         return false;
+    }
+    bool changed = false;
+    if (burnSubtitle && *burnSubtitle != burnChoice()) {
+        *burnSubtitle = burnChoice();
+        changed = true;
     }
     // A choice the ticks say again (all ticked, or the same numbers) stays as written.
     const QList<bool> audioWas =
@@ -231,7 +238,7 @@ bool TfrmFileInfo::showFor(const QString& file, QString* audioTracks, QString* s
     const QList<bool> subtitlesWere =
         tickedTracks(*subtitleTracks, TrackKind::Subtitle, int(ticks(false).size()));
     if (audioWas == ticks(true) && subtitlesWere == ticks(false)) {
-        return false;
+        return changed;
     }
     *audioTracks = audioChoice();
     *subtitleTracks = subtitleChoice();

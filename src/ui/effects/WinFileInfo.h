@@ -1,6 +1,7 @@
 // The media information dialog "File infomation": the container, duration, video and audio
 // properties of one file as the media probe reads them, and its sound and subtitle tracks,
-// each with a check box: the tracks ticked are the ones its conversion keeps. The main window
+// each with a check box: the tracks ticked are the ones its conversion keeps; a text subtitle
+// can also be chosen to be drawn into the picture. The main window
 // creates it the first time its list's "Video Infomation" entry is chosen and reuses it; every
 // showing fills the fields anew from the selected row's source file. UI thread only.
 #pragma once
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -23,19 +25,21 @@ class TfrmFileInfo : public QDialog {
 public:
     explicit TfrmFileInfo(QWidget* parent = nullptr);
 
-    // Fills the fields from `file`, ticks the tracks the choices keep (see TrackChoice.h) and
-    // shows the dialog modally until "&Ok" (or Escape). With Ok the choices become what the
-    // ticks say; true when they changed.
+    // Fills the fields from `file`, ticks the tracks the choices keep (see TrackChoice.h),
+    // selects the subtitle drawn in, and shows the dialog modally until "&Ok" (or Escape). With
+    // Ok the choices become what the dialog says; true when they changed.
     bool showFor(const QString& file, QString* audioTracks = nullptr,
-                 QString* subtitleTracks = nullptr);
+                 QString* subtitleTracks = nullptr, int* burnSubtitle = nullptr);
     // Empties every field, then fills them from `file`. A file that cannot be probed, or in
     // which the probe finds no stream, leaves the dialog empty. The probe is released before
     // this returns: nothing stays open while the dialog is shown.
     void fill(const QString& file, const QString& audioTracks = {},
-              const QString& subtitleTracks = {});
+              const QString& subtitleTracks = {}, int burnSubtitle = 0);
     // The choices the ticks in the track list make.
     QString audioChoice() const;
     QString subtitleChoice() const;
+    // The text subtitle track chosen to be drawn into the picture, from 1; 0 = none.
+    int burnChoice() const;
     // Empties every field and both value labels.
     void clear();
 
@@ -52,6 +56,7 @@ public:
     QLineEdit* edtChannel() const { return m_edtChannel; }
     QPushButton* btnOk() const { return m_btnOk; }
     QListWidget* lstTracks() const { return m_lstTracks; }
+    QComboBox* cmbBurnSubtitle() const { return m_cmbBurnSubtitle; }
 
 private:
     QLineEdit* makeField(const char* name);
@@ -70,6 +75,7 @@ private:
     QLineEdit* m_edtSampleRate;
     QLineEdit* m_edtChannel;
     QListWidget* m_lstTracks;
+    QComboBox* m_cmbBurnSubtitle;
     QPushButton* m_btnOk;
 };
 

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
@@ -75,6 +76,15 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
                      QIcon::fromTheme(QStringLiteral("camera-photo"),
                                       style()->standardIcon(QStyle::SP_DialogSaveButton)),
                      84, 213);
+    m_imgbtnTrack = playerButton(this, "imgbtnTrack", QStringLiteral("Sound track"),
+                                 QIcon::fromTheme(QStringLiteral("audio-x-generic"),
+                                                  style()->standardIcon(QStyle::SP_MediaVolume)),
+                                 206, 213);
+    auto* trackMenu = new QMenu(m_imgbtnTrack);
+    trackMenu->setObjectName(QStringLiteral("mnuTrack"));
+    m_imgbtnTrack->setMenu(trackMenu);
+    m_imgbtnTrack->setPopupMode(QToolButton::InstantPopup);
+    connect(trackMenu, &QMenu::aboutToShow, this, [this, trackMenu] { fillTrackMenu(trackMenu); });
     m_ckMute = new QCheckBox(QStringLiteral("Mute"), this);
     m_ckMute->setObjectName(QStringLiteral("ckMute"));
     m_ckMute->setGeometry(130, 215, 70, 20);
@@ -124,6 +134,7 @@ void TPreviewPanel::setButtons(Buttons state) {
     m_controls->showPlaying(state == Buttons::Playing);
     m_imgbtnStop->setEnabled(state != Buttons::Stopped);
     m_imgbtnSnap->setEnabled(state != Buttons::Stopped);
+    m_imgbtnTrack->setEnabled(state != Buttons::Stopped && m_player.AudioTracks().size() > 1);
     m_controls->seekBar()->setEnabled(state != Buttons::Stopped);
 }
 
@@ -247,6 +258,22 @@ void TPreviewPanel::onState(TPlayState state) {
     m_controls->seekBar()->setSelection(0, 0);
     m_lblTime->setText(ZeroTime);
     m_lblPTS->setText(ZeroTime);
+}
+
+void TPreviewPanel::fillTrackMenu(QMenu* menu) {
+    menu->clear();
+    const int heard = m_player.AudioTrack();
+    for (const TTrackInfo& t : m_player.AudioTracks()) {
+        QAction* action = menu->addAction(trackText(t, true));
+        action->setCheckable(true);
+        action->setChecked(t.Number == heard);
+        const int number = t.Number;
+        connect(action, &QAction::triggered, this, [this, number] {
+            if (!m_player.SetAudioTrack(number) && !m_player.IsOpen()) {
+                Stop(); // the file went away meanwhile
+            }
+        });
+    }
 }
 
 QImage TPreviewPanel::smallPicture(const QImage& frame) {

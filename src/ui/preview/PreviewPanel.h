@@ -1,6 +1,7 @@
 // The main window's preview panel: the video surface, the seek bar and two time texts, Play,
-// Pause, Stop and Snapshot, mute and volume; it owns the main window's player. The window
-// hands it what it needs of the media list through the host functions below. UI thread only.
+// Pause, Stop and Snapshot, mute and volume, and the sound track heard (for a file with
+// several, chosen from the button's menu while playing); it owns the main window's player. The
+// window hands it what it needs of the media list through the host functions below. UI thread only.
 //
 // States: Stopped (PreviewStopped; only Play enabled, seek bar disabled), Playing (Pause, Stop,
 // Snap), Paused (Play, Stop, Snap). At the end of a file the panel is Stopped while the player
@@ -17,6 +18,7 @@
 
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QSlider;
 class QToolButton;
 
@@ -73,6 +75,7 @@ public:
     QToolButton* imgbtnPAuse() const { return m_controls->pauseButton(); }
     QToolButton* imgbtnStop() const { return m_imgbtnStop; }
     QToolButton* imgbtnSnap() const { return m_imgbtnSnap; }
+    QToolButton* imgbtnTrack() const { return m_imgbtnTrack; }
     QCheckBox* ckMute() const { return m_ckMute; }
     QSlider* trcVolume() const { return m_trcVolume; }
     QLabel* imgPreview() const { return m_imgPreview; }
@@ -85,6 +88,7 @@ private:
     void setButtons(Buttons state);
     void resetSeekBar();
     void onFileOpen(TFileOpenEvent* event);
+    void fillTrackMenu(QMenu* menu);
     void onState(TPlayState state);
     QImage smallPicture(const QImage& frame);
 
@@ -96,6 +100,7 @@ private:
     std::optional<TPlayerControls> m_controls;
     QToolButton* m_imgbtnStop;
     QToolButton* m_imgbtnSnap;
+    QToolButton* m_imgbtnTrack;
     QCheckBox* m_ckMute;
     QSlider* m_trcVolume;
     QLabel* m_imgPreview;

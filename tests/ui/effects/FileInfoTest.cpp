@@ -10,6 +10,7 @@
 #include "ui/effects/WinFileInfo.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -214,15 +215,17 @@ TEST(FileInfoDialog, UnprobeableFileAfterAGoodOneShowsNothing) {
 }
 
 // The film's tracks are listed with their facts; Space in the list ticks and unticks them as
-// a keyboard user would, the last sound track stays ticked, and Ok hands back the choices.
+// a keyboard user would, the last sound track stays ticked, Alt+D reaches the subtitle to draw
+// into the picture (text ones only), and Ok hands back the choices.
 TEST(FileInfoDialog, TracksAreListedAndTheTicksBecomeTheRowsChoice) {
     test::TempDir dir;
     const QString film = test::filmWithTracks(dir.path());
     ASSERT_FALSE(film.isEmpty());
     TfrmFileInfo dialog;
     QString audio, subtitles = QStringLiteral("2");
+    int burn = 0;
     bool changed = false;
-    QStringList listed;
+    QStringList listed, drawable;
     QTimer::singleShot(0, &dialog, [&] {
         QListWidget* list = dialog.lstTracks();
         for (int i = 0; i < list->count(); ++i) {
@@ -238,9 +241,15 @@ TEST(FileInfoDialog, TracksAreListedAndTheTicksBecomeTheRowsChoice) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // the last one: stays
         list->setCurrentRow(2);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // tick Subtitle 1
+        for (int i = 0; i < dialog.cmbBurnSubtitle()->count(); ++i) {
+            drawable << dialog.cmbBurnSubtitle()->itemText(i);
+        }
+        QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(dialog.cmbBurnSubtitle()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClick(&dialog, Qt::Key_Return);
     });
-    changed = dialog.showFor(film, &audio, &subtitles);
+    changed = dialog.showFor(film, &audio, &subtitles, &burn);
     EXPECT_EQ(listed, QStringList({"Sound 1: eng \"Main\" (aac) [x]",
                                    "Sound 2: spa \"Commentary\" (aac, default) [x]",
                                    "Subtitle 1: eng (subrip) [ ]",
@@ -248,6 +257,17 @@ TEST(FileInfoDialog, TracksAreListedAndTheTicksBecomeTheRowsChoice) {
     EXPECT_TRUE(changed);
     EXPECT_EQ(audio, "2");
     EXPECT_EQ(subtitles, ""); // both ticked: the default
+    EXPECT_EQ(drawable, QStringList({"No subtitle", "Subtitle 1: eng (subrip)",
+                                     "Subtitle 2: spa (subrip, forced)"}));
+    EXPECT_EQ(burn, 1);
+
+    // Shown again, the dialog selects the row's choice; a file without text subtitles offers
+    // none.
+    dialog.fill(film, audio, subtitles, burn);
+    EXPECT_EQ(dialog.burnChoice(), 1);
+    dialog.fill(fixtures::h264AacMp4(), {}, {}, 1);
+    EXPECT_EQ(dialog.cmbBurnSubtitle()->count(), 1);
+    EXPECT_EQ(dialog.burnChoice(), 0);
 }
 
 TEST(TrackTicks, ChoicesAndTicksGoBothWays) {

@@ -15,6 +15,7 @@
 #include "ui/widgets/Skins.h"
 
 #include "Fixtures.h"
+#include "MediaCheck.h"
 #include "PlayerHarness.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
@@ -25,9 +26,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -105,7 +108,8 @@ TEST_F(PreviewPanelTest, ControlsStartStoppedAndCarryTheirHints) {
     const std::pair<QToolButton*, const char*> hints[] = {{panel().imgbtnPlay(), "play"},
                                                           {panel().imgbtnPAuse(), "pause"},
                                                           {panel().imgbtnStop(), "stop"},
-                                                          {panel().imgbtnSnap(), "capture image"}};
+                                                          {panel().imgbtnSnap(), "capture image"},
+                                                          {panel().imgbtnTrack(), "Sound track"}};
     for (const auto& [button, hint] : hints) {
         EXPECT_EQ(button->toolTip(), hint);
         EXPECT_EQ(button->accessibleName(), hint);
@@ -126,10 +130,62 @@ TEST_F(PreviewPanelTest, ControlsStartStoppedAndCarryTheirHints) {
     };
     QWidget* const chain[] = {panel().trcPreview(),  panel().trcVolume(),  panel().imgbtnPlay(),
                               panel().imgbtnPAuse(), panel().imgbtnStop(), panel().imgbtnSnap(),
-                              panel().ckMute()};
+                              panel().imgbtnTrack(), panel().ckMute()};
     for (size_t i = 0; i + 1 < std::size(chain); ++i) {
         EXPECT_EQ(nextTabStop(chain[i]), chain[i + 1]) << chain[i]->objectName().toStdString();
     }
+}
+
+// A film with two sound tracks plays its default one; the track button's menu, opened and
+// used with the keyboard while playing, switches to the other and playing goes on. A file of
+// one sound track leaves the button disabled.
+TEST_F(PreviewPanelTest, TheTrackButtonSwitchesSoundTracksWhilePlaying) {
+    const QString film = filmWithTracks(dir.path());
+    ASSERT_FALSE(film.isEmpty());
+    TfrmMain& w = open({film, fixtures::h264AacMp4()});
+    w.lvFiles()->selectRow(0);
+    panel().Play();
+    EXPECT_EQ(player().AudioTrack(), 2);
+    ASSERT_TRUE(panel().imgbtnTrack()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return player().CurrentPosition() > 500000; }));
+    const int64_t before = player().CurrentPosition();
+
+    QStringList items, checked;
+    QString chosen;
+    QTimer::singleShot(100, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        auto* menu = qobject_cast<QMenu*>(popup);
+        ASSERT_TRUE(menu);
+        for (QAction* a : menu->actions()) {
+            items << a->text();
+            if (a->isChecked()) {
+                checked << a->text();
+            }
+        }
+        QTest::keyClick(popup, Qt::Key_Down);
+        if (menu->activeAction() && menu->activeAction()->isChecked()) {
+            QTest::keyClick(popup, Qt::Key_Up);
+        }
+        chosen = menu->activeAction() ? menu->activeAction()->text() : QString();
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    panel().imgbtnTrack()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !chosen.isEmpty(); }));
+    EXPECT_EQ(items, QStringList({"Sound 1: eng \"Main\" (aac)",
+                                  "Sound 2: spa \"Commentary\" (aac, default)"}));
+    EXPECT_EQ(checked, QStringList({items.value(1)}));
+    EXPECT_EQ(chosen, items.value(0));
+    EXPECT_EQ(player().AudioTrack(), 1);
+    EXPECT_FALSE(panel().PreviewStopped);
+    EXPECT_GE(player().CurrentPosition(), before - 100000);
+    ASSERT_TRUE(waitUntil([&] { return player().CurrentPosition() > before + 300000; }));
+
+    panel().Stop();
+    EXPECT_FALSE(panel().imgbtnTrack()->isEnabled());
+    w.lvFiles()->selectRow(1);
+    panel().Play();
+    EXPECT_FALSE(panel().imgbtnTrack()->isEnabled());
 }
 
 TEST_F(PreviewPanelTest, StateTable) {
