@@ -306,15 +306,7 @@ void TfrmMain::onShow() {
     // A step that throws (a settings file that cannot be written) must not leave every later
     // showing skipped.
     const auto done = qScopeGuard([this] { m_inShow = false; });
-    // 1. At the first showing: the default size around the client area, centred on the
-    //    screen. Later showings keep the size the user gave it.
-    if (!std::exchange(m_sized, true)) {
-        const QSize frame = sizeHint() - centralWidget()->sizeHint();
-        fitWindow(this, ClientSize + frame, WindowResize::Resizable);
-        if (const QScreen* s = screen()) {
-            move(s->availableGeometry().center() - rect().center());
-        }
-    }
+    // 1. (The window's size comes once the option boxes hold their entries, below.)
     // 2. Preview panel.
     resetPreviewPanel();
     // 3. Double-buffered painting is Qt's default; the conversion preview picture is made by
@@ -331,6 +323,15 @@ void TfrmMain::onShow() {
     setWindowTitle(m_context->ProductName() + m_context->VersionText());
     // 7. Profile list.
     buildProfileList();
+    // At the first showing, with the option boxes filled: the default size around the client
+    // area, centred on the screen. Later showings keep the size the user gave it.
+    if (!std::exchange(m_sized, true)) {
+        const QSize frame = sizeHint() - centralWidget()->sizeHint();
+        fitWindow(this, ClientSize + frame, WindowResize::Resizable);
+        if (const QScreen* s = screen()) {
+            move(s->availableGeometry().center() - rect().center());
+        }
+    }
     // 8. Update check; at the first showing once the window has painted itself, as its
     //    request loads the TLS libraries, which the window does not need to appear.
     ClosingForUpgrade = false;

@@ -197,7 +197,6 @@ QComboBox* ParameterEditor::makeCombo(QGroupBox* group, const QString& name, con
     auto* combo = new FittingComboBox(group);
     combo->setObjectName(name);
     combo->setEditable(editable);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // A few letters at the least: the window's minimum on a small screen with a large font.
     // Wherever the window has the room, the box is as wide as its widest entry.
     combo->setMinimumContentsLength(3);

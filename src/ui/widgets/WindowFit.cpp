@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
-#include <QStyleOptionComboBox>
 
 #include <algorithm>
 
@@ -127,17 +126,25 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
 
 // ------------------------------------------------------------------------------ FittingComboBox
 
+FittingComboBox::FittingComboBox(QWidget* parent) : QComboBox(parent) {
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+}
+
 QSize FittingComboBox::sizeHint() const {
+    // Qt's own size for the minimum contents length, widened by what the widest entry needs
+    // beyond that length (the frame, arrow and padding stay Qt's).
     const QFontMetrics metrics = fontMetrics();
-    int widest = isEditable() ? metrics.horizontalAdvance(currentText()) : 0;
+    int widest = 0;
     for (int i = 0; i < count(); ++i) {
         widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
     }
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    const QSize contents(widest + 4, metrics.height());
-    return QComboBox::sizeHint().expandedTo(
-        style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this));
+    const int least = minimumContentsLength() * metrics.horizontalAdvance(QLatin1Char('X'));
+    const QSize qtSize = QComboBox::sizeHint();
+    return QSize(qtSize.width() + std::max(0, widest - least), qtSize.height());
+}
+
+QSize FittingComboBox::minimumSizeHint() const {
+    return QComboBox::sizeHint();
 }
 
 // ------------------------------------------------------------------------------ ShapeBox

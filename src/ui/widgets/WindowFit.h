@@ -53,15 +53,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A combo box that asks for the room of its widest entry (or typed text) and makes do with its
-// minimum contents length: a layout gives it its entries' width whenever the window has it.
-// Call updateGeometry() after changing its entries.
+// A combo box that asks for the room of its widest entry and makes do with its minimum
+// contents length: a layout gives it its entries' width whenever the window has it. Call
+// updateGeometry() after changing its entries.
 class FittingComboBox : public QComboBox {
     Q_OBJECT
 public:
-    using QComboBox::QComboBox;
+    explicit FittingComboBox(QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return QComboBox::sizeHint(); }
+    QSize minimumSizeHint() const override;
 };
 
 // Holds one widget at a fixed shape: the widget takes the largest rectangle of that shape the
