@@ -2,8 +2,10 @@
 
 #include "core/GlobalObject.h"
 #include "ui/widgets/Desktop.h"
+#include "ui/widgets/WindowFit.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -49,7 +51,8 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TfrmAbout"));
     setWindowTitle(QStringLiteral("About"));
     auto* icon = new QLabel(this);
-    icon->setPixmap(QPixmap(QStringLiteral(":/app/quarn.png")));
+    // The icon picks its 128-pixel drawing on a screen of twice the density.
+    icon->setPixmap(QIcon(QStringLiteral(":/app/quarn.png")).pixmap(QSize(64, 64)));
     icon->setFixedSize(64, 64);
     m_lblProduct = new QLabel(this);
     QFont bold = m_lblProduct->font();
@@ -79,9 +82,10 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmAbout::prepare(const TGlobalObject& context) {
-    setFixedSize(360, 190);
     m_lblProduct->setText(context.ProductName() + context.VersionText());
     m_lblLink->setAddress(context.HomePage());
+    // Wide enough for the product's name and the whole address.
+    fitWindow(this, QSize(360, 190), WindowResize::Fixed);
 }
 
 } // namespace quarn

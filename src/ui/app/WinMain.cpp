@@ -16,6 +16,7 @@
 #include "ui/widgets/ItemDelegates.h"
 #include "ui/widgets/Skins.h"
 #include "ui/widgets/TabOrder.h"
+#include "ui/widgets/WindowFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,7 +24,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -42,16 +46,12 @@ namespace quarn {
 
 namespace {
 
-constexpr int ClientWidth = 770;
-constexpr int ClientHeight = 524;
-// The format row's group box lies at this height in the window; the profile list opens
-// upwards from it.
-constexpr int OutputGroupTop = 431;
+// The client area's size for the default font at 96 dpi.
+const QSize ClientSize(770, 524);
 
-QFrame* region(QWidget* parent, const char* name, const QRect& geometry) {
+QFrame* region(QWidget* parent, const char* name) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QLatin1String(name));
-    frame->setGeometry(geometry);
     return frame;
 }
 
@@ -62,7 +62,7 @@ QFrame* region(QWidget* parent, const char* name, const QRect& geometry) {
 TfrmMain::TfrmMain(const QString& folder, QWidget* parent)
     : QMainWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint) {
+                              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("TfrmMain"));
     // Creation steps: context, title, skin; the error report is installed by the application
     // object; the codec libraries are checked after the first paint (afterFirstPaint).
@@ -131,7 +131,6 @@ void TfrmMain::useSessionSettingsIfUnusable(const QString& dataFolder) {
 void TfrmMain::buildClient() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("TfrmMainClient"));
-    client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
 
     // Alt+E opens the Edit menu and Alt+S is the Start on the left: Edit and Exit take their
@@ -142,11 +141,16 @@ void TfrmMain::buildClient() {
     const QStringList names{QStringLiteral("btnAdd"),   QStringLiteral("btnRemove"),
                             QStringLiteral("btnClear"), QStringLiteral("btnEdit"),
                             QStringLiteral("btnStart"), QStringLiteral("btnExit")};
+    auto* tools = new QHBoxLayout;
+    tools->setSpacing(4);
     for (int i = 0; i < captions.size(); ++i) {
         auto* b = new QPushButton(captions[i], client);
         b->setObjectName(names[i]);
+        b->setMinimumSize(80, 30);
+        tools->addWidget(b);
         m_toolButtons << b;
     }
+    tools->addStretch(1);
     connect(m_toolButtons[0], &QPushButton::clicked, this, &TfrmMain::Add);
     connect(m_toolButtons[1], &QPushButton::clicked, this, &TfrmMain::Remove);
     connect(m_toolButtons[2], &QPushButton::clicked, this, &TfrmMain::Clear);
@@ -156,10 +160,9 @@ void TfrmMain::buildClient() {
     connect(m_toolButtons[4], &QPushButton::clicked, this, &TfrmMain::Start);
     connect(m_toolButtons[5], &QPushButton::clicked, this, &QWidget::close);
 
-    m_pnlFiles = region(client, "pnlFiles", QRect(6, 40, 510, 238));
-    m_pnlPreview = region(client, "pnlPreview", QRect(522, 40, 243, 238));
+    m_pnlFiles = region(client, "pnlFiles");
+    m_pnlPreview = region(client, "pnlPreview");
     m_editor = new ParameterEditor(client, m_context->SettingsFile(), m_context->CatalogueFile());
-    m_editor->setGeometry(0, 286, ClientWidth, 142);
     commitFrameSize = [this] {
         // A profile without video has nothing to commit.
         if (m_editor->cmbVideoSize->isEnabled()) {
@@ -169,20 +172,29 @@ void TfrmMain::buildClient() {
     m_pnlPreview->setFrameShape(QFrame::StyledPanel);
     m_lvFiles = new TlvFiles(m_pnlFiles);
     m_lvFiles->setAccessibleName(QStringLiteral("Files"));
-    m_lvFiles->setGeometry(0, 0, m_pnlFiles->width(), m_pnlFiles->height());
+    auto* filesLayout = new QVBoxLayout(m_pnlFiles);
+    filesLayout->setContentsMargins(0, 0, 0, 0);
+    filesLayout->addWidget(m_lvFiles);
+    // The list takes the room the window gains; the preview keeps its width.
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(6);
+    middle->addWidget(m_pnlFiles, 1);
+    middle->addWidget(m_pnlPreview);
 
     m_grpbxOutput = new QGroupBox(client);
     m_grpbxOutput->setObjectName(QStringLiteral("grpbxOutput"));
-    m_grpbxOutput->setGeometry(6, OutputGroupTop, 759, 88);
     auto* lblFormat = new QLabel(QStringLiteral("Output Format:"), m_grpbxOutput);
-    lblFormat->setGeometry(10, 16, 100, 22);
-    m_pnlFormat = region(m_grpbxOutput, "pnlFormat", QRect(112, 14, 510, 26));
+    m_pnlFormat = region(m_grpbxOutput, "pnlFormat");
     m_picker = new FormatPicker(m_pnlFormat, m_context->SettingsFile(), m_context->CatalogueFile(),
                                 m_context->edition());
-    m_picker->setGeometry(0, 2, 440, 22);
     auto* btnDefault = new QPushButton(QStringLiteral("Default"), m_pnlFormat);
     btnDefault->setObjectName(QStringLiteral("btnDefault"));
-    btnDefault->setGeometry(446, 0, 64, 26);
+    btnDefault->setMinimumWidth(64);
+    auto* formatRow = new QHBoxLayout(m_pnlFormat);
+    formatRow->setContentsMargins(0, 0, 0, 0);
+    formatRow->setSpacing(6);
+    formatRow->addWidget(m_picker, 1);
+    formatRow->addWidget(btnDefault);
     connect(btnDefault, &QPushButton::clicked, m_editor, &ParameterEditor::restoreDefaults);
     connect(m_picker, &FormatPicker::memoTextChanged, this,
             [this] { m_editor->loadProfile(m_picker->currentFormatCode()); });
@@ -191,22 +203,42 @@ void TfrmMain::buildClient() {
         CurrentFormatName = name;
     });
     auto* lblDir = new QLabel(QStringLiteral("Output Directory:"), m_grpbxOutput);
-    lblDir->setGeometry(6, 52, 106, 22);
     m_edDirectory = new QLineEdit(m_grpbxOutput);
     m_edDirectory->setObjectName(QStringLiteral("edDirectory"));
     m_edDirectory->setReadOnly(true);
-    m_edDirectory->setGeometry(112, 52, 370, 22);
     auto* btnBrows = new QPushButton(QStringLiteral("Brows"), m_grpbxOutput);
     btnBrows->setObjectName(QStringLiteral("btnBrows"));
-    btnBrows->setGeometry(488, 50, 64, 26);
+    btnBrows->setMinimumWidth(64);
     auto* btnOpen = new QPushButton(QStringLiteral("Open"), m_grpbxOutput);
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
-    btnOpen->setGeometry(558, 50, 64, 26);
+    btnOpen->setMinimumWidth(64);
     connectOutputFolderRow(btnBrows, btnOpen);
     auto* btnStart2 = new QPushButton(QStringLiteral("Start"), m_grpbxOutput);
     btnStart2->setObjectName(QStringLiteral("btnStart2"));
-    btnStart2->setGeometry(640, 18, 108, 58);
+    btnStart2->setMinimumWidth(108);
+    btnStart2->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     connect(btnStart2, &QPushButton::clicked, this, &TfrmMain::Start);
+    auto* output = new QGridLayout(m_grpbxOutput);
+    output->setContentsMargins(6, 8, 10, 8);
+    output->setHorizontalSpacing(6);
+    output->setVerticalSpacing(8);
+    output->addWidget(lblFormat, 0, 0);
+    output->addWidget(m_pnlFormat, 0, 1, 1, 3);
+    output->addWidget(lblDir, 1, 0);
+    output->addWidget(m_edDirectory, 1, 1);
+    output->addWidget(btnBrows, 1, 2);
+    output->addWidget(btnOpen, 1, 3);
+    output->addWidget(btnStart2, 0, 4, 2, 1);
+    output->setColumnStretch(1, 1);
+    output->setColumnMinimumWidth(4, 108);
+
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(6, 5, 5, 5);
+    layout->setSpacing(5);
+    layout->addLayout(tools);
+    layout->addLayout(middle, 1);
+    layout->addWidget(m_editor);
+    layout->addWidget(m_grpbxOutput);
 
     // Codec library diagnostics; never shown.
     m_mmoLog = new QPlainTextEdit(client);
@@ -274,17 +306,9 @@ void TfrmMain::onShow() {
     // A step that throws (a settings file that cannot be written) must not leave every later
     // showing skipped.
     const auto done = qScopeGuard([this] { m_inShow = false; });
-    // 1. Fixed size around the client area, centred on the screen.
-    adjustSize();
-    setFixedSize(sizeHint());
-    if (const QScreen* s = screen()) {
-        move(s->availableGeometry().center() - rect().center());
-    }
-    // 2. Preview panel and the tool button row.
+    // 1. (The window's size comes once the option boxes hold their entries, below.)
+    // 2. Preview panel.
     resetPreviewPanel();
-    for (int i = 0; i < m_toolButtons.size(); ++i) {
-        m_toolButtons[i]->setGeometry(6 + i * 84, 5, 80, 30);
-    }
     // 3. Double-buffered painting is Qt's default; the conversion preview picture is made by
     //    the run control when a batch starts.
     // 4. Settings.
@@ -299,6 +323,15 @@ void TfrmMain::onShow() {
     setWindowTitle(m_context->ProductName() + m_context->VersionText());
     // 7. Profile list.
     buildProfileList();
+    // At the first showing, with the option boxes filled: the default size around the client
+    // area, centred on the screen. Later showings keep the size the user gave it.
+    if (!std::exchange(m_sized, true)) {
+        const QSize frame = sizeHint() - centralWidget()->sizeHint();
+        fitWindow(this, ClientSize + frame, WindowResize::Resizable);
+        if (const QScreen* s = screen()) {
+            move(s->availableGeometry().center() - rect().center());
+        }
+    }
     // 8. Update check; at the first showing once the window has painted itself, as its
     //    request loads the TLS libraries, which the window does not need to appear.
     ClosingForUpgrade = false;
@@ -320,7 +353,9 @@ void TfrmMain::readSettingsAtShow() {
     CurrentFormatName = settings::formatName(ini, settings::DefaultFormatNameAtShow);
 }
 
-void TfrmMain::setupListColumns() {}
+void TfrmMain::setupListColumns() {
+    m_lvFiles->setupColumns();
+}
 
 void TfrmMain::buildProfileList() {
     m_picker->rebuild();

@@ -239,6 +239,7 @@ private:
     TUpdateCheck* m_updateCheck = nullptr;
     TPreviewPanel* m_preview = nullptr;
     bool m_inShow = false;
+    bool m_sized = false; // the default size was given at the first showing
     // The list file: a write is waiting; writes are allowed (not when an unreadable file could
     // not be moved aside); a failed write has been reported; what the restore has to say.
     bool m_listSaveQueued = false;

@@ -12,13 +12,18 @@
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 namespace quarn {
 
 void TfrmMain::buildPreview() {
     m_preview = new TPreviewPanel(m_context->SettingsFile(), m_pnlPreview);
-    m_preview->setGeometry(0, 0, m_pnlPreview->width(), m_pnlPreview->height());
+    auto* layout = new QVBoxLayout(m_pnlPreview);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_preview);
     m_pnlPreview->setFrameShape(QFrame::NoFrame);
+    // The panel keeps the width its picture and rows ask for; the list takes the rest.
+    m_pnlPreview->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     TPreviewPanel::Host host;
     host.listIsEmpty = [this] { return m_lvFiles->model()->rowCount() == 0; };
     host.pickFile = [this] {

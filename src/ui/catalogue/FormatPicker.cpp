@@ -177,14 +177,15 @@ FormatPicker::FormatPicker(QWidget* parent, QString settingsPath, QString catalo
     : QWidget(parent), m_settingsPath(std::move(settingsPath)),
       m_cataloguePath(std::move(cataloguePath)), m_edition(edition) {
     m_memo = new ProfileMemo(this);
-    m_memo->setFixedHeight(21);
+    m_memo->setMinimumHeight(21);
     m_button = new QToolButton(this);
     m_button->setObjectName(QStringLiteral("imgbtn1"));
     m_button->setArrowType(Qt::DownArrow);
     m_button->setFocusPolicy(Qt::StrongFocus);
     m_button->setToolTip(QStringLiteral("Show the output formats"));
     m_button->setAccessibleName(m_button->toolTip());
-    m_button->setFixedSize(19, 21);
+    m_button->setFixedWidth(19);
+    m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -273,8 +274,9 @@ void FormatPicker::rebuild() {
         }
     }
 
-    const int need = m_list->count() * ProfileRowHeight;
-    const int height = need > ListHeightAtBuild ? ListHeightAtBuild : need + ProfileRowHeight;
+    const int row = rowHeightFor(m_list->fontMetrics(), ProfileRowHeight);
+    const int need = m_list->count() * row;
+    const int height = need > ListHeightAtBuild ? ListHeightAtBuild : need + row;
     const QPoint memoPos = memoTopLeftInWindow();
     m_list->setGeometry(memoPos.x(), memoPos.y() - height, m_memo->width(), height);
 
@@ -358,8 +360,9 @@ QPoint FormatPicker::memoTopLeftInWindow() const {
 }
 
 void FormatPicker::sizeAndPlace() {
-    const int need = m_list->count() * ProfileRowHeight;
-    const int height = need > ListHeightAtOpen ? ListHeightAtOpen : need + ProfileRowHeight;
+    const int row = rowHeightFor(m_list->fontMetrics(), ProfileRowHeight);
+    const int need = m_list->count() * row;
+    const int height = need > ListHeightAtOpen ? ListHeightAtOpen : need + row;
     // The list's bottom edge sits on the memo's top edge: it opens upwards.
     const QPoint memoPos = memoTopLeftInWindow();
     m_list->setGeometry(memoPos.x(), memoPos.y() - height, m_memo->width(), height);

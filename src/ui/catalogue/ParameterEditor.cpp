@@ -4,6 +4,7 @@
 #include "catalogue/ProfileRanges.h"
 #include "ui/widgets/Dialogs.h"
 #include "ui/widgets/ItemDelegates.h"
+#include "ui/widgets/WindowFit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -190,12 +191,15 @@ QComboBox* ParameterEditor::makeCombo(QGroupBox* group, const QString& name, con
                                       bool editable, int row, int column) {
     auto* label = new QLabel(caption, group);
     label->setObjectName(QStringLiteral("lbl") + name.mid(3));
-    auto* combo = new QComboBox(group);
+    // On one line wherever the window has the room; on two ("FrameRate / (Fps):") in a narrow
+    // window with a large font.
+    label->setWordWrap(true);
+    auto* combo = new FittingComboBox(group);
     combo->setObjectName(name);
     combo->setEditable(editable);
-    combo->setMinimumWidth(90);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(8);
+    // A few letters at the least: the window's minimum on a small screen with a large font.
+    // Wherever the window has the room, the box is as wide as its widest entry.
+    combo->setMinimumContentsLength(3);
     if (editable) {
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);
@@ -315,6 +319,11 @@ void ParameterEditor::applyGroupState() {
     const bool audio = hasAudio();
     for (QComboBox* c : {cmbSamplerate, cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume}) {
         c->setEnabled(audio);
+    }
+    // New entries: each box asks for the room of its widest one.
+    for (QComboBox* c : {cmbVideoSize, cmbVideoEncoder, cmbVideoBitRate, cmbFrameRate, cmbZoom,
+                         cmbSamplerate, cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume}) {
+        c->updateGeometry();
     }
 }
 
@@ -476,6 +485,11 @@ void ParameterEditor::restoreDefaults() {
         commitEncoder(cmbChannel, ListKey::Channel);
         commitEncoder(cmbVolume, ListKey::Volume);
     }
+}
+
+QSize ParameterEditor::minimumSizeHint() const {
+    const QSize least = QWidget::minimumSizeHint();
+    return QSize(least.width(), std::max(least.height(), heightForWidth(least.width())));
 }
 
 // ------------------------------------------------------------------------------ key filters

@@ -58,6 +58,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // At its narrowest the captions take two lines: the least height leaves room for them.
+    QSize minimumSizeHint() const override;
 
 private:
     enum class NumberRule { Whole, Decimal };

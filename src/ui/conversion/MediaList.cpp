@@ -1,12 +1,15 @@
 #include "ui/conversion/MediaList.h"
 
 #include "ui/widgets/Skins.h"
+#include "ui/widgets/WindowFit.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace quarn {
 
@@ -19,7 +22,19 @@ QString outcomeText(RowOutcome outcome) {
     return QString::fromLatin1(texts[int(outcome)]);
 }
 
+// The room a cell's text leaves free: 3 pixels on each side.
+constexpr int CellTextMargins = 6;
+
 } // namespace
+
+int fittedColumnWidth(int drawn, int caption, const QStringList& texts, const QFontMetrics& metrics,
+                      int margins) {
+    int width = std::max(drawn, caption);
+    for (const QString& t : texts) {
+        width = std::max(width, metrics.horizontalAdvance(t) + margins);
+    }
+    return width;
+}
 
 // ---- model ----
 
@@ -296,10 +311,13 @@ void MediaListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         }
         textRect.setLeft(r.left() + 18);
     }
-    textRect.adjust(3, 0, -3, 0);
+    textRect.adjust(CellTextMargins / 2, 0, -CellTextMargins / 2, 0);
     p->setPen(tinted ? skinColors(currentSkin()).text : QColor(Qt::black));
-    const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                                       Qt::ElideRight, textRect.width());
+    const QString whole = index.data(Qt::DisplayRole).toString();
+    // Shortened in the middle (the whole text is the tool tip); a path keeps its file name.
+    const QString text = index.column() == ColSource
+                             ? elidedPath(whole, option.fontMetrics, textRect.width())
+                             : middleElided(whole, option.fontMetrics, textRect.width());
     p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 
     if (selected) {
@@ -358,11 +376,33 @@ TlvFiles::TlvFiles(QWidget* parent) : QTreeView(parent), m_model(new MediaListMo
 }
 
 void TlvFiles::setupColumns() {
-    static const int widths[ColCount] = {140, 65, 90, 120, 60};
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
+    // The widths drawn for the default font; a column grows to its caption and to the widest
+    // text it holds (a time, a row's outcome). The Source takes the room the others leave.
+    static const int drawn[ColCount] = {140, 65, 90, 120, 60};
+    const QString time = QStringLiteral("00:00:00");
+    QStringList outcomes;
+    for (RowOutcome o : {RowOutcome::Finished, RowOutcome::Failed, RowOutcome::Stopped,
+                         RowOutcome::NotConverted, RowOutcome::Missing, RowOutcome::WithLosses}) {
+        outcomes << outcomeText(o);
+    }
+    const QStringList widest[ColCount] = {{}, {time}, {time}, {}, outcomes};
+    QHeaderView* h = header();
+    h->setStretchLastSection(false);
+    h->setSectionsMovable(false);
+    h->ensurePolished();
     for (int c = 0; c < ColCount; ++c) {
-        setColumnWidth(c, widths[c]);
+        setColumnWidth(c, fittedColumnWidth(drawn[c], h->sectionSizeHint(c), widest[c],
+                                            fontMetrics(), CellTextMargins));
+    }
+    // The Source keeps room for its caption; a narrower list scrolls.
+    h->setMinimumSectionSize(h->sectionSizeHint(ColSource));
+    h->setSectionResizeMode(ColSource, QHeaderView::Stretch);
+}
+
+void TlvFiles::changeEvent(QEvent* event) {
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        setupColumns();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "conversion/TlvFilesRecord.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -120,12 +121,19 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // A new font or style fits the columns again.
+    void changeEvent(QEvent* event) override;
 
 private:
     QPoint keyboardMenuPoint() const;
 
     MediaListModel* m_model;
 };
+
+// A column's width: the width drawn for it, grown to its caption's width and to the widest of
+// `texts` with `margins` around it.
+int fittedColumnWidth(int drawn, int caption, const QStringList& texts, const QFontMetrics& metrics,
+                      int margins);
 
 // The open-file dialog's filter list.
 QString addDialogFilter();

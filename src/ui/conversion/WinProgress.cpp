@@ -10,10 +10,13 @@
 #include "ui/widgets/Dialogs.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/TabOrder.h"
+#include "ui/widgets/WindowFit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
 #include <QPainter>
@@ -21,6 +24,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <stdexcept>
@@ -38,15 +42,14 @@ const char* const Advertisements[] = {
     "Tip: tick \"Open the output folder after conversion\" to find your files at once.",
 };
 
-QLabel* valueLabel(QWidget* parent, int x, int y, int w = 140) {
-    auto* l = new QLabel(parent);
-    l->setGeometry(x, y, w, 15);
-    return l;
+// A figure that changes while the batch runs: shortened in the middle when the fixed window
+// has no room for it, whole in its tool tip.
+QLabel* valueLabel(QWidget* parent) {
+    return new ElidedLabel(parent);
 }
 
-void caption(QWidget* parent, const char* text, int x, int y) {
-    auto* l = new QLabel(QLatin1String(text), parent);
-    l->setGeometry(x, y, 84, 15);
+QLabel* caption(QWidget* parent, const char* text) {
+    return new QLabel(QLatin1String(text), parent);
 }
 
 } // namespace
@@ -78,55 +81,66 @@ TfrmProgress::TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString s
     // The box above the picture: the batch's figures on top, a rotating tip below.
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("pnlFigures"));
-    box->setGeometry(26, 20, 389, 80);
     box->setFrameShape(QFrame::StyledPanel);
-    m_lblSpeed = valueLabel(box, 8, 5, 373);
+    m_lblSpeed = valueLabel(box);
     m_lblSpeed->setObjectName(QStringLiteral("lblSpeed"));
-    m_lblRemaining = valueLabel(box, 8, 22, 373);
+    m_lblRemaining = valueLabel(box);
     m_lblRemaining->setObjectName(QStringLiteral("lblRemaining"));
     m_lblAd = new QLabel(box);
-    m_lblAd->setGeometry(8, 40, 373, 36);
     m_lblAd->setWordWrap(true);
     m_lblAd->setAlignment(Qt::AlignCenter);
     m_lblAd->setText(QLatin1String(Advertisements[0]));
+    auto* figures = new QVBoxLayout(box);
+    figures->setContentsMargins(8, 4, 8, 4);
+    figures->setSpacing(2);
+    figures->addWidget(m_lblSpeed);
+    figures->addWidget(m_lblRemaining);
+    figures->addWidget(m_lblAd, 1);
 
     m_imgPreview = new QLabel(this);
     m_imgPreview->setObjectName(QStringLiteral("imgPreview"));
-    m_imgPreview->setGeometry(26, 111, PreviewBox.width(), PreviewBox.height());
+    // The picture's box as drawn; a small screen with a large font takes it down to half.
+    m_imgPreview->setPixmap(QPixmap::fromImage(fittedPicture(QImage(), PreviewBox)));
+    m_imgPreview->setMinimumSize(PreviewBox / 2);
+    m_imgPreview->setAlignment(Qt::AlignCenter);
 
-    caption(this, "Current Time:", 26, 329);
-    caption(this, "Length:", 26, 346);
-    caption(this, "File Size:", 200, 329);
-    caption(this, "Progress:", 200, 346);
-    caption(this, "File:", 26, 364);
-    m_lblTime = valueLabel(this, 110, 329, 88);
-    m_lblLength = valueLabel(this, 110, 346, 88);
-    m_lblSize = valueLabel(this, 266, 329);
-    m_lblProgress = valueLabel(this, 266, 346);
-    m_lblOutput = valueLabel(this, 110, 364, 283);
-    m_lblOutput->setFixedSize(283, 13);
+    auto* facts = new QGridLayout;
+    facts->setHorizontalSpacing(8);
+    facts->setVerticalSpacing(2);
+    facts->addWidget(caption(this, "Current Time:"), 0, 0);
+    facts->addWidget(caption(this, "Length:"), 1, 0);
+    facts->addWidget(caption(this, "File Size:"), 0, 2);
+    facts->addWidget(caption(this, "Progress:"), 1, 2);
+    facts->addWidget(caption(this, "File:"), 2, 0);
+    m_lblTime = valueLabel(this);
+    m_lblLength = valueLabel(this);
+    m_lblSize = valueLabel(this);
+    m_lblProgress = valueLabel(this);
+    m_lblOutput = valueLabel(this);
+    facts->addWidget(m_lblTime, 0, 1);
+    facts->addWidget(m_lblLength, 1, 1);
+    facts->addWidget(m_lblSize, 0, 3);
+    facts->addWidget(m_lblProgress, 1, 3);
+    facts->addWidget(m_lblOutput, 2, 1, 1, 3);
+    facts->setColumnStretch(1, 1);
+    facts->setColumnStretch(3, 1);
 
     m_progbarFile = new QProgressBar(this);
     m_progbarFile->setObjectName(QStringLiteral("progbarFile"));
-    m_progbarFile->setGeometry(26, 384, 370, 12);
     m_progbarFile->setRange(0, 100);
     m_progbarFile->setTextVisible(true);
 
     m_ckShutDown = new QCheckBox(QStringLiteral("Shut down computer after conversion"), this);
     m_ckShutDown->setObjectName(QStringLiteral("ckShutDown"));
-    m_ckShutDown->move(26, 397);
     m_ckOpen = new QCheckBox(QStringLiteral("Open the output folder after conversion"), this);
     m_ckOpen->setObjectName(QStringLiteral("ckOpen"));
-    m_ckOpen->move(26, 414);
 
     m_imgbtnSnap = new QToolButton(this);
     m_imgbtnSnap->setObjectName(QStringLiteral("imgbtnSnap"));
-    m_imgbtnSnap->setGeometry(52, 434, 47, 41);
+    m_imgbtnSnap->setMinimumSize(47, 41);
     m_imgbtnSnap->setToolTip(QStringLiteral("Save snapshot picture"));
     m_imgbtnSnap->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     m_imgbtnSnap->setIconSize(QSize(28, 28));
-    connect(m_imgbtnSnap, &QToolButton::clicked, this,
-            [this] { guarded([this] { saveSnapshot(); }); });
 
     m_btnPause = new QPushButton(QStringLiteral("Pause"), this);
     m_btnResume = new QPushButton(QStringLiteral("Resume"), this);
@@ -134,9 +148,33 @@ TfrmProgress::TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString s
     m_btnPause->setObjectName(QStringLiteral("btnPause"));
     m_btnResume->setObjectName(QStringLiteral("btnResume"));
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    m_btnPause->setGeometry(112, 445, 80, 27);
-    m_btnResume->setGeometry(209, 445, 80, 27);
-    m_btnCancel->setGeometry(306, 445, 80, 27);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addSpacing(20);
+    buttons->addWidget(m_imgbtnSnap);
+    buttons->addStretch(1);
+    for (QPushButton* b : {m_btnPause, m_btnResume, m_btnCancel}) {
+        b->setMinimumWidth(80);
+        buttons->addWidget(b);
+    }
+    buttons->addSpacing(20);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(26, 16, 26, 8);
+    layout->setSpacing(4);
+    layout->addWidget(box, 1);
+    layout->addSpacing(4);
+    layout->addWidget(m_imgPreview, 0, Qt::AlignHCenter);
+    layout->addSpacing(4);
+    layout->addLayout(facts);
+    layout->addWidget(m_progbarFile);
+    layout->addWidget(m_ckShutDown);
+    layout->addWidget(m_ckOpen);
+    layout->addLayout(buttons);
+
+    connect(m_imgbtnSnap, &QToolButton::clicked, this,
+            [this] { guarded([this] { saveSnapshot(); }); });
+
     // The focus goes from Pause to Resume and back, so the next key press meets the button
     // that undoes the last one, never Cancel.
     connect(m_btnPause, &QPushButton::clicked, this, [this] {
@@ -173,13 +211,13 @@ TfrmProgress::TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString s
 
 void TfrmProgress::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    setFixedSize(444, 485);
-    if (parentWidget()) {
-        move(parentWidget()->geometry().center() - rect().center());
-    }
     for (QLabel* l : {m_lblTime, m_lblLength, m_lblSize, m_lblProgress, m_lblOutput, m_lblSpeed,
                       m_lblRemaining}) {
         l->clear();
+    }
+    fitWindow(this, QSize(444, 485), WindowResize::Fixed);
+    if (parentWidget()) {
+        move(parentWidget()->geometry().center() - rect().center());
     }
     m_closing = false;
     m_paused = false;
@@ -187,7 +225,7 @@ void TfrmProgress::showEvent(QShowEvent* event) {
     m_btnPause->setEnabled(true);
     m_btnResume->setEnabled(false);
     m_btnPause->setFocus(Qt::OtherFocusReason);
-    m_imgPreview->setPixmap(QPixmap::fromImage(fittedPicture(QImage(), PreviewBox)));
+    showPicture(QImage());
     m_progbarFile->setValue(0);
     m_previewTimer.start();
     m_adTimer.start();
@@ -195,8 +233,16 @@ void TfrmProgress::showEvent(QShowEvent* event) {
 
 void TfrmProgress::refreshPreview() {
     if (m_preview.width() > 0 && m_preview.height() > 0) {
-        m_imgPreview->setPixmap(QPixmap::fromImage(fittedPicture(m_preview, PreviewBox)));
+        showPicture(m_preview);
     }
+}
+
+void TfrmProgress::showPicture(const QImage& picture) {
+    // Drawn at the screen's density, so it stays sharp on a scaled screen.
+    const qreal density = m_imgPreview->devicePixelRatioF();
+    QPixmap shown = QPixmap::fromImage(fittedPicture(picture, m_imgPreview->size() * density));
+    shown.setDevicePixelRatio(density);
+    m_imgPreview->setPixmap(shown);
 }
 
 void TfrmProgress::showEstimate(const BatchEstimate& estimate) {

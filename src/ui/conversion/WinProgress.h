@@ -74,6 +74,8 @@ protected:
     void reject() override;
 
 private:
+    // Shows `picture` fitted into the picture box (sky blue around it, or all over when null).
+    void showPicture(const QImage& picture);
     void askToStop();
     bool confirmStop();
 

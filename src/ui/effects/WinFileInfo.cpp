@@ -3,6 +3,7 @@
 #include "media/TAVProbe.h"
 #include "media/TrackChoice.h"
 #include "preview/PreviewTexts.h"
+#include "ui/widgets/WindowFit.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -34,11 +35,9 @@ QString countText(int64_t value) {
 TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TfrmFileInfo"));
     setWindowTitle(QStringLiteral("File infomation"));
-    setFixedSize(420, 600);
-
-    m_lblSourceName = new QLabel(this);
+    m_lblSourceName = new ElidedLabel(this);
     m_lblSourceName->setObjectName(QStringLiteral("lblSourceName"));
-    m_lblFileLength = new QLabel(this);
+    m_lblFileLength = new ElidedLabel(this);
     m_lblFileLength->setObjectName(QStringLiteral("lblFileLength"));
     m_edtFormat = makeField("edtFormat");
     m_edtResloution = makeField("edtResloution");
@@ -52,6 +51,8 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
     m_lstTracks = new QListWidget(this);
     m_lstTracks->setObjectName(QStringLiteral("lstTracks"));
     m_lstTracks->setAccessibleName(QStringLiteral("Tracks to convert"));
+    // A few rows at the least; it scrolls through more.
+    m_lstTracks->setMinimumHeight(m_lstTracks->fontMetrics().height() * 3);
     connect(m_lstTracks, &QListWidget::itemChanged, this, &TfrmFileInfo::keepOneSoundTrack);
     m_cmbBurnSubtitle = new QComboBox(this);
     m_cmbBurnSubtitle->setObjectName(QStringLiteral("cmbBurnSubtitle"));
@@ -96,11 +97,15 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(m_btnOk);
 
     auto* layout = new QVBoxLayout(this);
+    // Video and sound side by side: the window stays low enough for a small screen.
+    auto* streams = new QHBoxLayout;
+    streams->addWidget(video, 1);
+    streams->addWidget(audio, 1, Qt::AlignTop);
     layout->addLayout(file);
-    layout->addWidget(video);
-    layout->addWidget(audio);
+    layout->addLayout(streams);
     layout->addWidget(tracks, 1);
     layout->addLayout(buttons);
+    fitWindow(this, QSize(420, 600), WindowResize::Fixed);
 }
 
 QLineEdit* TfrmFileInfo::makeField(const char* name) {

@@ -3,10 +3,14 @@
 #include "conversion/TlvFilesRecord.h"
 #include "effects/WatermarkEdits.h"
 #include "ui/widgets/Dialogs.h"
+#include "ui/widgets/WindowFit.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -40,44 +44,50 @@ QIcon swatch(const QColor& colour) {
     return QIcon(pixmap);
 }
 
-QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, int x, int y,
-                    int w = 80) {
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text) {
     auto* c = new QCheckBox(text, parent);
     c->setObjectName(QLatin1String(name));
-    c->setGeometry(x, y, w, 22);
     return c;
 }
 
-// A label and the slider it names, with the label's text (less its colon) as the slider's
-// accessible name.
+// A read-only field wide enough for `digits` digits in its font.
+void fitDigits(QWidget* field, int digits) {
+    field->setMinimumWidth(
+        field->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + 16);
+}
+
+// A label and the slider it names, in `row` of `grid` (columns 0 and 1), with the label's text
+// (less its colon) as the slider's accessible name.
 QSlider* labelledSlider(QWidget* parent, const QString& caption, const char* name, int min, int max,
-                        QRect labelAt, QRect sliderAt) {
-    QLabel* l = editorLabel(parent, caption, labelAt.x(), labelAt.y(), labelAt.width());
+                        QGridLayout* grid, int row) {
+    QLabel* l = editorLabel(parent, caption);
     auto* s = new QSlider(Qt::Horizontal, parent);
     s->setObjectName(QLatin1String(name));
     QString accessible = caption;
     accessible.remove(QLatin1Char(':'));
     s->setAccessibleName(accessible);
     s->setRange(min, max);
-    s->setGeometry(sliderAt);
+    s->setMinimumWidth(80);
     l->setBuddy(s);
+    grid->addWidget(l, row, 0);
+    grid->addWidget(s, row, 1);
     return s;
 }
 
 // A position or alpha slider and the read-only field that shows its value ("%" after it for
 // positions).
 QSlider* sliderRow(QWidget* parent, const QString& caption, const char* sliderName,
-                   const char* fieldName, QLineEdit** field, int min, int max, int y,
-                   bool percent) {
-    QSlider* s = labelledSlider(parent, caption, sliderName, min, max, QRect(8, y, 118, 22),
-                                QRect(126, y, 160, 22));
+                   const char* fieldName, QLineEdit** field, int min, int max, QGridLayout* grid,
+                   int row, bool percent) {
+    QSlider* s = labelledSlider(parent, caption, sliderName, min, max, grid, row);
     auto* f = new QLineEdit(QStringLiteral("0"), parent);
     f->setObjectName(QLatin1String(fieldName));
     f->setAccessibleName(s->accessibleName() + QStringLiteral(" value"));
     f->setReadOnly(true);
-    f->setGeometry(292, y, 40, 22);
+    fitDigits(f, 3);
+    grid->addWidget(f, row, 2);
     if (percent) {
-        editorLabel(parent, QStringLiteral("%"), 336, y, 14);
+        grid->addWidget(editorLabel(parent, QStringLiteral("%")), row, 3);
     }
     *field = f;
     QObject::connect(s, &QSlider::valueChanged, f, [f](int v) { f->setText(QString::number(v)); });
@@ -87,21 +97,37 @@ QSlider* sliderRow(QWidget* parent, const QString& caption, const char* sliderNa
 // An effect slider with its spin box; the two follow each other. The spin box takes changes
 // through its arrows only.
 QSlider* effectRow(QWidget* parent, const QString& caption, const char* sliderName,
-                   const char* spinName, QSpinBox** spin, int min, int max, int y) {
-    QSlider* s = labelledSlider(parent, caption, sliderName, min, max, QRect(8, y, 80, 22),
-                                QRect(88, y, 180, 22));
+                   const char* spinName, QSpinBox** spin, int min, int max, QGridLayout* grid,
+                   int row) {
+    QSlider* s = labelledSlider(parent, caption, sliderName, min, max, grid, row);
     auto* b = new QSpinBox(parent);
     b->setObjectName(QLatin1String(spinName));
     b->setAccessibleName(s->accessibleName() + QStringLiteral(" value"));
     b->setRange(min, max);
-    b->setGeometry(274, y, 70, 22);
+    b->setMinimumWidth(70);
     if (auto* edit = b->findChild<QLineEdit*>()) {
         edit->setReadOnly(true);
     }
+    grid->addWidget(b, row, 2);
     *spin = b;
     QObject::connect(s, &QSlider::valueChanged, b, &QSpinBox::setValue);
     QObject::connect(b, &QSpinBox::valueChanged, s, &QSlider::setValue);
     return s;
+}
+
+// A page's grid: labels, the controls that take the width, their fields.
+QGridLayout* pageGrid(QWidget* page) {
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(1, 1);
+    return grid;
+}
+
+// Ends a page's grid below `row`: the rows keep together at the top.
+void endGrid(QGridLayout* grid, int row) {
+    grid->setRowStretch(row, 1);
 }
 
 } // namespace
@@ -111,12 +137,10 @@ TfrmWaterMark::TfrmWaterMark(QWidget* parent, EditorHost host)
     setObjectName(QStringLiteral("frmWaterMark"));
     setWindowTitle(QStringLiteral("Watermark"));
     setModal(true);
-    setFixedSize(770, 400);
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pgWaterMark"));
     m_pages->setAccessibleName(QStringLiteral("Watermark pages"));
-    m_pages->setGeometry(8, 8, 366, 340);
     auto* text = new QWidget;
     text->setObjectName(QStringLiteral("tsAddText"));
     auto* image = new QWidget;
@@ -130,10 +154,24 @@ TfrmWaterMark::TfrmWaterMark(QWidget* parent, EditorHost host)
     buildImagePage(image);
     buildEffectPage(effect);
     m_pages->setCurrentWidget(image);
-    buildPreview();
+    QGroupBox* preview = buildPreview();
 
-    m_btnOk = editorButton(this, "btnOk", QStringLiteral("&Ok"), 576, 362);
-    m_btnCancel = editorButton(this, "btnCancel", QStringLiteral("&Cancel"), 670, 362);
+    m_btnOk = editorButton(this, "btnOk", QStringLiteral("&Ok"));
+    m_btnCancel = editorButton(this, "btnCancel", QStringLiteral("&Cancel"));
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(m_pages);
+    top->addWidget(preview, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnOk);
+    buttons->addWidget(m_btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(10);
+    layout->addLayout(top, 1);
+    layout->addLayout(buttons);
+    fitWindow(this, QSize(770, 400), WindowResize::Resizable);
     connect(m_btnOk, &QPushButton::clicked, this, &TfrmWaterMark::commit);
     connect(m_btnCancel, &QPushButton::clicked, this, [this] {
         stopPreview(true);
@@ -149,89 +187,111 @@ TfrmWaterMark::~TfrmWaterMark() {
 }
 
 void TfrmWaterMark::buildTextPage(QWidget* page) {
-    editorLabel(page, QStringLiteral("Font:"), 8, 10, 80);
+    QGridLayout* grid = pageGrid(page);
+    grid->addWidget(editorLabel(page, QStringLiteral("Font:")), 0, 0);
     m_suiFontCmb = new QFontComboBox(page);
     m_suiFontCmb->setObjectName(QStringLiteral("suiFontCmb"));
     m_suiFontCmb->setAccessibleName(QStringLiteral("Font"));
-    m_suiFontCmb->setGeometry(90, 8, 250, 24);
+    m_suiFontCmb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_suiFontCmb->setMinimumContentsLength(12);
+    grid->addWidget(m_suiFontCmb, 0, 1, 1, 3);
 
-    editorLabel(page, QStringLiteral("Font Size:"), 8, 40, 80);
+    grid->addWidget(editorLabel(page, QStringLiteral("Font Size:")), 1, 0);
     m_suiFontSizeCmb = new QComboBox(page);
     m_suiFontSizeCmb->setObjectName(QStringLiteral("suiFontSizeCmb"));
     m_suiFontSizeCmb->setAccessibleName(QStringLiteral("Font Size"));
     m_suiFontSizeCmb->setEditable(false);
-    m_suiFontSizeCmb->setGeometry(90, 38, 80, 24);
+    grid->addWidget(m_suiFontSizeCmb, 1, 1, Qt::AlignLeft);
 
-    editorLabel(page, QStringLiteral("Font Color:"), 8, 70, 80);
+    grid->addWidget(editorLabel(page, QStringLiteral("Font Color:")), 2, 0);
     m_suiColorBoxcmb = new QComboBox(page);
     m_suiColorBoxcmb->setObjectName(QStringLiteral("suiColorBoxcmb"));
     m_suiColorBoxcmb->setAccessibleName(QStringLiteral("Font Color"));
-    m_suiColorBoxcmb->setGeometry(90, 68, 150, 24);
     for (const NamedColour& c : StandardColours) {
         const QColor colour = QColor::fromRgb(c.rgb);
         m_suiColorBoxcmb->addItem(swatch(colour), QLatin1String(c.name), colour);
     }
+    grid->addWidget(m_suiColorBoxcmb, 2, 1, Qt::AlignLeft);
 
-    editorLabel(page, QStringLiteral("Font Style:"), 8, 100, 80);
-    m_suiChkBold = checkBox(page, "suiChkBold", QStringLiteral("Bold"), 90, 100, 60);
-    m_suiChkItalic = checkBox(page, "suiChkItalic", QStringLiteral("Italic"), 155, 100, 60);
-    m_suiChkUnderline = checkBox(page, "suiChkUnderline", QStringLiteral("Underline"), 220, 100);
-    m_suiChkStrikeOut = checkBox(page, "suiChkStrikeOut", QStringLiteral("StrikeOut"), 90, 124);
+    grid->addWidget(editorLabel(page, QStringLiteral("Font Style:")), 3, 0);
+    m_suiChkBold = checkBox(page, "suiChkBold", QStringLiteral("Bold"));
+    m_suiChkItalic = checkBox(page, "suiChkItalic", QStringLiteral("Italic"));
+    m_suiChkUnderline = checkBox(page, "suiChkUnderline", QStringLiteral("Underline"));
+    m_suiChkStrikeOut = checkBox(page, "suiChkStrikeOut", QStringLiteral("StrikeOut"));
+    auto* styles = new QGridLayout;
+    styles->addWidget(m_suiChkBold, 0, 0);
+    styles->addWidget(m_suiChkItalic, 0, 1);
+    styles->addWidget(m_suiChkUnderline, 0, 2);
+    styles->addWidget(m_suiChkStrikeOut, 1, 0, 1, 2);
+    grid->addLayout(styles, 3, 1, 2, 3);
 
     m_edtFont = new QLineEdit(page);
     m_edtFont->setObjectName(QStringLiteral("edtFont"));
     m_edtFont->setAccessibleName(QStringLiteral("Watermark text"));
-    m_edtFont->setGeometry(8, 154, 336, 40);
+    m_edtFont->setMinimumHeight(40);
+    grid->addWidget(m_edtFont, 5, 0, 1, 4);
 
     m_trcTextHoriz = sliderRow(page, QStringLiteral("Horizontal Position:"), "trcTextHoriz",
-                               "edtTextHoriz", &m_edtTextHoriz, 0, 100, 206, true);
+                               "edtTextHoriz", &m_edtTextHoriz, 0, 100, grid, 6, true);
     m_trcTextVert = sliderRow(page, QStringLiteral("Vertical Position:"), "trcTextVert",
-                              "edtTextVert", &m_edtTextVert, 0, 100, 236, true);
-    m_btnClearText = editorButton(page, "btnClearText", QStringLiteral("Clear Text"), 8, 270, 104);
+                              "edtTextVert", &m_edtTextVert, 0, 100, grid, 7, true);
+    m_btnClearText = editorButton(page, "btnClearText", QStringLiteral("Clear Text"), 104);
+    grid->addWidget(m_btnClearText, 8, 0, Qt::AlignLeft);
+    endGrid(grid, 9);
 }
 
 void TfrmWaterMark::buildImagePage(QWidget* page) {
-    QLabel* l = editorLabel(page, QStringLiteral("Image:"), 8, 10, 50);
+    QGridLayout* grid = pageGrid(page);
+    QLabel* l = editorLabel(page, QStringLiteral("Image:"));
     m_edtAddImage = new QLineEdit(page);
     m_edtAddImage->setObjectName(QStringLiteral("edtAddImage"));
     m_edtAddImage->setAccessibleName(QStringLiteral("Image"));
     m_edtAddImage->setReadOnly(true);
-    m_edtAddImage->setGeometry(60, 8, 200, 24);
     l->setBuddy(m_edtAddImage);
-    m_btnBrows = editorButton(page, "btnBrows", QStringLiteral("&Brows"), 266, 7, 76);
+    m_btnBrows = editorButton(page, "btnBrows", QStringLiteral("&Brows"), 76);
+    auto* file = new QHBoxLayout;
+    file->addWidget(m_edtAddImage, 1);
+    file->addWidget(m_btnBrows);
+    grid->addWidget(l, 0, 0);
+    grid->addLayout(file, 0, 1, 1, 3);
+    grid->setRowMinimumHeight(1, 10);
 
     m_trcImageHoriz = sliderRow(page, QStringLiteral("Horizontal Position:"), "trcImageHoriz",
-                                "edtImageHoriz", &m_edtImageHoriz, 0, 100, 50, true);
+                                "edtImageHoriz", &m_edtImageHoriz, 0, 100, grid, 2, true);
     m_trcImageVert = sliderRow(page, QStringLiteral("Vertical Position:"), "trcImageVert",
-                               "edtImageVert", &m_edtImageVert, 0, 100, 80, true);
+                               "edtImageVert", &m_edtImageVert, 0, 100, grid, 3, true);
     m_trcImageAlpha = sliderRow(page, QStringLiteral("Transparency:"), "trcImageAlpha",
-                                "edtImageAlpha", &m_edtImageAlpha, 0, 255, 110, false);
+                                "edtImageAlpha", &m_edtImageAlpha, 0, 255, grid, 4, false);
 
     m_rbTransparent1 = new QRadioButton(QStringLiteral("Transparent style 1"), page);
     m_rbTransparent1->setObjectName(QStringLiteral("rbTransparent1"));
-    m_rbTransparent1->setGeometry(8, 148, 200, 22);
     m_rbTransparent2 = new QRadioButton(QStringLiteral("Transparent style 2"), page);
     m_rbTransparent2->setObjectName(QStringLiteral("rbTransparent2"));
-    m_rbTransparent2->setGeometry(8, 174, 200, 22);
     m_rbTransparent1->setChecked(true);
-    m_btnClearImage =
-        editorButton(page, "btnClearImage", QStringLiteral("Clear Image"), 8, 210, 104);
+    grid->addWidget(m_rbTransparent1, 5, 0, 1, 4);
+    grid->addWidget(m_rbTransparent2, 6, 0, 1, 4);
+    m_btnClearImage = editorButton(page, "btnClearImage", QStringLiteral("Clear Image"), 104);
+    grid->addWidget(m_btnClearImage, 7, 0, Qt::AlignLeft);
+    endGrid(grid, 8);
 }
 
 void TfrmWaterMark::buildEffectPage(QWidget* page) {
+    QGridLayout* grid = pageGrid(page);
     m_trcBrightness = effectRow(page, QStringLiteral("Brightness:"), "trcBrightness",
-                                "spedtBrightness", &m_spedtBrightness, 0, 512, 12);
+                                "spedtBrightness", &m_spedtBrightness, 0, 512, grid, 0);
     m_trcContrast = effectRow(page, QStringLiteral("Contrast:"), "trcContrast", "spedtContrast",
-                              &m_spedtContrast, -100, 100, 46);
+                              &m_spedtContrast, -100, 100, grid, 1);
     m_trcSaturation = effectRow(page, QStringLiteral("Saturation:"), "trcSaturation",
-                                "spedtSaturation", &m_spedtSaturation, 0, 512, 80);
+                                "spedtSaturation", &m_spedtSaturation, 0, 512, grid, 2);
     m_trcExposure = effectRow(page, QStringLiteral("Exposure:"), "trcExposure", "spedtExposure",
-                              &m_spedtExposure, -255, 512, 114);
-    m_chkProcessText =
-        checkBox(page, "chkProcessText", QStringLiteral("Process  Added Text"), 8, 156, 220);
-    m_chkProcessImage =
-        checkBox(page, "chkProcessImage", QStringLiteral("Process  Added Image"), 8, 182, 220);
-    m_btnReset = editorButton(page, "btnReset", QStringLiteral("Reset"), 8, 218);
+                              &m_spedtExposure, -255, 512, grid, 3);
+    m_chkProcessText = checkBox(page, "chkProcessText", QStringLiteral("Process  Added Text"));
+    m_chkProcessImage = checkBox(page, "chkProcessImage", QStringLiteral("Process  Added Image"));
+    grid->addWidget(m_chkProcessText, 4, 0, 1, 3);
+    grid->addWidget(m_chkProcessImage, 5, 0, 1, 3);
+    m_btnReset = editorButton(page, "btnReset", QStringLiteral("Reset"));
+    grid->addWidget(m_btnReset, 6, 0, Qt::AlignLeft);
+    endGrid(grid, 7);
 }
 
 void TfrmWaterMark::connectCouplings() {

@@ -25,6 +25,7 @@ class QAbstractSlider;
 class QCheckBox;
 class QComboBox;
 class QFontComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -76,7 +77,7 @@ private:
     void buildTextPage(QWidget* page);
     void buildImagePage(QWidget* page);
     void buildEffectPage(QWidget* page);
-    void buildPreview();
+    QGroupBox* buildPreview(); // the preview group, for the window's layout
     void connectCouplings();
     void fillFromJob(const TlvFilesRecord& job);
     void onTextEdited();

@@ -6,37 +6,48 @@
 #include "preview/PictureFit.h"
 #include "preview/PreviewTexts.h"
 #include "ui/widgets/SeekBar.h"
+#include "ui/widgets/WindowFit.h"
 
+#include <QBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QToolButton>
 
 namespace quarn {
 
-void TfrmWaterMark::buildPreview() {
+QGroupBox* TfrmWaterMark::buildPreview() {
     auto* group = new QGroupBox(QStringLiteral("Source Preview"), this);
     group->setObjectName(QStringLiteral("grpbxPreview"));
-    group->setGeometry(382, 8, 380, 340);
 
     m_imgPreview = new TEditorSurface(group);
     m_imgPreview->setObjectName(QStringLiteral("imgPreview"));
     m_imgPreview->setAccessibleName(QStringLiteral("Video"));
-    m_imgPreview->setGeometry(8, 22, 364, 236);
+    m_imgPreview->setMinimumSize(121, 79);
+    m_imgPreview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     m_controls.emplace(group, "spdBtnPlay", "spdBtnPause");
-    m_controls->seekBar()->setGeometry(8, 262, 364, 25);
 
-    m_lblPTS = new QLabel(group);
+    m_lblPTS = new ElidedLabel(group);
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
     m_lblPTS->setAccessibleDescription(QStringLiteral("Play time"));
-    m_lblPTS->setGeometry(66, 292, 146, 22);
-    m_lblLength = new QLabel(group);
+    m_lblLength = new ElidedLabel(group);
     m_lblLength->setObjectName(QStringLiteral("lblLength"));
     m_lblLength->setAccessibleDescription(QStringLiteral("Length"));
-    m_lblLength->setGeometry(212, 292, 164, 22);
 
-    m_controls->playButton()->move(8, 291);
-    m_controls->pauseButton()->move(36, 291);
+    // The picture takes the room the window gains.
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->addWidget(m_controls->playButton());
+    row->addWidget(m_controls->pauseButton());
+    row->addSpacing(10);
+    row->addWidget(m_lblPTS, 1);
+    row->addWidget(m_lblLength, 1);
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(4);
+    layout->addWidget(m_imgPreview, 1);
+    layout->addWidget(m_controls->seekBar());
+    layout->addLayout(row);
     m_controls->playButton()->setEnabled(false);
     m_controls->pauseButton()->setEnabled(false);
 
@@ -59,6 +70,7 @@ void TfrmWaterMark::buildPreview() {
             hookFrame(*event.ABitmap);
         }
     });
+    return group;
 }
 
 void TfrmWaterMark::openPreview() {
@@ -74,6 +86,8 @@ void TfrmWaterMark::openPreview() {
 }
 
 void TfrmWaterMark::onFileOpen(TFileOpenEvent* event) {
+    // Size hints changed by the file's texts take effect first: the box is measured as shown.
+    layOutNow(this);
     // The picture keeps its shape as shown (sample aspect included) inside the preview box.
     const QSize screen =
         fittedSize(QSize(event->AShownWidth, event->AShownHeight), m_imgPreview->size());

@@ -5,11 +5,14 @@
 #include "ui/widgets/Desktop.h"
 #include "ui/widgets/Dialogs.h"
 #include "ui/widgets/ErrorReport.h"
+#include "ui/widgets/WindowFit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +20,7 @@
 #include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -24,27 +28,23 @@ namespace quarn {
 
 namespace {
 
-constexpr int DialogWidth = 480;
-constexpr int DialogHeight = 444;
+const QSize DialogSize(480, 444);
 constexpr int DefaultQuality = 20;
 
-QLabel* label(QWidget* parent, const QString& text, const QRect& geometry) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(geometry);
-    return l;
+QLabel* label(QWidget* parent, const QString& text) {
+    return new QLabel(text, parent);
 }
 
-QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text) {
     auto* box = new QCheckBox(text, parent);
     box->setObjectName(QLatin1String(name));
-    box->setGeometry(geometry);
     return box;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
+QPushButton* button(QWidget* parent, const char* name, const QString& text) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
-    b->setGeometry(geometry);
+    b->setMinimumWidth(70);
     b->setAutoDefault(false);
     return b;
 }
@@ -55,33 +55,51 @@ TfrmPreference::TfrmPreference(const QString& settingsFile, QWidget* parent)
     : QDialog(parent), m_settingsFile(settingsFile) {
     setObjectName(QStringLiteral("TfrmPreference"));
     setWindowTitle(QStringLiteral("Preference"));
-    setFixedSize(DialogWidth, DialogHeight);
     openFolder = openFolderInFileManager;
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(16, 14, 16, 14);
+    m_layout->setSpacing(6);
 
-    label(this, QStringLiteral("Snapshot folder:"), QRect(16, 14, 200, 20));
+    m_layout->addWidget(label(this, QStringLiteral("Snapshot folder:")));
     edtSnapDirectory = new QLineEdit(this);
     edtSnapDirectory->setObjectName(QStringLiteral("edtSnapDirectory"));
     edtSnapDirectory->setAccessibleName(QStringLiteral("Snapshot folder"));
     edtSnapDirectory->setReadOnly(true);
     edtSnapDirectory->setStyleSheet(QStringLiteral("background: rgb(246,247,248);"));
-    edtSnapDirectory->setGeometry(16, 36, 292, 24);
-    btnBrows = button(this, "btnBrows", QStringLiteral("&Brows"), QRect(316, 35, 70, 26));
-    btnOpen = button(this, "btnOpen", QStringLiteral("O&pen"), QRect(394, 35, 70, 26)); // Alt+O: Ok
+    btnBrows = button(this, "btnBrows", QStringLiteral("&Brows"));
+    btnOpen = button(this, "btnOpen", QStringLiteral("O&pen")); // Alt+O: Ok
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(edtSnapDirectory, 1);
+    folderRow->addWidget(btnBrows);
+    folderRow->addWidget(btnOpen);
+    m_layout->addLayout(folderRow);
+    m_layout->addSpacing(8);
 
     buildSnapshotRows();
     buildPriorityGroup();
     buildSimultaneousRow();
 
     ckCheckUpdates =
-        checkBox(this, "ckCheckUpdates", QStringLiteral("Check for a newer version at start-up"),
-                 QRect(16, 336, 440, 22));
-    ckRestoreList = checkBox(this, "ckRestoreList", QStringLiteral("Restore the list at start"),
-                             QRect(16, 360, 440, 22));
+        checkBox(this, "ckCheckUpdates", QStringLiteral("Check for a newer version at start-up"));
+    ckRestoreList = checkBox(this, "ckRestoreList", QStringLiteral("Restore the list at start"));
+    m_layout->addWidget(ckCheckUpdates);
+    m_layout->addWidget(ckRestoreList);
+    m_layout->addStretch(1);
 
-    btnDefault = button(this, "btnDefault", QStringLiteral("&Default"), QRect(16, 400, 90, 28));
-    btnOk = button(this, "btnOk", QStringLiteral("&Ok"), QRect(276, 400, 90, 28));
+    btnDefault = button(this, "btnDefault", QStringLiteral("&Default"));
+    btnOk = button(this, "btnOk", QStringLiteral("&Ok"));
     btnOk->setDefault(true);
-    btnCancel = button(this, "btnCancel", QStringLiteral("&Cancel"), QRect(374, 400, 90, 28));
+    btnCancel = button(this, "btnCancel", QStringLiteral("&Cancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnDefault);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    for (QPushButton* b : {btnDefault, btnOk, btnCancel}) {
+        b->setMinimumSize(90, 28);
+    }
+    m_layout->addLayout(buttons);
+    fitWindow(this, DialogSize, WindowResize::Fixed);
 
     connect(btnBrows, &QPushButton::clicked, this, [this] { guarded([this] { onBrowse(); }); });
     connect(btnOpen, &QPushButton::clicked, this, &TfrmPreference::onOpen);
@@ -91,22 +109,30 @@ TfrmPreference::TfrmPreference(const QString& settingsFile, QWidget* parent)
 }
 
 void TfrmPreference::buildSnapshotRows() {
-    label(this, QStringLiteral("Snapshot size:"), QRect(16, 76, 120, 22));
-    ckSmallSize =
-        checkBox(this, "ckSmallSize", QStringLiteral("Small Size"), QRect(150, 76, 120, 22));
-    ckFullSize = checkBox(this, "ckFullSize", QStringLiteral("Full Size"), QRect(290, 76, 120, 22));
-    label(this, QStringLiteral("Snapshot format:"), QRect(16, 104, 120, 22));
-    ckBmp = checkBox(this, "ckBmp", QStringLiteral("BMP"), QRect(150, 104, 120, 22));
-    ckJpg = checkBox(this, "ckJpg", QStringLiteral("JPG"), QRect(290, 104, 120, 22));
+    auto* snapshot = new QGridLayout;
+    snapshot->setHorizontalSpacing(12);
+    snapshot->addWidget(label(this, QStringLiteral("Snapshot size:")), 0, 0);
+    ckSmallSize = checkBox(this, "ckSmallSize", QStringLiteral("Small Size"));
+    ckFullSize = checkBox(this, "ckFullSize", QStringLiteral("Full Size"));
+    snapshot->addWidget(ckSmallSize, 0, 1);
+    snapshot->addWidget(ckFullSize, 0, 2);
+    snapshot->addWidget(label(this, QStringLiteral("Snapshot format:")), 1, 0);
+    ckBmp = checkBox(this, "ckBmp", QStringLiteral("BMP"));
+    ckJpg = checkBox(this, "ckJpg", QStringLiteral("JPG"));
+    snapshot->addWidget(ckBmp, 1, 1);
+    snapshot->addWidget(ckJpg, 1, 2);
+    snapshot->setColumnStretch(1, 1);
+    snapshot->setColumnStretch(2, 1);
+    m_layout->addLayout(snapshot);
+    m_layout->addSpacing(8);
 
-    label(this, QStringLiteral("Jpg Compression Quality:"), QRect(16, 138, 300, 20));
+    m_layout->addWidget(label(this, QStringLiteral("Jpg Compression Quality:")));
     trcCmp = new QSlider(Qt::Horizontal, this);
     trcCmp->setObjectName(QStringLiteral("trcCmp"));
     trcCmp->setAccessibleName(QStringLiteral("Jpg Compression Quality"));
     trcCmp->setRange(1, 100);
     trcCmp->setTickPosition(QSlider::TicksBelow);
     trcCmp->setTickInterval(10);
-    trcCmp->setGeometry(16, 160, 360, 30);
     spedCmp = new QSpinBox(this);
     spedCmp->setObjectName(QStringLiteral("spedCmp"));
     spedCmp->setAccessibleName(QStringLiteral("Jpg Compression Quality value"));
@@ -118,9 +144,15 @@ void TfrmPreference::buildSnapshotRows() {
     }
     spedCmp->setToolTip(QStringLiteral(
         "JPEG quality from 1 to 100: higher values give better pictures and larger files."));
-    spedCmp->setGeometry(392, 162, 72, 24);
-    label(this, QStringLiteral("(The higher the value, the better the image quality.)"),
-          QRect(16, 194, 440, 20));
+    spedCmp->setMinimumWidth(72);
+    auto* quality = new QHBoxLayout;
+    quality->addWidget(trcCmp, 1);
+    quality->addSpacing(10);
+    quality->addWidget(spedCmp);
+    m_layout->addLayout(quality);
+    m_layout->addWidget(
+        label(this, QStringLiteral("(The higher the value, the better the image quality.)")));
+    m_layout->addSpacing(8);
 
     // The coupling rules run on every change, whether a click or the program set the box.
     connect(ckFullSize, &QCheckBox::toggled, this,
@@ -139,21 +171,22 @@ void TfrmPreference::buildSnapshotRows() {
 void TfrmPreference::buildPriorityGroup() {
     rdGrpPriority = new QGroupBox(QStringLiteral("Work priority"), this);
     rdGrpPriority->setObjectName(QStringLiteral("rdGrpPriority"));
-    rdGrpPriority->setGeometry(16, 226, 448, 62);
     m_priorities = new QButtonGroup(this);
+    auto* row = new QHBoxLayout(rdGrpPriority);
+    row->setContentsMargins(12, 8, 12, 8);
     const QStringList captions{QStringLiteral("Idle"), QStringLiteral("Normal"),
                                QStringLiteral("Lower"), QStringLiteral("Lowest")};
     for (int i = 0; i < captions.size(); ++i) {
         auto* radio = new QRadioButton(captions[i], rdGrpPriority);
         radio->setObjectName(QStringLiteral("rdPriority%1").arg(i));
-        radio->setGeometry(12 + i * 108, 26, 100, 24);
+        row->addWidget(radio, 1);
         m_priorities->addButton(radio, i);
     }
+    m_layout->addWidget(rdGrpPriority);
 }
 
 void TfrmPreference::buildSimultaneousRow() {
-    auto* caption =
-        label(this, QStringLiteral("&Simultaneous conversions:"), QRect(16, 300, 200, 24));
+    auto* caption = label(this, QStringLiteral("&Simultaneous conversions:"));
     cmbSimultaneous = new QComboBox(this);
     cmbSimultaneous->setObjectName(QStringLiteral("cmbSimultaneous"));
     cmbSimultaneous->setAccessibleName(QStringLiteral("Simultaneous conversions"));
@@ -164,8 +197,13 @@ void TfrmPreference::buildSimultaneousRow() {
         cmbSimultaneous->addItem(QString::number(n), n);
     }
     cmbSimultaneous->addItem(QStringLiteral("Automatic"), settings::AutomaticSimultaneousTasks);
-    cmbSimultaneous->setGeometry(220, 300, 120, 24);
+    cmbSimultaneous->setMinimumWidth(120);
     caption->setBuddy(cmbSimultaneous);
+    auto* row = new QHBoxLayout;
+    row->addWidget(caption);
+    row->addWidget(cmbSimultaneous);
+    row->addStretch(1);
+    m_layout->addLayout(row);
 }
 
 void TfrmPreference::setSimultaneous(int stored) {

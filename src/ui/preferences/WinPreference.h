@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace quarn {
 
@@ -57,6 +58,7 @@ private:
     void buildSnapshotRows();
     void buildPriorityGroup();
     void buildSimultaneousRow();
+    QVBoxLayout* m_layout = nullptr; // the rows from top to bottom
     void setSimultaneous(int stored);
     void loadSettings();
     void onDefault();

@@ -10,7 +10,9 @@
 #include "ui/widgets/PlayerButton.h"
 #include "ui/widgets/PlayerControls.h"
 #include "ui/widgets/SeekBar.h"
+#include "ui/widgets/WindowFit.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -31,34 +33,30 @@ const QString ZeroTime = QStringLiteral("00:00:00");
 TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     : QFrame(parent), m_settingsFile(std::move(settingsFile)) {
     setObjectName(QStringLiteral("pnlPreviewPanel"));
-    resize(243, 238);
 
-    m_pan1 = new TFrameSurface(this);
+    // The picture keeps its shape in whatever room the panel has; the rows below keep theirs.
+    auto* pictureBox = new ShapeBox(QSize(243, 171), this);
+    m_pan1 = new TFrameSurface(pictureBox);
     m_pan1->setObjectName(QStringLiteral("pan1"));
     m_pan1->setAccessibleName(QStringLiteral("Video"));
-    m_pan1->setGeometry(0, 0, 243, 171);
+    pictureBox->setWidget(m_pan1);
 
     m_controls.emplace(this, "imgbtnPlay", "imgbtnPAuse");
-    m_controls->seekBar()->setGeometry(0, 173, 193, 18);
-    m_controls->playButton()->move(0, 213);
-    m_controls->pauseButton()->move(28, 213);
     m_lblPTS = new QLabel(ZeroTime, this);
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
     m_lblPTS->setAccessibleDescription(QStringLiteral("Duration"));
     m_lblPTS->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_lblPTS->setGeometry(193, 173, 50, 18);
-    // "00:00:00" must fit beside the 193-pixel bar.
+    // A little smaller: the bar keeps most of the row.
     QFont small = m_lblPTS->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     m_lblPTS->setFont(small);
+    m_lblPTS->setMinimumWidth(50);
 
     m_lblTime = new QLabel(ZeroTime, this);
     m_lblTime->setObjectName(QStringLiteral("lblTime"));
     m_lblTime->setAccessibleDescription(QStringLiteral("Playing time"));
-    m_lblTime->setGeometry(2, 193, 84, 18);
     auto* lblVolume = new QLabel(QStringLiteral("Volume:"), this);
     lblVolume->setObjectName(QStringLiteral("lblVolume"));
-    lblVolume->setGeometry(88, 193, 52, 18);
     m_trcVolume = new QSlider(Qt::Horizontal, this);
     m_trcVolume->setObjectName(QStringLiteral("trcVolume"));
     m_trcVolume->setAccessibleName(QStringLiteral("Volume"));
@@ -66,20 +64,18 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     m_trcVolume->setRange(0, 128);
     m_trcVolume->setPageStep(2);
     m_trcVolume->setSingleStep(1);
-    m_trcVolume->setGeometry(142, 193, 101, 18);
+    m_trcVolume->setMinimumWidth(48);
     m_trcVolume->installEventFilter(this);
 
     m_imgbtnStop = playerButton(this, "imgbtnStop", QStringLiteral("stop"),
-                                style()->standardIcon(QStyle::SP_MediaStop), 56, 213);
+                                style()->standardIcon(QStyle::SP_MediaStop));
     m_imgbtnSnap =
         playerButton(this, "imgbtnSnap", QStringLiteral("capture image"),
                      QIcon::fromTheme(QStringLiteral("camera-photo"),
-                                      style()->standardIcon(QStyle::SP_DialogSaveButton)),
-                     84, 213);
+                                      style()->standardIcon(QStyle::SP_DialogSaveButton)));
     m_imgbtnTrack = playerButton(this, "imgbtnTrack", QStringLiteral("Sound track"),
                                  QIcon::fromTheme(QStringLiteral("audio-x-generic"),
-                                                  style()->standardIcon(QStyle::SP_MediaVolume)),
-                                 206, 213);
+                                                  style()->standardIcon(QStyle::SP_MediaVolume)));
     auto* trackMenu = new QMenu(m_imgbtnTrack);
     trackMenu->setObjectName(QStringLiteral("mnuTrack"));
     m_imgbtnTrack->setMenu(trackMenu);
@@ -87,12 +83,39 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     connect(trackMenu, &QMenu::aboutToShow, this, [this, trackMenu] { fillTrackMenu(trackMenu); });
     m_ckMute = new QCheckBox(QStringLiteral("Mute"), this);
     m_ckMute->setObjectName(QStringLiteral("ckMute"));
-    m_ckMute->setGeometry(130, 215, 70, 20);
     // Tab goes from the seek bar to the volume, then along the buttons.
     setTabOrder(m_controls->seekBar(), m_trcVolume);
     setTabOrder(m_trcVolume, m_controls->playButton());
     setTabOrder(m_controls->playButton(), m_controls->pauseButton());
     setTabOrder(m_controls->pauseButton(), m_imgbtnStop);
+
+    auto* seekRow = new QHBoxLayout;
+    seekRow->setSpacing(0);
+    seekRow->addWidget(m_controls->seekBar(), 1);
+    seekRow->addWidget(m_lblPTS);
+    auto* volumeRow = new QHBoxLayout;
+    volumeRow->addWidget(m_lblTime);
+    volumeRow->addSpacing(4);
+    volumeRow->addWidget(lblVolume);
+    volumeRow->addWidget(m_trcVolume, 1);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(2);
+    for (QWidget* b :
+         {static_cast<QWidget*>(m_controls->playButton()),
+          static_cast<QWidget*>(m_controls->pauseButton()), static_cast<QWidget*>(m_imgbtnStop),
+          static_cast<QWidget*>(m_imgbtnSnap), static_cast<QWidget*>(m_imgbtnTrack)}) {
+        buttonRow->addWidget(b);
+    }
+    buttonRow->addSpacing(8);
+    buttonRow->addWidget(m_ckMute);
+    buttonRow->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(pictureBox, 1);
+    layout->addLayout(seekRow);
+    layout->addLayout(volumeRow);
+    layout->addLayout(buttonRow);
 
     m_imgPreview = new QLabel(this);
     m_imgPreview->setObjectName(QStringLiteral("imgPreview"));

@@ -7,9 +7,12 @@
 #include "ui/preview/RectTracker.h"
 #include "ui/widgets/FrameSurface.h"
 #include "ui/widgets/SeekBar.h"
+#include "ui/widgets/WindowFit.h"
 
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,6 +20,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <exception>
@@ -71,10 +75,8 @@ public:
     }
 };
 
-QLabel* label(QWidget* parent, const QString& text, const QRect& where) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(where);
-    return l;
+QLabel* label(QWidget* parent, const QString& text) {
+    return new QLabel(text, parent);
 }
 
 } // namespace
@@ -91,8 +93,9 @@ QString cropSourceNameText(const QString& path) {
 TfrmCrop::TfrmCrop(TlvFilesRecord* job, QWidget* parent) : QDialog(parent), m_job(job) {
     setObjectName(QStringLiteral("frmCrop"));
     setWindowTitle(QStringLiteral("Crop"));
-    setFixedSize(615, 435);
     buildControls();
+    // The crop arithmetic works on the picture's fixed box: the window keeps its size.
+    fitWindow(this, QSize(615, 435), WindowResize::Fixed);
 
     // The hook only reads what is fixed here and in onShow before the player starts.
     m_player.setHook(true);
@@ -118,7 +121,7 @@ void TfrmCrop::buildControls() {
     m_imgPreview = new TCropPicture(this);
     m_imgPreview->setObjectName(QStringLiteral("imgPreview"));
     m_imgPreview->setAccessibleName(QStringLiteral("Preview"));
-    m_imgPreview->setGeometry(8, 8, CropPreviewWidth, CropPreviewHeight);
+    m_imgPreview->setFixedSize(CropPreviewWidth, CropPreviewHeight);
 
     // Above the picture; its outline inverts whatever the picture shows beneath.
     m_tracker = new TRectTracker(this);
@@ -128,7 +131,6 @@ void TfrmCrop::buildControls() {
     connect(m_tracker, &TRectTracker::OnMouseMove, this, [this] { trackerMouseMove(); });
 
     m_controls.emplace(this, "imgbtnPlay", "imgbtnpause");
-    m_controls->seekBar()->setGeometry(5, 266, 376, 24);
     connect(m_controls->seekBar(), &TSeekBar::released, this, &TfrmCrop::seekTo);
     connect(m_controls->seekBar(), &QSlider::valueChanged, this, [this](int position) {
         // Keyboard steps seek at once; a mouse drag seeks when it is released.
@@ -137,31 +139,37 @@ void TfrmCrop::buildControls() {
         }
     });
 
-    m_controls->playButton()->move(8, 294);
-    m_controls->pauseButton()->move(36, 294);
     connect(m_controls->playButton(), &QToolButton::clicked, this, &TfrmCrop::Play);
     connect(m_controls->pauseButton(), &QToolButton::clicked, this, &TfrmCrop::Pause);
     m_controls->handleKeys(m_player, [this] { return m_fileDuration; }, {m_imgPreview});
 
-    label(this, QStringLiteral("Source File:"), {8, 328, 70, 18});
-    m_lblSourceName = label(this, QString(), {80, 328, 290, 18});
+    auto* facts = new QGridLayout;
+    facts->setVerticalSpacing(4);
+    facts->setColumnStretch(1, 1);
+    facts->addWidget(label(this, QStringLiteral("Source File:")), 0, 0);
+    m_lblSourceName = new ElidedLabel(this);
+    facts->addWidget(m_lblSourceName, 0, 1);
     m_lblSourceName->setObjectName(QStringLiteral("lblSourceName"));
     m_lblSourceName->setAccessibleDescription(QStringLiteral("Source File"));
-    label(this, QStringLiteral("Time:"), {8, 350, 70, 18});
-    m_lblPTS = label(this, QString(), {80, 350, 200, 18});
+    facts->addWidget(label(this, QStringLiteral("Time:")), 1, 0);
+    m_lblPTS = new ElidedLabel(this);
+    facts->addWidget(m_lblPTS, 1, 1);
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
     m_lblPTS->setAccessibleDescription(QStringLiteral("Time"));
-    label(this, QStringLiteral("Length:"), {8, 372, 70, 18});
-    m_lblLength = label(this, QString(), {80, 372, 200, 18});
+    facts->addWidget(label(this, QStringLiteral("Length:")), 2, 0);
+    m_lblLength = new ElidedLabel(this);
+    facts->addWidget(m_lblLength, 2, 1);
     m_lblLength->setObjectName(QStringLiteral("lblLength"));
     m_lblLength->setAccessibleDescription(QStringLiteral("Length"));
 
     auto* pages = new QTabWidget(this);
-    pages->setGeometry(392, 8, 215, 380);
     auto* page = new QWidget;
     pages->addTab(page, QStringLiteral("Crop"));
     auto* group = new QGroupBox(QStringLiteral("Crop Size"), page);
-    group->setGeometry(8, 8, 195, 170);
+    auto* spinGrid = new QGridLayout(group);
+    spinGrid->setContentsMargins(16, 10, 16, 10);
+    spinGrid->setVerticalSpacing(10);
+    spinGrid->setColumnStretch(1, 1);
     struct Spin {
         QSpinBox** box;
         const char* name;
@@ -171,37 +179,78 @@ void TfrmCrop::buildControls() {
                           {&m_spedDown, "spedDown", "Down"},
                           {&m_spedLeft, "spedLeft", "Left"},
                           {&m_spedRight, "spedRight", "Right"}};
-    int y = 28;
+    int row = 0;
     for (const Spin& s : spins) {
-        QLabel* caption = label(group, QLatin1String(s.caption), {16, y + 2, 50, 18});
+        QLabel* caption = label(group, QLatin1String(s.caption));
         auto* box = new TMarginSpin(group);
         box->setObjectName(QLatin1String(s.name));
         box->setAccessibleName(QLatin1String(s.caption));
-        box->setGeometry(80, y, 90, 24);
+        box->setMinimumWidth(90);
         caption->setBuddy(box);
+        spinGrid->addWidget(caption, row, 0);
+        spinGrid->addWidget(box, row, 1);
         connect(box, &QSpinBox::valueChanged, this, [this, box] { marginChanged(box); });
         *s.box = box;
-        y += 34;
+        ++row;
     }
     m_btnReset = new QPushButton(QStringLiteral("Reset"), page);
     m_btnReset->setObjectName(QStringLiteral("btnReset"));
-    m_btnReset->setGeometry(16, 190, 80, 26);
+    m_btnReset->setMinimumWidth(80);
     m_btnDefault = new QPushButton(QStringLiteral("&Default"), page);
     m_btnDefault->setObjectName(QStringLiteral("btnDefault"));
-    m_btnDefault->setGeometry(108, 190, 80, 26);
+    m_btnDefault->setMinimumWidth(80);
+    auto* pageButtons = new QHBoxLayout;
+    pageButtons->addWidget(m_btnReset);
+    pageButtons->addWidget(m_btnDefault);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(8, 8, 8, 8);
+    pageLayout->setSpacing(10);
+    pageLayout->addWidget(group);
+    pageLayout->addLayout(pageButtons);
+    pageLayout->addStretch(1);
     connect(m_btnReset, &QPushButton::clicked, this, &TfrmCrop::Reset);
     connect(m_btnDefault, &QPushButton::clicked, this, &TfrmCrop::Reset);
 
     m_btnOk = new QPushButton(QStringLiteral("Ok"), this);
     m_btnOk->setObjectName(QStringLiteral("btnOk"));
-    m_btnOk->setGeometry(440, 400, 75, 26);
+    m_btnOk->setMinimumWidth(75);
     m_btnOk->setDefault(true);
     m_btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    m_btnCancel->setGeometry(525, 400, 75, 26);
+    m_btnCancel->setMinimumWidth(75);
     connect(m_btnOk, &QPushButton::clicked, this, &TfrmCrop::commit);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     setMarginsEnabled(false);
+
+    // The picture sits at the window's corner, in its fixed box (the tracker is placed over it
+    // in window coordinates); its player and facts below, the crop page on the right.
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    buttons->addWidget(m_controls->playButton());
+    buttons->addWidget(m_controls->pauseButton());
+    buttons->addStretch(1);
+    auto* player = new QVBoxLayout;
+    player->setSpacing(4);
+    player->addWidget(m_imgPreview, 0, Qt::AlignLeft | Qt::AlignTop);
+    // As wide as the picture: one step of the bar per pixel of the picture's width.
+    m_controls->seekBar()->setFixedWidth(CropPreviewWidth);
+    player->addWidget(m_controls->seekBar());
+    player->addLayout(buttons);
+    player->addLayout(facts);
+    player->addStretch(1);
+    auto* closing = new QHBoxLayout;
+    closing->addStretch(1);
+    closing->addWidget(m_btnOk);
+    closing->addWidget(m_btnCancel);
+    auto* side = new QVBoxLayout;
+    side->addWidget(pages, 1);
+    side->addSpacing(6);
+    side->addLayout(closing);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(10);
+    layout->addLayout(player);
+    layout->addLayout(side, 1);
 }
 
 void TfrmCrop::showEvent(QShowEvent* event) {

@@ -5,7 +5,9 @@
 #include "preview/PreviewTexts.h"
 #include "ui/widgets/EditorPreview.h"
 #include "ui/widgets/SeekBar.h"
+#include "ui/widgets/WindowFit.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,13 +20,13 @@ namespace {
 
 const QString ZeroTime = QStringLiteral("00:00:00");
 
-QLineEdit* timeEdit(QWidget* parent, const char* name, const QString& accessible, int x, int y) {
+QLineEdit* timeEdit(QWidget* parent, const char* name, const QString& accessible) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     e->setAccessibleName(accessible);
     e->setReadOnly(true); // display only: never typed into
     e->setEnabled(false);
-    e->setGeometry(x, y, 120, 22);
+    e->setMinimumWidth(120);
     return e;
 }
 
@@ -34,56 +36,104 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmTrim"));
     setWindowTitle(QStringLiteral("Trim"));
     setModal(true);
-    setFixedSize(615, 435);
 
     m_imgPreview = new TEditorSurface(this);
     m_imgPreview->setObjectName(QStringLiteral("imgPreview"));
     m_imgPreview->setAccessibleName(QStringLiteral("Video"));
-    m_imgPreview->setGeometry(10, 10, 372, 260);
+    m_imgPreview->setMinimumSize(124, 87);
+    m_imgPreview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     m_controls.emplace(this, "imgbtnPlay", "imgbtnpause");
-    m_controls->seekBar()->setGeometry(10, 274, 372, 25);
 
-    m_lblPTS = editorLabel(this, QStringLiteral("Play Time"), 10, 302, 180);
+    m_lblPTS = new ElidedLabel(QStringLiteral("Play Time"), this);
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
     m_lblPTS->setAccessibleDescription(QStringLiteral("Play time"));
-    m_lblLength = editorLabel(this, QStringLiteral("Length"), 200, 302, 182);
+    m_lblLength = new ElidedLabel(QStringLiteral("Length"), this);
     m_lblLength->setObjectName(QStringLiteral("lblLength"));
     m_lblLength->setAccessibleDescription(QStringLiteral("Length"));
 
-    m_controls->playButton()->move(10, 326);
-    m_controls->pauseButton()->move(38, 326);
-
-    auto* lblSource = editorLabel(this, QStringLiteral("Source Name:"), 10, 362, 85);
-    m_lblSourceName = editorLabel(this, QString(), 95, 362, 290);
+    auto* lblSource = editorLabel(this, QStringLiteral("Source Name:"));
+    m_lblSourceName = new ElidedLabel(this);
     m_lblSourceName->setObjectName(QStringLiteral("lblSourceName"));
     m_lblSourceName->setAccessibleDescription(QStringLiteral("Source Name"));
     lblSource->setBuddy(m_lblSourceName);
 
-    editorLabel(this, QStringLiteral("Set Start Time:"), 400, 14, 100);
-    m_edtStart = timeEdit(this, "edtStart", QStringLiteral("Start time"), 400, 36);
-    editorLabel(this, QStringLiteral("(HH:MM:SS)"), 526, 37, 80);
-    m_btnOk1 = editorButton(this, "btnOk1", QStringLiteral("&Ok"), 400, 64);
+    auto* marks = new QVBoxLayout;
+    marks->setSpacing(4);
+    const auto timeRow = [this, marks](const QString& caption, QLineEdit* edit) {
+        marks->addWidget(editorLabel(this, caption));
+        auto* row = new QHBoxLayout;
+        row->addWidget(edit);
+        row->addWidget(editorLabel(this, QStringLiteral("(HH:MM:SS)")));
+        row->addStretch(1);
+        marks->addLayout(row);
+    };
+    const auto buttonRow = [marks](std::initializer_list<QPushButton*> buttons) {
+        auto* row = new QHBoxLayout;
+        for (QPushButton* b : buttons) {
+            row->addWidget(b);
+        }
+        row->addStretch(1);
+        marks->addLayout(row);
+        marks->addSpacing(10);
+    };
+    m_edtStart = timeEdit(this, "edtStart", QStringLiteral("Start time"));
+    timeRow(QStringLiteral("Set Start Time:"), m_edtStart);
+    m_btnOk1 = editorButton(this, "btnOk1", QStringLiteral("&Ok"));
     m_btnOk1->setAccessibleName(QStringLiteral("Set start time"));
+    buttonRow({m_btnOk1});
 
-    editorLabel(this, QStringLiteral("Set End Time:"), 400, 104, 100);
-    m_edtEnd = timeEdit(this, "edtEnd", QStringLiteral("End time"), 400, 126);
-    editorLabel(this, QStringLiteral("(HH:MM:SS)"), 526, 127, 80);
+    m_edtEnd = timeEdit(this, "edtEnd", QStringLiteral("End time"));
+    timeRow(QStringLiteral("Set End Time:"), m_edtEnd);
     // Alt+O is the start's Ok.
-    m_btnOk2 = editorButton(this, "btnOk2", QStringLiteral("O&k"), 400, 154);
+    m_btnOk2 = editorButton(this, "btnOk2", QStringLiteral("O&k"));
     m_btnOk2->setAccessibleName(QStringLiteral("Set end time"));
+    buttonRow({m_btnOk2});
 
-    editorLabel(this, QStringLiteral("Trim Length:"), 400, 194, 100);
-    m_edtTrimLength = timeEdit(this, "edtTrimLength", QStringLiteral("Trim length"), 400, 216);
-    editorLabel(this, QStringLiteral("(HH:MM:SS)"), 526, 217, 80);
+    m_edtTrimLength = timeEdit(this, "edtTrimLength", QStringLiteral("Trim length"));
+    timeRow(QStringLiteral("Trim Length:"), m_edtTrimLength);
     // Light grey with black text, also while disabled and under every skin's style sheet.
     m_edtTrimLength->setStyleSheet(
         QStringLiteral("QLineEdit { background: #D3D3D3; color: black; }"));
 
-    m_btnReset = editorButton(this, "btnReset", QStringLiteral("&Reset"), 400, 256);
-    m_btnDefault = editorButton(this, "btnDefault", QStringLiteral("&Default"), 490, 256);
-    m_btnOk = editorButton(this, "btnOk", QStringLiteral("Ok"), 420, 395);
-    m_btnCancel = editorButton(this, "btnCancel", QStringLiteral("Cancel"), 515, 395);
+    m_btnReset = editorButton(this, "btnReset", QStringLiteral("&Reset"));
+    m_btnDefault = editorButton(this, "btnDefault", QStringLiteral("&Default"));
+    buttonRow({m_btnReset, m_btnDefault});
+    marks->addStretch(1);
+    m_btnOk = editorButton(this, "btnOk", QStringLiteral("Ok"));
+    m_btnCancel = editorButton(this, "btnCancel", QStringLiteral("Cancel"));
+    auto* closing = new QHBoxLayout;
+    closing->addStretch(1);
+    closing->addWidget(m_btnOk);
+    closing->addWidget(m_btnCancel);
+    marks->addLayout(closing);
+
+    // The picture and its player on the left take the room the window gains.
+    auto* times = new QHBoxLayout;
+    times->addWidget(m_lblPTS, 1);
+    times->addWidget(m_lblLength, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    buttons->addWidget(m_controls->playButton());
+    buttons->addWidget(m_controls->pauseButton());
+    buttons->addStretch(1);
+    auto* source = new QHBoxLayout;
+    source->addWidget(lblSource);
+    source->addWidget(m_lblSourceName, 1);
+    auto* player = new QVBoxLayout;
+    player->setSpacing(4);
+    player->addWidget(m_imgPreview, 1);
+    player->addWidget(m_controls->seekBar());
+    player->addLayout(times);
+    player->addLayout(buttons);
+    player->addSpacing(8);
+    player->addLayout(source);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(18);
+    layout->addLayout(player, 1);
+    layout->addLayout(marks);
+    fitWindow(this, QSize(615, 435), WindowResize::Resizable);
 
     connect(m_btnOk1, &QPushButton::clicked, this, &TfrmTrim::setStart);
     connect(m_btnOk2, &QPushButton::clicked, this, &TfrmTrim::setEnd);
@@ -173,6 +223,8 @@ int TfrmTrim::showFor(TlvFilesRecord* job, std::function<void(const QString&)> s
 }
 
 void TfrmTrim::onFileOpen(TFileOpenEvent* event) {
+    // Size hints changed by the file's texts take effect first: the box is measured as shown.
+    layOutNow(this);
     // The picture keeps its shape as shown (sample aspect included) inside the preview box.
     const QSize screen =
         fittedSize(QSize(event->AShownWidth, event->AShownHeight), m_imgPreview->size());

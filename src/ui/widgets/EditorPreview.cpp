@@ -81,18 +81,15 @@ std::function<void(const QString&)> routeEditorLog(TFFPlayer& player, QObject* c
     };
 }
 
-QLabel* editorLabel(QWidget* parent, const QString& text, int x, int y, int w) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, 22);
-    return l;
+QLabel* editorLabel(QWidget* parent, const QString& text) {
+    return new QLabel(text, parent);
 }
 
-QPushButton* editorButton(QWidget* parent, const char* name, const QString& text, int x, int y,
-                          int w) {
+QPushButton* editorButton(QWidget* parent, const char* name, const QString& text, int minWidth) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
-    b->setGeometry(x, y, w, 26);
+    b->setMinimumSize(minWidth, 26);
     return b;
 }
 

@@ -65,10 +65,10 @@ void applyEditsOnHook(QImage& frame, const JobEdits& edits,
 std::function<void(const QString&)> routeEditorLog(TFFPlayer& player, QObject* context,
                                                    std::function<void(const QString&)> deliver);
 
-// The editors' plain controls at a fixed place: a label, and a push button that is never the
-// default button.
-QLabel* editorLabel(QWidget* parent, const QString& text, int x, int y, int w);
-QPushButton* editorButton(QWidget* parent, const char* name, const QString& text, int x, int y,
-                          int w = 80);
+// The editors' plain controls, for their layouts: a label, and a push button at least
+// `minWidth` wide that is never the default button.
+QLabel* editorLabel(QWidget* parent, const QString& text);
+QPushButton* editorButton(QWidget* parent, const char* name, const QString& text,
+                          int minWidth = 80);
 
 } // namespace quarn

@@ -87,7 +87,8 @@ void ProfileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 QSize ProfileRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), ProfileRowHeight};
+    return {QStyledItemDelegate::sizeHint(option, index).width(),
+            rowHeightFor(option.fontMetrics, ProfileRowHeight)};
 }
 
 void ComboEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -111,12 +112,14 @@ void ComboEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 QSize ComboEntryDelegate::sizeHint(const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), m_rowHeight};
+    return {QStyledItemDelegate::sizeHint(option, index).width(),
+            rowHeightFor(option.fontMetrics, m_rowHeight)};
 }
 
 QSize FixedHeightDelegate::sizeHint(const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), m_rowHeight};
+    return {QStyledItemDelegate::sizeHint(option, index).width(),
+            rowHeightFor(option.fontMetrics, m_rowHeight)};
 }
 
 } // namespace quarn

@@ -4,8 +4,11 @@
 #include "core/GlobalObject.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QMetaType>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace quarn {
 
@@ -29,6 +32,12 @@ struct TItemInfo {
 };
 
 inline constexpr int ProfileRowHeight = 20;
+
+// A row's height: the height it was drawn at, or the font's line with a pixel above and below
+// when the font needs more.
+inline int rowHeightFor(const QFontMetrics& metrics, int drawnHeight) {
+    return std::max(drawnHeight, metrics.height() + 2);
+}
 inline constexpr int ExpanderColumnWidth = 20;
 
 // Draws the rows of the profile list: categories bold with expander glyph and icon, profiles

@@ -58,9 +58,9 @@ int64_t frameDuration(TFFPlayer& player) {
 TPlayerControls::TPlayerControls(QWidget* parent, const char* playName, const char* pauseName)
     : m_seekBar(new TSeekBar(parent)),
       m_play(playerButton(parent, playName, QStringLiteral("play"),
-                          parent->style()->standardIcon(QStyle::SP_MediaPlay), 0, 0)),
+                          parent->style()->standardIcon(QStyle::SP_MediaPlay))),
       m_pause(playerButton(parent, pauseName, QStringLiteral("pause"),
-                           parent->style()->standardIcon(QStyle::SP_MediaPause), 0, 0)) {
+                           parent->style()->standardIcon(QStyle::SP_MediaPause))) {
     m_seekBar->setObjectName(QStringLiteral("trcPreview"));
     m_seekBar->setAccessibleName(QStringLiteral("Position"));
 }

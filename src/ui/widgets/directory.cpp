@@ -1,24 +1,26 @@
 #include "ui/widgets/directory.h"
 
 #include "ui/widgets/Dialogs.h"
+#include "ui/widgets/WindowFit.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 namespace quarn {
 
 namespace {
 
-constexpr int DialogWidth = 322;
-constexpr int DialogHeight = 351;
+const QSize DialogSize(322, 351);
 
 // The nearest folder of `folder` that exists, the home folder when none does.
 QString existingFolder(const QString& folder) {
@@ -52,10 +54,7 @@ bool isOnCdRom(const QString& path) {
 TfmDirectory::TfmDirectory(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TfmDirectory"));
     setWindowTitle(QStringLiteral("Brows"));
-    setFixedSize(DialogWidth, DialogHeight);
-
     m_label = new QLabel(QStringLiteral("Please select an output directory:"), this);
-    m_label->setGeometry(8, 8, 306, 20);
 
     m_model = new QFileSystemModel(this);
     m_model->setFilter(QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot);
@@ -65,7 +64,6 @@ TfmDirectory::TfmDirectory(QWidget* parent) : QDialog(parent) {
     stview_selectdir = new QTreeView(this);
     stview_selectdir->setObjectName(QStringLiteral("stview_selectdir"));
     stview_selectdir->setAccessibleName(QStringLiteral("Folders"));
-    stview_selectdir->setGeometry(8, 30, 306, 274);
     stview_selectdir->setModel(m_model);
     stview_selectdir->header()->hide();
     for (int column = 1; column < m_model->columnCount(); ++column) {
@@ -76,11 +74,23 @@ TfmDirectory::TfmDirectory(QWidget* parent) : QDialog(parent) {
 
     btnOk = new QPushButton(QStringLiteral("Ok"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(150, 314, 76, 28);
     btnOk->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(236, 314, 76, 28);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton* b : {btnOk, btnCancel}) {
+        b->setMinimumSize(76, 28);
+        buttons->addWidget(b);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(4);
+    layout->addWidget(m_label);
+    layout->addWidget(stview_selectdir, 1);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    fitWindow(this, DialogSize, WindowResize::Fixed);
 
     // The rule follows the selection, whether a click (either button) or a key moved it.
     connect(stview_selectdir->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -1,22 +1,9 @@
 // Every window of the program, swept: each control that takes the focus has a name a screen
 // reader can say and shows the focus under each skin, no label hides its text behind a name,
 // and no two controls of a window share an Alt+letter.
-#include "ui/app/WinAbout.h"
-#include "ui/app/WinMain.h"
-#include "ui/conversion/MediaList.h"
-#include "ui/conversion/WinProgress.h"
-#include "ui/effects/WinFileInfo.h"
+#include "EveryWindow.h"
 #include "ui/effects/WinWaterMark.h"
-#include "ui/preferences/WinPreference.h"
-#include "ui/preview/WinCrop.h"
-#include "ui/preview/WinTrim.h"
 #include "ui/widgets/Desktop.h"
-#include "ui/widgets/Skins.h"
-#include "ui/widgets/directory.h"
-
-#include "Fixtures.h"
-#include "ScriptedDialogs.h"
-#include "TempDir.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -121,23 +108,8 @@ QStringList mnemonicClashes(QWidget* top) {
     return clashes;
 }
 
-class AccessibilityTest : public ::testing::Test {
+class AccessibilityTest : public test::MainWindowWithAFile {
 protected:
-    void SetUp() override {
-        initAppearanceResources();
-        dir.copyShippedSettings();
-        window = std::make_unique<TfrmMain>(dir.path());
-        window->show();
-        dialogs.fileAnswers.enqueue({fixtures::h264AacMp4()});
-        window->Add();
-        ASSERT_EQ(window->lvFiles()->model()->rowCount(), 1);
-        window->lvFiles()->selectRow(0);
-    }
-    void TearDown() override {
-        dialogs.answers.enqueue(true);
-        window->close();
-    }
-
     // Shows `w` and sweeps it; the problems are named with the window's title.
     void sweep(QWidget* w, QStringList& problems) {
         w->show();
@@ -145,10 +117,6 @@ protected:
             problems << w->windowTitle() + QStringLiteral(": ") + p;
         }
     }
-
-    test::TempDir dir;
-    test::ScriptedDialogs dialogs;
-    std::unique_ptr<TfrmMain> window;
 };
 
 TEST_F(AccessibilityTest, EveryWindowNamesItsControlsAndGivesEachAltLetterOnce) {
@@ -159,36 +127,7 @@ TEST_F(AccessibilityTest, EveryWindowNamesItsControlsAndGivesEachAltLetterOnce) 
     ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(popup->accessibleName().isEmpty());
 
-    const QImage noPicture;
-    TfrmProgress progress(*window->CCAVC(), noPicture, dir.file("quarnmkvconverter.ini"),
-                          window.get());
-    sweep(&progress, problems);
-    progress.close();
-
-    window->Trim(false);
-    sweep(window->findChild<TfrmTrim*>(), problems);
-    window->findChild<TfrmTrim*>()->reject();
-
-    TfrmCrop crop(window->lvFiles()->model()->record(0), window.get());
-    sweep(&crop, problems);
-    crop.reject();
-
-    window->WaterMark(false);
-    sweep(window->findChild<TfrmWaterMark*>(), problems);
-    window->findChild<TfrmWaterMark*>()->reject();
-
-    TfrmFileInfo info(window.get());
-    info.fill(fixtures::h264AacMp4());
-    sweep(&info, problems);
-    info.close();
-
-    sweep(window->showPreferences(false), problems);
-    window->findChild<TfrmPreference*>()->close();
-    sweep(window->showAbout(false), problems);
-    window->findChild<TfrmAbout*>()->close();
-    TfmDirectory folders(window.get());
-    sweep(&folders, problems);
-    folders.close();
+    visitOtherWindows([&](QWidget* w) { sweep(w, problems); });
 
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }

@@ -163,7 +163,10 @@ TEST_F(MainWindowTest, AboutBox) {
     TfrmMain w(dir.path());
     w.show();
     TfrmAbout* about = w.showAbout(false);
-    EXPECT_EQ(about->size(), QSize(360, 190));
+    // The size drawn, wider where the address needs it: the address reads whole.
+    EXPECT_EQ(about->height(), 190);
+    EXPECT_GE(about->width(), 360);
+    EXPECT_GE(about->lblLink()->width(), about->lblLink()->sizeHint().width());
     EXPECT_EQ(about->windowTitle(), "About");
     EXPECT_EQ(about->lblProduct()->text(), "Quarn MKV Converter" + buildVersionText());
     EXPECT_EQ(about->lblLink()->text(), w.globalObject()->HomePage());

@@ -110,7 +110,9 @@ TEST(FileInfoTexts, AudioFormatIsTheCodecNameOfTheFirstAudioPart) {
 TEST(FileInfoDialog, ShowsVideoAndAudioOfAFile) {
     TfrmFileInfo dialog;
     EXPECT_EQ(dialog.windowTitle(), "File infomation");
-    EXPECT_EQ(dialog.size(), QSize(420, 600));
+    // The height drawn; wider where video and sound side by side need it.
+    EXPECT_EQ(dialog.height(), 600);
+    EXPECT_GE(dialog.width(), 420);
     const QString file = fixtures::h264AacMp4();
     dialog.fill(file);
     EXPECT_EQ(dialog.lblSourceName()->text(), fileInfoShortName(file));
