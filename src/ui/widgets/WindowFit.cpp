@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 #include <algorithm>
 
@@ -128,6 +130,54 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
 
 FittingComboBox::FittingComboBox(QWidget* parent) : QComboBox(parent) {
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    connect(this, &QComboBox::currentTextChanged, this, [this] { updateTip(); });
+}
+
+int comboTextRoom(const QComboBox* box) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = box->isEditable();
+    opt.frame = box->hasFrame();
+    opt.subControls = QStyle::SC_All;
+    QStyle* style = box->style();
+    const QRect field =
+        style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+    const QRect arrow =
+        style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box);
+    // Skins draw the arrow over the field's end: the text stops where the arrow begins.
+    int right = field.right();
+    if (arrow.isValid() && arrow.left() > field.left()) {
+        right = std::min(right, arrow.left() - 1);
+    }
+    return std::max(0, right - field.left() + 1);
+}
+
+QString FittingComboBox::shownText() const {
+    return fontMetrics().elidedText(currentText(), Qt::ElideMiddle, comboTextRoom(this));
+}
+
+void FittingComboBox::paintEvent(QPaintEvent* event) {
+    if (isEditable()) {
+        QComboBox::paintEvent(event); // the line edit shows the text and scrolls it
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    opt.currentText = shownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}
+
+void FittingComboBox::resizeEvent(QResizeEvent* event) {
+    QComboBox::resizeEvent(event);
+    updateTip();
+}
+
+void FittingComboBox::updateTip() {
+    if (!isEditable()) {
+        setToolTip(shownText() == currentText() ? QString() : currentText());
+    }
 }
 
 QSize FittingComboBox::sizeHint() const {

@@ -53,15 +53,28 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The width a combo box's style leaves for the entry shown: the edit field up to the arrow.
+int comboTextRoom(const QComboBox* box);
+
 // A combo box that asks for the room of its widest entry and makes do with its minimum
 // contents length: a layout gives it its entries' width whenever the window has it. Call
-// updateGeometry() after changing its entries.
+// updateGeometry() after changing its entries. Given less, the entry shown is shortened in the
+// middle with "…" and shown whole in the tool tip.
 class FittingComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit FittingComboBox(QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The entry as shown in the box's room (a box that is not editable).
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateTip();
 };
 
 // Holds one widget at a fixed shape: the widget takes the largest rectangle of that shape the

@@ -80,6 +80,20 @@ QStringList cutTexts(QWidget* top) {
                                      .arg(need.height());
         }
     }
+    // A box's entry fits up to its arrow, or is shortened with its whole text in the tool tip.
+    for (QComboBox* c : top->findChildren<QComboBox*>()) {
+        if (!shownIn(c, top) || c->isEditable() || c->currentText().isEmpty() ||
+            c->fontMetrics().horizontalAdvance(c->currentText()) <= comboTextRoom(c)) {
+            continue;
+        }
+        auto* fitting = qobject_cast<FittingComboBox*>(c);
+        if (!fitting || fitting->toolTip() != c->currentText() ||
+            !fitting->shownText().contains(QChar(0x2026))) {
+            cut << describe(c) + QStringLiteral(" \"%1\" in %2 pixels")
+                                     .arg(c->currentText())
+                                     .arg(comboTextRoom(c));
+        }
+    }
     for (QHeaderView* h : top->findChildren<QHeaderView*>()) {
         if (!shownIn(h, top)) {
             continue;
