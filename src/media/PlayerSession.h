@@ -81,8 +81,11 @@ struct TFFPlayer::Session {
         std::lock_guard lock(control);
         return targetSerial == serialNow ? exactTarget : -1;
     }
-    AVStream* videoStream() const { return videoIndex >= 0 ? ic->streams[videoIndex] : nullptr; }
-    AVStream* audioStream() const { return audioIndex >= 0 ? ic->streams[audioIndex] : nullptr; }
+    // Taken when the file opens: a demuxer may grow ic->streams while the threads read.
+    AVStream* videoSt = nullptr;
+    AVStream* audioSt = nullptr;
+    AVStream* videoStream() const { return videoIndex >= 0 ? videoSt : nullptr; }
+    AVStream* audioStream() const { return audioIndex >= 0 ? audioSt : nullptr; }
 };
 
 } // namespace quarn

@@ -123,6 +123,11 @@ bool TFFPlayer::SetAudioTrack(int number) {
     if (number == AudioTrack()) {
         return true;
     }
+    // A Pause or Resume not yet reported is delivered before the closing drops its event.
+    pump();
+    if (!m_session) {
+        return false; // a handler closed the file
+    }
     Reopen reopen;
     reopen.position = std::max<int64_t>(0, CurrentPosition());
     reopen.paused = m_paused;
@@ -166,6 +171,7 @@ bool TFFPlayer::openSession(const QString& fileName, FrameSink* sink, const Reop
     if (const int v = ff::firstStream(s->ic.get(), AVMEDIA_TYPE_VIDEO); v >= 0) {
         if ((s->video = openDecoder(s->ic->streams[v], true))) {
             s->videoIndex = v;
+            s->videoSt = s->ic->streams[v];
         }
     }
     s->audioSources = ff::sourceTracks(s->ic.get(), AVMEDIA_TYPE_AUDIO);
@@ -177,6 +183,7 @@ bool TFFPlayer::openSession(const QString& fileName, FrameSink* sink, const Reop
     if (a >= 0) {
         if ((s->audio = openDecoder(s->ic->streams[a], false))) {
             s->audioIndex = a;
+            s->audioSt = s->ic->streams[a];
         }
     }
     if (s->videoIndex < 0 && s->audioIndex < 0) {

@@ -436,6 +436,7 @@ TEST(Player, SwitchesSoundTracksWhilePlaying) {
     ASSERT_TRUE(player->SetAudioTrack(1));
     EXPECT_EQ(player->AudioTrack(), 1);
     ASSERT_TRUE(waitUntil([&] { return player->CurrentPosition() > before + 600000; }, 4000));
+    ASSERT_FALSE(events.positions.empty());
     EXPECT_GE(*std::min_element(events.positions.begin(), events.positions.end()), before - 100000);
     const double high = crossingsPerSample(raw);
     EXPECT_NEAR(high / low, 3.0, 0.4) << low << " " << high;

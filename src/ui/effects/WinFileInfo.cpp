@@ -54,10 +54,11 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
     // A few rows at the least; it scrolls through more.
     m_lstTracks->setMinimumHeight(m_lstTracks->fontMetrics().height() * 3);
     connect(m_lstTracks, &QListWidget::itemChanged, this, &TfrmFileInfo::keepOneSoundTrack);
-    m_cmbBurnSubtitle = new QComboBox(this);
+    m_cmbBurnSubtitle = new FittingComboBox(this);
     m_cmbBurnSubtitle->setObjectName(QStringLiteral("cmbBurnSubtitle"));
     m_cmbBurnSubtitle->setAccessibleName(QStringLiteral("Subtitle drawn into the picture"));
-    m_cmbBurnSubtitle->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_cmbBurnSubtitle->setMinimumContentsLength(12);
+    connect(m_cmbBurnSubtitle, &QComboBox::activated, this, [this] { m_burnChosen = true; });
     m_btnOk = new QPushButton(QStringLiteral("&Ok"), this);
     m_btnOk->setObjectName(QStringLiteral("btnOk"));
     m_btnOk->setDefault(true);
@@ -131,6 +132,7 @@ void TfrmFileInfo::clear() {
     m_lstTracks->clear();
     m_cmbBurnSubtitle->clear();
     m_cmbBurnSubtitle->addItem(QStringLiteral("No subtitle"), 0);
+    m_burnChosen = false;
 }
 
 QList<bool> TfrmFileInfo::ticks(bool audio) const {
@@ -219,6 +221,7 @@ void TfrmFileInfo::fill(const QString& file, const QString& audioTracks,
     }
     // A choice the file cannot honour (no such text subtitle) shows as none.
     m_cmbBurnSubtitle->setCurrentIndex(std::max(0, m_cmbBurnSubtitle->findData(burnSubtitle)));
+    m_cmbBurnSubtitle->updateGeometry();
 }
 
 int TfrmFileInfo::burnChoice() const {
@@ -232,8 +235,10 @@ bool TfrmFileInfo::showFor(const QString& file, QString* audioTracks, QString* s
     if (exec() != QDialog::Accepted || !audioTracks || !subtitleTracks) {
         return false;
     }
+    // Only a choice the user made replaces the row's: a file that cannot be read now (or that
+    // lacks the track) shows "No subtitle" without taking the row's choice away.
     bool changed = false;
-    if (burnSubtitle && *burnSubtitle != burnChoice()) {
+    if (burnSubtitle && m_burnChosen && *burnSubtitle != burnChoice()) {
         *burnSubtitle = burnChoice();
         changed = true;
     }

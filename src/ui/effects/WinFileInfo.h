@@ -76,6 +76,7 @@ private:
     QLineEdit* m_edtChannel;
     QListWidget* m_lstTracks;
     QComboBox* m_cmbBurnSubtitle;
+    bool m_burnChosen = false; // the user picked in the box since the last fill
     QPushButton* m_btnOk;
 };
 

@@ -287,7 +287,9 @@ void TPreviewPanel::fillTrackMenu(QMenu* menu) {
     menu->clear();
     const int heard = m_player.AudioTrack();
     for (const TTrackInfo& t : m_player.AudioTracks()) {
-        QAction* action = menu->addAction(trackText(t, true));
+        // A title's "&" is text, not a shortcut mark.
+        QAction* action =
+            menu->addAction(trackText(t, true).replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setCheckable(true);
         action->setChecked(t.Number == heard);
         const int number = t.Number;

@@ -272,6 +272,21 @@ TEST(FileInfoDialog, TracksAreListedAndTheTicksBecomeTheRowsChoice) {
     EXPECT_EQ(dialog.burnChoice(), 0);
 }
 
+// A file that cannot be read now (a drive unplugged) shows nothing and Ok takes none of the
+// row's choices away.
+TEST(FileInfoDialog, AnUnreadableFileLeavesTheRowsChoicesAlone) {
+    TfrmFileInfo dialog;
+    QString audio = QStringLiteral("2"), subtitles = QStringLiteral("1");
+    int burn = 2;
+    QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Return); });
+    EXPECT_FALSE(
+        dialog.showFor(QStringLiteral("/nonexistent/film.mkv"), &audio, &subtitles, &burn));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(audio, "2");
+    EXPECT_EQ(subtitles, "1");
+    EXPECT_EQ(burn, 2);
+}
+
 TEST(TrackTicks, ChoicesAndTicksGoBothWays) {
     const struct {
         const char* choice;
