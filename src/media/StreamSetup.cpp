@@ -80,16 +80,18 @@ VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStrea
     if (plan.width > 0 && plan.height > 0 && (plan.width != cw || plan.height != ch)) {
         chain << QStringLiteral("scale=%1:%2").arg(plan.width).arg(plan.height);
     }
+    QStringList drawn;
     if (plan.burnSubtitle >= 0) {
         // The subtitle filter reads its track from the source and looks its lines up by the
         // frames' source times: the frames leave the trim's shift for that filter only.
         const int64_t shift = av_rescale_q(origin, AV_TIME_BASE_Q, in->time_base);
-        chain << QStringLiteral("setpts=PTS+%1").arg(shift)
+        drawn << QStringLiteral("setpts=PTS+%1").arg(shift)
               << QStringLiteral("subtitles=filename=%1:stream_index=%2")
                      .arg(filterChainValue(plan.burnSource))
                      .arg(plan.burnSubtitle)
               << QStringLiteral("setpts=PTS-%1").arg(shift);
     }
+    const qsizetype drawnAt = chain.size();
     if (plan.aspect.num > 0) {
         // The display aspect ratio of the picture as scaled, before `vf` pads it: a letterbox
         // then keeps the picture's shape and the bars add to the frame.
@@ -113,6 +115,11 @@ VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStrea
         (plan.videoCodec->id == AV_CODEC_ID_H264 || plan.videoCodec->id == AV_CODEC_ID_HEVC) &&
         desc && (desc->log2_chroma_w || desc->log2_chroma_h);
     setup.chain = chain.join(',');
+    QStringList withDrawn = chain;
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        withDrawn.insert(drawnAt + i, drawn[i]);
+    }
+    setup.drawnChain = withDrawn.join(',');
     return setup;
 }
 

@@ -11,7 +11,11 @@
 namespace quarn {
 
 struct VideoEncoderSetup {
-    QString chain; // buffer source -> this -> buffer sink
+    QString chain; // buffer source -> this -> buffer sink, without a subtitle drawn in
+    // The same with the subtitle drawn in (the chain itself when there is none). The subtitle
+    // filter reads its whole track from the source when the graph is set up, so the graphs that
+    // only find the sizes are built without it.
+    QString drawnChain;
     AVRational frameRate{25, 1};
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
     bool needsEvenSize = false; // the encoder refuses odd sizes with this pixel format

@@ -290,11 +290,17 @@ struct TranscodeTask::Impl {
             setup = padded;
             video.graph.initVideo(src, setup.chain);
         }
+        QString even;
         if (setup.needsEvenSize && (av_buffersink_get_w(video.graph.sink()) % 2 ||
                                     av_buffersink_get_h(video.graph.sink()) % 2)) {
             // The encoder takes only even sizes with this pixel format: round down by one.
-            video.graph.initVideo(src, setup.chain + QStringLiteral(",scale=trunc(iw/2)*2:"
-                                                                    "trunc(ih/2)*2"));
+            even = QStringLiteral(",scale=trunc(iw/2)*2:trunc(ih/2)*2");
+            video.graph.initVideo(src, setup.chain + even);
+        }
+        if (setup.drawnChain != setup.chain) {
+            // Set up once more with the subtitle drawn in; its track is read here (from the
+            // source, without the task's stop check: a stop waits for this read).
+            video.graph.initVideo(src, setup.drawnChain + even);
         }
         video.enc = openVideoEncoder(plan, setup, video.graph.sink(), oc.get());
         video.out = addOutputStream(oc.get(), video.enc.get(), video.in);
