@@ -44,19 +44,29 @@ constexpr const char* sonames[] = {
 constexpr int libraryCount = int(sizeof(sonames) / sizeof(sonames[0]));
 static_assert(libraryCount == int(Library::sdl2) + 1);
 
-[[noreturn]] void fail(const char* what) {
-    // The words the dynamic loader uses when a library or a symbol is missing at start.
-    std::fprintf(stderr, "%s: %s: %s\n", program_invocation_name, what, dlerror());
-    std::fflush(stderr);
-    std::_Exit(127);
+// The outcome of the one loading: empty when every library and function was found, else the
+// dynamic loader's words for what is missing. Written once under the loading flag.
+std::string& loadProblem() {
+    static std::string problem;
+    return problem;
+}
+
+std::once_flag& loading() {
+    static std::once_flag once;
+    return once;
 }
 
 void loadAll() {
+    const auto failed = [](const char* what) {
+        // The words the dynamic loader uses when a library or a symbol is missing at start.
+        const char* why = dlerror();
+        loadProblem() = std::string(what) + ": " + (why ? why : "unknown reason");
+    };
     void* handles[libraryCount];
     for (int i = 0; i < libraryCount; ++i) {
         handles[i] = dlopen(sonames[i], RTLD_NOW | RTLD_GLOBAL);
         if (!handles[i]) {
-            fail("error while loading shared libraries");
+            return failed("error while loading shared libraries");
         }
     }
     for (int i = 0; i < functionCount; ++i) {
@@ -65,7 +75,7 @@ void loadAll() {
         dlerror();
         void* address = dlsym(handles[int(functions[i].library)], functions[i].name);
         if (!address) {
-            fail("symbol lookup error");
+            return failed("symbol lookup error");
         }
         __atomic_store_n(&quarn_ondemand_slots[i], address, __ATOMIC_RELEASE);
     }
@@ -73,9 +83,23 @@ void loadAll() {
 
 } // namespace
 
+bool tryLoadMediaLibraries(std::string* problem) noexcept {
+    std::call_once(loading(), loadAll);
+    if (problem) {
+        *problem = loadProblem();
+    }
+    return loadProblem().empty();
+}
+
 void loadMediaLibraries() noexcept {
-    static std::once_flag once;
-    std::call_once(once, loadAll);
+    std::string problem;
+    if (!tryLoadMediaLibraries(&problem)) {
+        // A media function was called although the libraries are missing: nothing sensible can
+        // be returned to the caller, so the program ends as one whose library is missing.
+        std::fprintf(stderr, "%s: %s\n", program_invocation_name, problem.c_str());
+        std::fflush(stderr);
+        std::_Exit(127);
+    }
 }
 
 std::vector<std::string> mappedLibraries() {

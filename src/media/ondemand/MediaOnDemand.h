@@ -32,8 +32,12 @@ extern const Function functions[];
 extern const int functionCount;
 
 // Loads the libraries and binds the entry points unless done already; waits while another
-// thread does it. A library or function that cannot be found ends the program with status 127
-// and the dynamic loader's message, as for a program whose library is missing. Any thread.
+// thread does it. False when a library or function cannot be found, with the dynamic loader's
+// words in *problem ("error while loading shared libraries: libavformat.so.59: …"); the
+// window then keeps every media function uncalled. Any thread.
+bool tryLoadMediaLibraries(std::string* problem) noexcept;
+// The same for the entry points' first call: a library or function that cannot be found ends
+// the program with status 127 and that message, as for a program whose library is missing.
 void loadMediaLibraries() noexcept;
 
 // The run-time names of those libraries this process has mapped (from /proc/self/maps), in

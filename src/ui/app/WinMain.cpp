@@ -1,4 +1,5 @@
 #include "ui/app/WinMain.h"
+#include "ui/preview/PreviewPanel.h"
 
 #include "conversion/RunControl.h"
 #include "core/AppSettings.h"
@@ -283,7 +284,15 @@ void TfrmMain::warmUpMediaLibraries() {
     // user adds or previews a file and the window does not wait for them. Back on this thread,
     // a version mismatch is noted in the hidden log only, and the players' libraries and audio
     // subsystem are started.
-    QThreadPool::globalInstance()->start([window = QPointer<TfrmMain>(this)] {
+    QThreadPool::globalInstance()->start([window = QPointer<TfrmMain>(this), load = loadMedia] {
+        if (const QString missing = load ? load() : QString(); !missing.isEmpty()) {
+            QMetaObject::invokeMethod(qApp, [window, missing] {
+                if (window) {
+                    window->mediaUnavailable(missing);
+                }
+            });
+            return;
+        }
         const QString problems = codecLibraryProblems();
         // qApp outlives the pool's tasks (it waits for them); the window may not.
         QMetaObject::invokeMethod(qApp, [window, problems] {
@@ -296,6 +305,36 @@ void TfrmMain::warmUpMediaLibraries() {
             window->loadPlayerLibraries();
         });
     });
+}
+
+void TfrmMain::mediaUnavailable(const QString& problem) {
+    m_mediaProblem = QStringLiteral("The media libraries could not be loaded (%1). Adding, "
+                                    "playing and converting files are turned off; installing "
+                                    "the program again mends it.")
+                         .arg(problem);
+    m_mmoLog->appendPlainText(m_mediaProblem);
+    for (const char* name : {"btnAdd", "btnStart", "btnStart2"}) {
+        if (auto* button = findChild<QPushButton*>(QLatin1String(name))) {
+            button->setEnabled(false);
+            button->setToolTip(m_mediaProblem);
+        }
+    }
+    for (const char* name : {"Add1", "pmAdd", "Start1"}) {
+        if (QAction* a = action(QLatin1String(name))) {
+            a->setEnabled(false);
+        }
+    }
+    updateRowCommands();
+    m_preview->setUnavailable(m_mediaProblem);
+    dialogs().error(this, m_mediaProblem);
+}
+
+bool TfrmMain::refusedForMissingMedia() {
+    if (m_mediaProblem.isEmpty()) {
+        return false;
+    }
+    dialogs().error(this, m_mediaProblem);
+    return true;
 }
 
 void TfrmMain::onShow() {

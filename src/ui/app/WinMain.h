@@ -110,6 +110,15 @@ public:
     void Crop();
     TfrmCrop* cropWindow() const { return m_crop; }
 
+    // Loads the media libraries; run on a pool thread after the first paint. The answer names
+    // what is missing, empty when they loaded. Set by the window program, which loads them on
+    // first use; elsewhere they are linked and it stays empty.
+    std::function<QString()> loadMedia;
+    // The media libraries could not be loaded: says so once and turns off everything that
+    // would call them (Add, Play, Start, the editors), each saying why. UI thread.
+    void mediaUnavailable(const QString& problem);
+    QString mediaProblem() const { return m_mediaProblem; }
+
     // End-of-batch actions; tests replace them.
     std::function<void(const QString& folder)> openFolder;
     std::function<void()> shutDown;
@@ -214,6 +223,8 @@ private:
     QGroupBox* m_grpbxOutput = nullptr;
     QLineEdit* m_edDirectory = nullptr;
     QPlainTextEdit* m_mmoLog = nullptr;
+    QString m_mediaProblem; // why media commands are off; empty while they work
+    bool refusedForMissingMedia();
     QList<QPushButton*> m_toolButtons;
     QMenu* m_popup = nullptr;
     std::unique_ptr<TFFmpegVCL> m_encoder;

@@ -50,6 +50,9 @@ void TfrmMain::detachEncoderEvents() {
 }
 
 void TfrmMain::Start() {
+    if (refusedForMissingMedia()) {
+        return;
+    }
     if (commitFrameSize) {
         commitFrameSize();
     }

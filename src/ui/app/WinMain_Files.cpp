@@ -74,9 +74,19 @@ void TfrmMain::updateRowCommands() {
             a->setEnabled(rowCommands);
         }
     }
+    // Commands that read the row's file need the media libraries.
+    for (const char* name : {"pmAdd", "pmStart", "Infomation1", "Crop1", "pmCrop", "Trim1",
+                             "pmTrim", "WaterMark1", "WaterMark2"}) {
+        if (QAction* a = action(QLatin1String(name)); a && !m_mediaProblem.isEmpty()) {
+            a->setEnabled(false);
+        }
+    }
 }
 
 void TfrmMain::Add() {
+    if (refusedForMissingMedia()) {
+        return;
+    }
     const QStringList paths =
         dialogs().openFiles(this, QStringLiteral("Open"), QString(), addDialogFilter());
     if (!paths.isEmpty()) {
@@ -85,6 +95,10 @@ void TfrmMain::Add() {
 }
 
 void TfrmMain::addFiles(const QStringList& paths) {
+    // Dropped or handed over files too: reading them needs the media libraries.
+    if (refusedForMissingMedia()) {
+        return;
+    }
     m_encoder->ClearTasks();
     IniFile ini(m_context->SettingsFile());
     const int code = settings::formatCode(ini);

@@ -109,6 +109,16 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     quarn::TfrmMain mainWindow;
+#if QUARN_MEDIA_ON_DEMAND
+    mainWindow.loadMedia = [] {
+        std::string problem;
+        if (quarn::ondemand::tryLoadMediaLibraries(&problem)) {
+            return QString();
+        }
+        std::fprintf(stderr, "%s: %s\n", program_invocation_name, problem.c_str());
+        return QString::fromStdString(problem);
+    };
+#endif
     logFileLocations(*mainWindow.globalObject());
     auto* feeder = new quarn::WindowFileFeeder(&mainWindow, files);
     QObject::connect(&instance, &quarn::SingleInstance::filesReceived, feeder,

@@ -159,6 +159,15 @@ void TPreviewPanel::setButtons(Buttons state) {
     m_imgbtnSnap->setEnabled(state != Buttons::Stopped);
     m_imgbtnTrack->setEnabled(state != Buttons::Stopped && m_player.AudioTracks().size() > 1);
     m_controls->seekBar()->setEnabled(state != Buttons::Stopped);
+    if (!m_unavailable.isEmpty()) {
+        m_controls->playButton()->setEnabled(false);
+    }
+}
+
+void TPreviewPanel::setUnavailable(const QString& why) {
+    m_unavailable = why;
+    m_controls->playButton()->setToolTip(why);
+    m_controls->playButton()->setEnabled(false);
 }
 
 void TPreviewPanel::resetSeekBar() {
@@ -190,6 +199,9 @@ void TPreviewPanel::resetAtShow() {
 }
 
 void TPreviewPanel::Play() {
+    if (!m_unavailable.isEmpty()) {
+        return;
+    }
     if (PreviewPaused) {
         m_player.Resume();
         PreviewPaused = false;

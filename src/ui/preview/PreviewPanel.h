@@ -59,6 +59,8 @@ public:
     // Every showing of the main window: Stopped, not paused, no pending Play; volume and mute
     // from the settings file.
     void resetAtShow();
+    // The media libraries are missing: Play stays disabled, its tool tip saying why.
+    void setUnavailable(const QString& why);
 
     TFFPlayer& player() { return m_player; }
     bool PreviewStopped = true;
@@ -101,6 +103,7 @@ private:
     QToolButton* m_imgbtnStop;
     QToolButton* m_imgbtnSnap;
     QToolButton* m_imgbtnTrack;
+    QString m_unavailable; // why nothing can be played; empty when the libraries loaded
     QCheckBox* m_ckMute;
     QSlider* m_trcVolume;
     QLabel* m_imgPreview;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The window program as built, which loads FFmpeg and SDL on first use: it names none of them
 # as a needed library, has none mapped when its window has first painted itself, maps all of
-# them shortly after while it runs, and ends as a program with a missing library does when one
-# of them cannot be loaded. Runs a copy of the program with its data in a private folder.
+# them shortly after while it runs, and names a library that cannot be loaded while its window
+# stays up. Runs a copy of the program with its data in a private folder.
 #   media_on_demand_test.sh PROGRAM DATA-DIR
 set -euo pipefail
 program=$1 data=$2
@@ -62,16 +62,25 @@ kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=
 
-echo "== a library that cannot be loaded ends the program like a missing one"
+echo "== a library that cannot be loaded is named and the window stays up"
 soname=$(grep -ao 'libavformat\.so\.[0-9]*' "$exe" | head -n1)
 [ -n "$soname" ] || fail "no libavformat name in the program"
 mkdir -p "$work/broken"
 echo "not a library" >"$work/broken/$soname"
-status=0
-"${run_env[@]}" LD_LIBRARY_PATH="$work/broken" timeout 60 "$exe" >"$work/broken.log" 2>&1 ||
-    status=$?
+"${run_env[@]}" LD_LIBRARY_PATH="$work/broken" "$exe" >"$work/broken.log" 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do
+    grep -q "error while loading shared libraries: .*$soname" "$work/broken.log" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
 cat "$work/broken.log"
-[ "$status" -eq 127 ] || fail "exit status $status, not 127"
 grep -q "^$exe: error while loading shared libraries: .*$soname" "$work/broken.log" ||
     fail "no loader message naming $soname"
+# The window shows the message and keeps answering; it is not ended for it.
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "the program ended after a library could not be loaded"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
 echo "media on demand test passed"
