@@ -27,7 +27,9 @@ LibraryState& libraries() {
     return state;
 }
 
-constexpr int PumpIntervalMs = 10;
+// The pump also hands the sink's pictures to the screen: a picture waits half of this on
+// average, well under a frame of any video.
+constexpr int PumpIntervalMs = 5;
 constexpr int64_t PositionStep = 10000; // report moves of more than 10 ms
 
 void registerTypesOnce() {
@@ -50,6 +52,7 @@ ff::CodecContextPtr openDecoder(const AVStream* st, bool threads) {
 TFFPlayer::TFFPlayer(QObject* parent) : QObject(parent) {
     registerTypesOnce();
     m_pump.setInterval(PumpIntervalMs);
+    m_pump.setTimerType(Qt::PreciseTimer);
     connect(&m_pump, &QTimer::timeout, this, &TFFPlayer::pump);
 }
 
@@ -436,6 +439,7 @@ void TFFPlayer::Redraw() {
     const Pictures pictures = picturesOf(s, *m_uiWork, frame.get(), pts);
     if (s.sink && !pictures.shown.isNull()) {
         s.sink->present(pictures.shown, pts);
+        s.sink->deliver();
     }
     std::lock_guard lock(s.shownMutex);
     // Unless the video thread has shown another frame meanwhile.
@@ -505,6 +509,9 @@ void TFFPlayer::post(int session, TPlayState state, int serial) {
 
 void TFFPlayer::pump() {
     const int session = m_sessionId;
+    if (m_session && m_session->sink) {
+        m_session->sink->deliver();
+    }
     std::deque<PendingEvent> events;
     {
         std::lock_guard lock(m_eventMutex);

@@ -12,8 +12,9 @@
 //   Audio is the master clock; a file without audio, or a machine whose audio device cannot be
 //   opened, plays on an external clock (video without sound; OnLog says why).
 // - OnFileOpen is emitted synchronously inside Open, before Open returns. OnPosition and
-//   OnState are emitted on the UI thread from a timer of the player's own; events of a file
-//   that was closed, or from before the last Seek, are dropped. OnState(psStop) is emitted
+//   OnState are emitted on the UI thread from a timer of the player's own, which also calls
+//   the sink's deliver(); events of a file that was closed, or from before the last Seek, are
+//   dropped. OnState(psStop) is emitted
 //   inside Stop. OnLog is emitted on the UI thread inside Open.
 // - Playback threads never wait for the UI thread. Stop joins them, so once Stop (or the
 //   destructor) returns no hook call and no present() is in progress or will come.

@@ -32,15 +32,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace quarn {
@@ -49,6 +49,9 @@ namespace {
 
 // The client area's size for the default font at 96 dpi.
 const QSize ClientSize(770, 524);
+
+// How often the window looks whether the pool thread has loaded the media libraries.
+constexpr int WarmUpPollMs = 20;
 
 QFrame* region(QWidget* parent, const char* name) {
     auto* frame = new QFrame(parent);
@@ -102,6 +105,9 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent)
 
 TfrmMain::~TfrmMain() {
     flushList();
+    if (m_warmUp.joinable()) {
+        m_warmUp.join();
+    }
 }
 
 void TfrmMain::useSessionSettingsIfUnusable(const QString& dataFolder) {
@@ -280,31 +286,56 @@ void TfrmMain::afterFirstPaint() {
 
 void TfrmMain::warmUpMediaLibraries() {
     // The window program loads the media libraries on their first use (media/ondemand), which
-    // takes a while: that first use runs on a pool thread, so the libraries are ready when the
-    // user adds or previews a file and the window does not wait for them. Back on this thread,
-    // a version mismatch is noted in the hidden log only, and the players' libraries and audio
-    // subsystem are started.
-    QThreadPool::globalInstance()->start([window = QPointer<TfrmMain>(this), load = loadMedia] {
-        if (const QString missing = load ? load() : QString(); !missing.isEmpty()) {
-            QMetaObject::invokeMethod(qApp, [window, missing] {
-                if (window) {
-                    window->mediaUnavailable(missing);
-                }
-            });
-            return;
-        }
-        const QString problems = codecLibraryProblems();
-        // qApp outlives the pool's tasks (it waits for them); the window may not.
-        QMetaObject::invokeMethod(qApp, [window, problems] {
-            if (!window) {
+    // takes a while: that first use runs on a thread of its own, so the libraries are ready when
+    // the user adds or previews a file and the window does not wait for them. Back on this
+    // thread, libraries that could not be loaded turn the media commands off; a version mismatch
+    // is noted in the hidden log only, and the players' libraries and audio subsystem are
+    // started.
+    // The answer waits behind a lock until a timer of this window finds it, as the encoder's
+    // events do: nothing is posted to this thread from the other, so the hand-over stays in
+    // ThreadSanitizer's sight (a std::thread rather than Qt's pool for the same reason).
+    struct Answer {
+        std::mutex mutex;
+        bool ready = false;
+        QString missing;  // what could not be loaded
+        QString problems; // version mismatches
+    };
+    const auto answer = std::make_shared<Answer>();
+    if (m_warmUp.joinable()) {
+        m_warmUp.join();
+    }
+    m_warmUp = std::thread([answer, load = loadMedia] {
+        QString missing = load ? load() : QString();
+        QString problems = missing.isEmpty() ? codecLibraryProblems() : QString();
+        const std::lock_guard lock(answer->mutex);
+        answer->missing = std::move(missing);
+        answer->problems = std::move(problems);
+        answer->ready = true;
+    });
+    auto* poll = new QTimer(this);
+    poll->setInterval(WarmUpPollMs);
+    connect(poll, &QTimer::timeout, this, [this, poll, answer] {
+        QString missing, problems;
+        {
+            const std::lock_guard lock(answer->mutex);
+            if (!answer->ready) {
                 return;
             }
-            if (!problems.isEmpty()) {
-                window->m_mmoLog->appendPlainText(problems);
-            }
-            window->loadPlayerLibraries();
-        });
+            missing = std::move(answer->missing);
+            problems = std::move(answer->problems);
+        }
+        poll->stop();
+        poll->deleteLater();
+        if (!missing.isEmpty()) {
+            mediaUnavailable(missing);
+            return;
+        }
+        if (!problems.isEmpty()) {
+            m_mmoLog->appendPlainText(problems);
+        }
+        loadPlayerLibraries();
     });
+    poll->start();
 }
 
 void TfrmMain::mediaUnavailable(const QString& problem) {

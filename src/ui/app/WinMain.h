@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QAction;
 class QFrame;
@@ -214,6 +215,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_sessionSettings;
     QString m_settingsProblem;
     bool m_painted = false;
+    std::thread m_warmUp; // loads the media libraries after the first paint; joined at the end
     bool m_checkUpdatesAfterPaint = false;
     QFrame* m_pnlFiles = nullptr;
     QFrame* m_pnlPreview = nullptr;

@@ -2,33 +2,30 @@
 
 #include "preview/PictureFit.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QPainter>
 
 namespace quarn {
-
-namespace {
-
-// Carries no data: the picture itself crosses behind the surface's mutex.
-const QEvent::Type RepaintRequest = QEvent::Type(QEvent::registerEventType());
-
-} // namespace
 
 TFrameSurface::TFrameSurface(QWidget* parent) : QWidget(parent), m_background(Qt::gray) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TFrameSurface::present(const QImage& picture, int64_t pts) {
+    std::lock_guard lock(m_mutex);
+    m_picture = picture;
+    m_pts = pts;
+    m_fresh = true;
+}
+
+void TFrameSurface::deliver() {
     {
         std::lock_guard lock(m_mutex);
-        m_picture = picture;
-        m_pts = pts;
-        m_fresh = true;
+        if (!m_fresh) {
+            return;
+        }
     }
-    if (!m_requested.exchange(true)) {
-        QCoreApplication::postEvent(this, new QEvent(RepaintRequest));
-    }
+    // Painted at once, so the time a picture reaches the screen can be measured.
+    repaint();
 }
 
 void TFrameSurface::clear() {
@@ -54,16 +51,6 @@ int64_t TFrameSurface::pictureTime() const {
 void TFrameSurface::setBackground(const QColor& colour) {
     m_background = colour;
     update();
-}
-
-bool TFrameSurface::event(QEvent* event) {
-    if (event->type() == RepaintRequest) {
-        m_requested = false;
-        // Painted at once, so the time a picture reaches the screen can be measured.
-        repaint();
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 void paintFocusFrame(QPainter& p, const QWidget& w) {

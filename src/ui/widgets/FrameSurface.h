@@ -2,17 +2,17 @@
 // the latest picture it was handed over its whole area (the picture arrives at the display size
 // the player was told when the file opened, normally the widget's own size).
 //
-// Threads: present() is called on the player's video thread; it stores the picture behind a
-// mutex and asks for one repaint at a time through a posted event, never waiting for the UI
-// thread. Everything else is UI thread. The surface must outlive the player's use of it (stop
-// the player before the surface is destroyed).
+// Threads: present() is called on the player's video thread; it only stores the picture behind
+// a mutex (the latest picture wins), never waiting for the UI thread. The player's timer calls
+// deliver() on the UI thread, which paints a picture stored since. Everything else is UI thread.
+// The surface must outlive the player's use of it (stop the player before the surface is
+// destroyed).
 #pragma once
 
 #include "media/FrameSink.h"
 
 #include <QColor>
 #include <QWidget>
-#include <atomic>
 #include <mutex>
 
 class QPainter;
@@ -29,6 +29,7 @@ public:
     explicit TFrameSurface(QWidget* parent = nullptr);
 
     void present(const QImage& picture, int64_t pts) override; // video thread
+    void deliver() override;                                   // UI thread
     void clear() override;                                     // UI thread
     QSize surfaceSize() const override { return size(); }      // UI thread
 
@@ -46,15 +47,13 @@ signals:
     void picturePainted(qint64 pts);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     mutable std::mutex m_mutex;
     QImage m_picture;
     int64_t m_pts = -1;
-    bool m_fresh = false;                 // a presented picture not yet painted
-    std::atomic<bool> m_requested{false}; // a repaint request is on its way
+    bool m_fresh = false; // a presented picture not yet painted
     QColor m_background;
     int m_painted = 0;
 };

@@ -339,9 +339,16 @@ TEST_F(PreviewPanelTest, StartRemoveAndClearStopThePlayer) {
 
 TEST_F(PreviewPanelTest, SeekBarSeeksOnReleaseAndByTheKeys) {
     open({fixtures::redBlueAt1200ms()});
+    qint64 lastPainted = -1;
+    QObject::connect(panel().pan1(), &TFrameSurface::picturePainted,
+                     [&](qint64 pts) { lastPainted = pts; });
     click(panel().imgbtnPlay());
     click(panel().imgbtnPAuse());
     serveEvents(100); // a picture already on its way when Pause came is painted first
+    // Until the paused player's last picture is painted (a slow first frame may come only
+    // now): the picture painted after the seek below is the seek's.
+    ASSERT_TRUE(
+        waitUntil([&] { return lastPainted >= 0 && lastPainted == player().CurrentPosition(); }));
     TSeekBar* bar = panel().trcPreview();
     // A release in the middle of the bar seeks to the middle of the file; the paused player
     // shows the frame there.
