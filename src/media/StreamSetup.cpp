@@ -115,11 +115,7 @@ VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStrea
         (plan.videoCodec->id == AV_CODEC_ID_H264 || plan.videoCodec->id == AV_CODEC_ID_HEVC) &&
         desc && (desc->log2_chroma_w || desc->log2_chroma_h);
     setup.chain = chain.join(',');
-    QStringList withDrawn = chain;
-    for (qsizetype i = 0; i < drawn.size(); ++i) {
-        withDrawn.insert(drawnAt + i, drawn[i]);
-    }
-    setup.drawnChain = withDrawn.join(',');
+    setup.drawnChain = (chain.mid(0, drawnAt) + drawn + chain.mid(drawnAt)).join(',');
     return setup;
 }
 

@@ -74,10 +74,13 @@ void TfrmMain::updateRowCommands() {
             a->setEnabled(rowCommands);
         }
     }
+    if (m_mediaProblem.isEmpty()) {
+        return;
+    }
     // Commands that read the row's file need the media libraries.
     for (const char* name : {"pmAdd", "pmStart", "Infomation1", "Crop1", "pmCrop", "Trim1",
                              "pmTrim", "WaterMark1", "WaterMark2"}) {
-        if (QAction* a = action(QLatin1String(name)); a && !m_mediaProblem.isEmpty()) {
+        if (QAction* a = action(QLatin1String(name))) {
             a->setEnabled(false);
         }
     }

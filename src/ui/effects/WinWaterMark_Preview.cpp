@@ -35,10 +35,7 @@ QGroupBox* TfrmWaterMark::buildPreview() {
     m_lblLength->setAccessibleDescription(QStringLiteral("Length"));
 
     // The picture takes the room the window gains.
-    auto* row = new QHBoxLayout;
-    row->setSpacing(2);
-    row->addWidget(m_controls->playButton());
-    row->addWidget(m_controls->pauseButton());
+    QHBoxLayout* row = m_controls->buttonRow();
     row->addSpacing(10);
     row->addWidget(m_lblPTS, 1);
     row->addWidget(m_lblLength, 1);

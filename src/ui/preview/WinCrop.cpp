@@ -224,10 +224,7 @@ void TfrmCrop::buildControls() {
 
     // The picture sits at the window's corner, in its fixed box (the tracker is placed over it
     // in window coordinates); its player and facts below, the crop page on the right.
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(2);
-    buttons->addWidget(m_controls->playButton());
-    buttons->addWidget(m_controls->pauseButton());
+    QHBoxLayout* buttons = m_controls->buttonRow();
     buttons->addStretch(1);
     auto* player = new QVBoxLayout;
     player->setSpacing(4);

@@ -112,10 +112,7 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     auto* times = new QHBoxLayout;
     times->addWidget(m_lblPTS, 1);
     times->addWidget(m_lblLength, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(2);
-    buttons->addWidget(m_controls->playButton());
-    buttons->addWidget(m_controls->pauseButton());
+    QHBoxLayout* buttons = m_controls->buttonRow();
     buttons->addStretch(1);
     auto* source = new QHBoxLayout;
     source->addWidget(lblSource);

@@ -7,6 +7,7 @@
 
 #include "preview/PlayerKeys.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QToolButton>
@@ -54,6 +55,14 @@ int64_t frameDuration(TFFPlayer& player) {
 }
 
 } // namespace
+
+QHBoxLayout* TPlayerControls::buttonRow() const {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->addWidget(m_play);
+    row->addWidget(m_pause);
+    return row;
+}
 
 TPlayerControls::TPlayerControls(QWidget* parent, const char* playName, const char* pauseName)
     : m_seekBar(new TSeekBar(parent)),

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+class QHBoxLayout;
 class QToolButton;
 class QWidget;
 
@@ -27,6 +28,8 @@ public:
     TSeekBar* seekBar() const { return m_seekBar; }
     QToolButton* playButton() const { return m_play; }
     QToolButton* pauseButton() const { return m_pause; }
+    // A new row holding Play and Pause side by side, for the window to place and extend.
+    QHBoxLayout* buttonRow() const;
 
     // While the player plays, Play is disabled and Pause enabled; otherwise the other way round.
     // The focus goes from the button that is disabled to the other one.
