@@ -179,6 +179,8 @@ private:
     // After the progress window closed while the batch still runs: serves events until the
     // batch end arrives, with the window's commands disabled.
     void waitForBatchEnd();
+    // Turns the window's commands off (held) or on again.
+    void holdCommands(bool held);
     void showBatchPercent();
     void buildClient();
     void useSessionSettingsIfUnusable(const QString& dataFolder);

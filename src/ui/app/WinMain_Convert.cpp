@@ -119,6 +119,13 @@ void TfrmMain::Start() {
         m_progress =
             new TfrmProgress(*m_encoder, ConversionPreview, m_context->SettingsFile(), this);
         connect(m_progress, &TfrmProgress::pausedChanged, m_runControl, &RunControl::setPaused);
+        // The commands go off as the window closes, not once exec() has returned: the row
+        // ends of a stopped batch may be delivered in between.
+        connect(m_progress, &QDialog::finished, this, [this] {
+            if (m_encoder->IsWorking()) {
+                holdCommands(true);
+            }
+        });
     }
     // The batch may already have ended (every task failed at once); then there is nothing
     // to show.
@@ -135,20 +142,22 @@ void TfrmMain::Start() {
 }
 
 void TfrmMain::waitForBatchEnd() {
-    if (!m_encoder->IsWorking()) {
-        return;
-    }
     // Cancel closed the progress window at once; the stopped tasks end when their encoder
     // calls return. Until the batch end arrives the window keeps serving events (the rows get
     // their ends, it repaints) but takes no command: a new Start, a removed row or an editor
     // changing a job record (which the workers still read) would meet a batch that still runs.
-    QEventLoop wait;
-    connect(m_runControl, &RunControl::batchEnded, &wait, &QEventLoop::quit);
-    centralWidget()->setEnabled(false);
-    menuBar()->setEnabled(false);
-    wait.exec();
-    centralWidget()->setEnabled(true);
-    menuBar()->setEnabled(true);
+    if (m_encoder->IsWorking()) {
+        QEventLoop wait;
+        connect(m_runControl, &RunControl::batchEnded, &wait, &QEventLoop::quit);
+        holdCommands(true);
+        wait.exec();
+    }
+    holdCommands(false);
+}
+
+void TfrmMain::holdCommands(bool held) {
+    centralWidget()->setEnabled(!held);
+    menuBar()->setEnabled(!held);
 }
 
 void TfrmMain::showBatchPercent() {
