@@ -1,0 +1,150 @@
+// The frame stage of a conversion task: what happens to a decoded frame before it is encoded.
+// Video frames of another size or format than the filters were set up for are scaled to it
+// (conform), get their time stamps moved to the output's start, go through the frame hook's
+// RGB round trip when a hook is on, and are fed to the filter graph; audio frames get
+// continuous time stamps in 1/sample rate. The filters are then drained into the output stage
+// (encodeFrame). Owns the conforming scaler, the hook's picture and converters, the filtered
+// frame, and each stream's graph, next input pts and end pts.
+#include "media/TranscodeState.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <exception>
+
+namespace quarn {
+
+void TranscodeTask::Impl::decoded(Stream& s, AVFrame* f) {
+    int64_t pts = f->best_effort_timestamp;
+    if (&s == &video) {
+        f = conform(f);
+        if (!f) {
+            log(QStringLiteral("Cannot convert a frame of changed size or format"));
+            return;
+        }
+        pts = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : relative(s, pts);
+        f->pts = pts;
+        if (pts != AV_NOPTS_VALUE) {
+            int64_t duration = f->pkt_duration;
+            if (duration <= 0 && s.dec->framerate.num > 0) {
+                duration = av_rescale_q(1, av_inv_q(s.dec->framerate), s.in->time_base);
+            }
+            s.endPts = std::max(s.endPts == AV_NOPTS_VALUE ? pts : s.endPts,
+                                pts + std::max<int64_t>(duration, 0));
+        }
+        if (hookActive && reachesOutput(s, f)) {
+            runHook(f, pts);
+        }
+    } else {
+        const AVRational srTb{1, f->sample_rate > 0 ? f->sample_rate : 1};
+        if (pts != AV_NOPTS_VALUE) {
+            pts = av_rescale_q(relative(s, pts), s.in->time_base, srTb);
+        } else if (s.nextInPts != AV_NOPTS_VALUE) {
+            pts = s.nextInPts;
+        } else {
+            pts = 0;
+        }
+        f->pts = pts;
+        s.nextInPts = pts + f->nb_samples;
+        s.endPts = s.nextInPts;
+    }
+    const int ret = s.graph.push(f);
+    av_frame_unref(f);
+    if (ret < 0) {
+        log(QStringLiteral("Error feeding the filters: %1").arg(ff::errorText(ret)));
+        return;
+    }
+    drainGraph(s);
+}
+
+// Returns the frame to use: f itself, or f scaled to the filters' source format.
+AVFrame* TranscodeTask::Impl::conform(AVFrame* f) {
+    if (f->width == videoSource.width && f->height == videoSource.height &&
+        f->format == videoSource.format) {
+        return f;
+    }
+    conformScaler.reset(sws_getCachedContext(
+        conformScaler.release(), f->width, f->height, AVPixelFormat(f->format), videoSource.width,
+        videoSource.height, videoSource.format, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    av_frame_unref(conformed.get());
+    conformed->format = videoSource.format;
+    conformed->width = videoSource.width;
+    conformed->height = videoSource.height;
+    if (!conformScaler || av_frame_get_buffer(conformed.get(), 0) < 0 ||
+        av_frame_copy_props(conformed.get(), f) < 0) {
+        return nullptr;
+    }
+    sws_scale(conformScaler.get(), f->data, f->linesize, 0, f->height, conformed->data,
+              conformed->linesize);
+    av_frame_unref(f);
+    return conformed.get();
+}
+
+// Whether the filters keep this video frame: frames that end before the start offset
+// (decoded from the key frame before it) and frames at or past the duration limit are
+// dropped, so they need no hook.
+bool TranscodeTask::Impl::reachesOutput(const Stream& s, const AVFrame* f) const {
+    if (f->pts == AV_NOPTS_VALUE) {
+        return true;
+    }
+    const int64_t start = av_rescale_q(f->pts, s.in->time_base, AV_TIME_BASE_Q);
+    const int64_t length =
+        av_rescale_q(std::max<int64_t>(f->pkt_duration, 0), s.in->time_base, AV_TIME_BASE_Q);
+    if (start + length <= 0 && start < 0) {
+        return false;
+    }
+    return limit == kUnsetTime || start < limit;
+}
+
+void TranscodeTask::Impl::runHook(AVFrame* f, int64_t relPts) {
+    if (hookPicture.width() != f->width || hookPicture.height() != f->height) {
+        hookPicture = QImage(f->width, f->height, QImage::Format_RGB888);
+        if (hookPicture.isNull()) {
+            log(QStringLiteral("hook buf malloc error."));
+            return;
+        }
+    }
+    if (!hookConverter.toRgb(f, hookPicture)) {
+        log(QStringLiteral("Cannot initialize the toRGB conversion context"));
+        hookActive = false;
+        return;
+    }
+    THookInfo info;
+    info.TaskIndex = index;
+    info.Bitmap = &hookPicture;
+    info.FrameNumber = ++hookFrames;
+    info.Timestamp =
+        relPts == AV_NOPTS_VALUE ? 0 : av_rescale_q(relPts, video.in->time_base, AV_TIME_BASE_Q);
+    try {
+        cb.hook(info);
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Error occurs OnCustomHook: ") + QString::fromUtf8(e.what()));
+        info.WriteBack = false;
+    } catch (...) {
+        log(QStringLiteral("Error occurs OnCustomHook: unknown error"));
+        info.WriteBack = false;
+    }
+    if (info.StopHook) {
+        hookActive = false;
+    }
+    if (info.WriteBack && !hookConverter.fromRgb(hookPicture, f)) {
+        log(QStringLiteral("Cannot initialize the fromRGB conversion context"));
+        hookActive = false;
+    }
+}
+
+void TranscodeTask::Impl::drainGraph(Stream& s) {
+    // One packet can make many frames (a frame rate step filling a gap in the time
+    // stamps), so a stop is looked for before each.
+    while (!stopRequested()) {
+        const int ret = s.graph.pull(filtered.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
+            return;
+        }
+        check(ret, QStringLiteral("Error while filtering"));
+        encodeFrame(s, filtered.get());
+        av_frame_unref(filtered.get());
+    }
+}
+
+} // namespace quarn

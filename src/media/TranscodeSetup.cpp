@@ -1,0 +1,222 @@
+// The set-up of a conversion task's output, between opening the input and the first packet:
+// checks that the pictures fit in memory, opens the decoders, sets up the filter graphs and
+// the encoders for the picture and the sound tracks, the subtitle codecs, the chapters and the
+// file's title, and writes the header. A stop is seen between the steps. Fills in the streams'
+// decoders, graphs, encoders and output streams, the frame stage's videoSource and the output
+// file (oc).
+#include "media/TranscodeState.h"
+
+#include "media/FFmpegException.h"
+#include "media/MediaInput.h"
+#include "media/PictureMemory.h"
+#include "media/StreamSetup.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+}
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace quarn {
+
+void TranscodeTask::Impl::openOutput() {
+    AVFormatContext* raw = nullptr;
+    check(avformat_alloc_output_context2(&raw, plan.format, nullptr,
+                                         plan.fileName.toUtf8().constData()),
+          QStringLiteral("Cannot create the output '%1'").arg(plan.fileName));
+    oc.reset(raw);
+    // Opening an encoder can take a while: a stop is seen between the steps.
+    if (video.active() && !stopRequested()) {
+        setUpVideo();
+    }
+    if (audio.active() && !stopRequested()) {
+        setUpAudio(audio);
+    }
+    for (Stream& s : moreAudio) {
+        if (!stopRequested()) {
+            setUpAudio(s);
+        }
+    }
+    if (stopRequested()) {
+        return;
+    }
+    setUpSubtitles();
+    copyChapters();
+    av_dict_copy(&oc->metadata, ic->metadata, 0);
+    if (!(oc->oformat->flags & AVFMT_NOFILE)) {
+        check(avio_open(&oc->pb, plan.fileName.toUtf8().constData(), AVIO_FLAG_WRITE),
+              QStringLiteral("Cannot open the output file '%1'").arg(plan.fileName));
+    }
+    ff::Dictionary muxOpts = plan.muxOpts;
+    check(avformat_write_header(oc.get(), muxOpts.address()),
+          QStringLiteral("Cannot write the header of '%1'").arg(plan.fileName));
+    headerWritten = true;
+    headerBytes = oc->pb ? std::max<int64_t>(0, avio_tell(oc->pb)) : 0;
+}
+
+// Before a frame is decoded: the pictures the source declares, as the decoder, the filters
+// and the encoder hold them, must fit in the memory this process can take.
+void TranscodeTask::Impl::checkPictureMemory() const {
+    const AVCodecParameters* par = video.in->codecpar;
+    const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    PictureLoad load;
+    load.sourceWidth = par->width;
+    load.sourceHeight = par->height;
+    load.sourceBytesPerPixel = par->format >= 0 ? bytesPerPixel(par->format) : 1.5;
+    load.outputWidth = plan.width > 0 ? plan.width : par->width - plan.cropLeft - plan.cropRight;
+    load.outputHeight =
+        plan.height > 0 ? plan.height : par->height - plan.cropTop - plan.cropBottom;
+    load.outputBytesPerPixel =
+        plan.pixelFormat != AV_PIX_FMT_NONE ? bytesPerPixel(plan.pixelFormat) : 1.5;
+    load.decoderFrames = decoderHeldFrames(threads);
+    load.encoderFrames = encoderHeldFrames(plan.videoCodec->name, threads);
+    load.hook = plan.hook && bool(cb.hook);
+    const QString problem = pictureMemoryProblem(load, availableMemory());
+    if (!problem.isEmpty()) {
+        throw FFmpegException(
+            QStringLiteral("'%1': %2").arg(QFileInfo(input.FileName).fileName(), problem));
+    }
+}
+
+void TranscodeTask::Impl::setUpVideo() {
+    checkPictureMemory();
+    openDecoder(video);
+    VideoEncoderSetup setup = planVideo(plan, ic.get(), video.in, video.dec.get(), limit, origin);
+    VideoSourceParams& src = videoSource;
+    src.width = video.dec->width;
+    src.height = video.dec->height;
+    src.format = video.dec->pix_fmt != AV_PIX_FMT_NONE ? video.dec->pix_fmt : AV_PIX_FMT_YUV420P;
+    if (src.width <= 0 || src.height <= 0) {
+        throw FFmpegException(
+            QStringLiteral("%1: the video stream has no frame size").arg(input.FileName));
+    }
+    src.timeBase = video.in->time_base;
+    src.sampleAspect = av_guess_sample_aspect_ratio(ic.get(), video.in, nullptr);
+    src.frameRate = video.dec->framerate;
+    video.graph.initVideo(src, setup.chain);
+    // The frames leave the filters at the height `vf` gives them (a letterbox pads the
+    // scaled picture): a pixel format that depends on the height follows that one.
+    const VideoEncoderSetup padded = planVideo(plan, ic.get(), video.in, video.dec.get(), limit,
+                                               origin, av_buffersink_get_h(video.graph.sink()));
+    if (padded.pixelFormat != setup.pixelFormat) {
+        setup = padded;
+        video.graph.initVideo(src, setup.chain);
+    }
+    QString even;
+    if (setup.needsEvenSize && (av_buffersink_get_w(video.graph.sink()) % 2 ||
+                                av_buffersink_get_h(video.graph.sink()) % 2)) {
+        // The encoder takes only even sizes with this pixel format: round down by one.
+        even = QStringLiteral(",scale=trunc(iw/2)*2:trunc(ih/2)*2");
+        video.graph.initVideo(src, setup.chain + even);
+    }
+    if (setup.drawnChain != setup.chain) {
+        // Set up once more with the subtitle drawn in; its track is read here (from the
+        // source, without the task's stop check: a stop waits for this read).
+        video.graph.initVideo(src, setup.drawnChain + even);
+    }
+    video.enc = openVideoEncoder(plan, setup, video.graph.sink(), oc.get());
+    video.out = addOutputStream(oc.get(), video.enc.get(), video.in);
+    video.encTimeBase = video.enc->time_base;
+    video.worker = std::make_unique<EncoderThread>(std::move(video.enc));
+    hookActive = plan.hook && bool(cb.hook);
+}
+
+void TranscodeTask::Impl::setUpAudio(Stream& track) {
+    openDecoder(track);
+    AudioEncoderSetup setup = planAudio(plan, track.dec.get(), limit);
+    AudioSourceParams src;
+    src.sampleRate = track.dec->sample_rate;
+    src.format = track.dec->sample_fmt;
+    av_channel_layout_copy(&src.layout, &track.dec->ch_layout);
+    if (src.layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        const int n = src.layout.nb_channels;
+        av_channel_layout_uninit(&src.layout);
+        av_channel_layout_default(&src.layout, n);
+    }
+    src.timeBase = AVRational{1, track.dec->sample_rate};
+    track.enc = openAudioEncoder(plan, setup, oc.get());
+    track.graph.initAudio(src, setup.chain,
+                          (track.enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
+                              ? 0
+                              : track.enc->frame_size);
+    av_channel_layout_uninit(&src.layout);
+    track.out = addOutputStream(oc.get(), track.enc.get(), track.in);
+    track.encTimeBase = track.enc->time_base;
+}
+
+void TranscodeTask::Impl::setUpSubtitles() {
+    for (Subtitles& t : subtitles) {
+        if (t.encoder) {
+            // A subtitle that cannot be decoded is left out; the conversion goes on.
+            QString error;
+            t.dec = ff::openDecoder(t.in, {}, &error);
+            if (!t.dec) {
+                log(QStringLiteral("Subtitle stream #%1 left out: %2").arg(t.inIndex).arg(error));
+                continue;
+            }
+            t.enc.reset(avcodec_alloc_context3(t.encoder));
+            t.enc->time_base = AV_TIME_BASE_Q;
+            if (t.dec->subtitle_header_size > 0) {
+                // The styles the text refers to (ASS): the encoder owns its copy.
+                t.enc->subtitle_header =
+                    static_cast<uint8_t*>(av_mallocz(size_t(t.dec->subtitle_header_size) + 1));
+                if (t.enc->subtitle_header) {
+                    std::memcpy(t.enc->subtitle_header, t.dec->subtitle_header,
+                                size_t(t.dec->subtitle_header_size));
+                    t.enc->subtitle_header_size = t.dec->subtitle_header_size;
+                }
+            }
+            if (oc->oformat->flags & AVFMT_GLOBALHEADER) {
+                t.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            }
+            check(avcodec_open2(t.enc.get(), t.encoder, nullptr),
+                  QStringLiteral("Cannot open the %1 encoder").arg(t.encoder->name));
+            t.out = addOutputStream(oc.get(), t.enc.get(), t.in);
+        } else {
+            t.out = copyOutputStream(oc.get(), t.in);
+        }
+    }
+}
+
+// The source's chapters with their names, moved and cut to the converted range.
+void TranscodeTask::Impl::copyChapters() {
+    if (!plan.chapters) {
+        return;
+    }
+    for (unsigned i = 0; i < ic->nb_chapters; ++i) {
+        const AVChapter* in = ic->chapters[i];
+        const int64_t shift = av_rescale_q(origin, AV_TIME_BASE_Q, in->time_base);
+        int64_t start = in->start - shift;
+        int64_t end = in->end - shift;
+        if (limit != kUnsetTime) {
+            const int64_t last = av_rescale_q(limit, AV_TIME_BASE_Q, in->time_base);
+            if (start >= last) {
+                continue;
+            }
+            end = std::min(end, last);
+        }
+        if (end <= 0) {
+            continue;
+        }
+        auto* out = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        auto** grown = static_cast<AVChapter**>(
+            av_realloc_array(oc->chapters, oc->nb_chapters + 1, sizeof(AVChapter*)));
+        if (!out || !grown) {
+            av_free(out);
+            throw FFmpegException(QStringLiteral("Out of memory copying the chapters"));
+        }
+        out->id = in->id;
+        out->time_base = in->time_base;
+        out->start = std::max<int64_t>(start, 0);
+        out->end = end;
+        av_dict_copy(&out->metadata, in->metadata, 0);
+        oc->chapters = grown;
+        oc->chapters[oc->nb_chapters++] = out;
+    }
+}
+
+} // namespace quarn
