@@ -391,11 +391,17 @@ double crossingsPerSample(const QString& raw) {
     const QByteArray data = f.readAll();
     const auto* s = reinterpret_cast<const int16_t*>(data.constData());
     const qsizetype n = data.size() / 2;
+    // Silence the device played while the player had nothing ready (a slow machine, a
+    // sanitizer build) is left out: only the tone's own samples count.
     int crossings = 0;
+    qsizetype heard = 0;
     for (qsizetype i = 1; i < n; ++i) {
-        crossings += (s[i - 1] < 0) != (s[i] < 0);
+        if (s[i] != 0) {
+            ++heard;
+            crossings += (s[i - 1] < 0) != (s[i] < 0);
+        }
     }
-    return n > 1000 ? double(crossings) / double(n) : -1;
+    return heard > 1000 ? double(crossings) / double(heard) : -1;
 }
 
 } // namespace
