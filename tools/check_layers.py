@@ -26,7 +26,32 @@ ALLOWED = {
     "tools/quarnconvert": LOGIC,
 }
 
+# The media engine's face: the only media headers a file of another folder may include. They
+# name no FFmpeg or SDL type and include no header of those libraries, directly or through
+# another media header, so the windows cannot reach the libraries but through the engine.
+MEDIA_PUBLIC = {
+    "media/TFFPlayer.h", "media/TFFmpegVCL.h", "media/TAVProbe.h", "media/Options.h",
+    "media/MediaEvents.h", "media/TrackChoice.h", "media/FFmpegException.h",
+    "media/FrameSink.h", "media/Libraries.h", "media/SingleConversion.h",
+    "media/SourceFile.h", "media/ondemand/MediaOnDemand.h",
+}
+MEDIA_LIBRARY = re.compile(r'^\s*#\s*include\s*<((?:libav|libsw|libpostproc|SDL)[^>]*)>',
+                           re.MULTILINE)
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+
+
+def engine_boundary(root):
+    """Problems with the media engine's public headers: each must stay free of the libraries."""
+    problems = []
+    for header in sorted(MEDIA_PUBLIC):
+        text = (root / "src" / header).read_text(encoding="utf-8")
+        for lib in MEDIA_LIBRARY.findall(text):
+            problems.append(f"src/{header}: a public media header includes <{lib}>")
+        for inner in INCLUDE.findall(text):
+            if inner.startswith("media/") and inner not in MEDIA_PUBLIC:
+                problems.append(f"src/{header}: a public media header includes {inner}")
+    return problems
 
 
 def folder_of(relative):
@@ -60,6 +85,12 @@ def main():
                 continue
             if target != own and target not in ALLOWED[own]:
                 problems.append(f"{rel}: {own} may not include {header} ({target})")
+            elif target == "media" and own != "media" and header not in MEDIA_PUBLIC:
+                problems.append(f"{rel}: {header} is inside the media engine")
+        if own != "media":
+            for lib in MEDIA_LIBRARY.findall(path.read_text(encoding="utf-8")):
+                problems.append(f"{rel}: only the media engine includes <{lib}>")
+    problems += engine_boundary(root)
     for p in problems:
         print(p)
     if not problems:

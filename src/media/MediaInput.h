@@ -2,20 +2,11 @@
 // Any thread; each call opens its own context.
 #pragma once
 
+#include "media/SourceFile.h"
 #include "media/TrackChoice.h"
 #include "media/ffwrap.h"
 
 #include <QString>
-
-namespace quarn {
-
-// Why a source path cannot be read as a file: it names a named pipe (FIFO), a device, a
-// socket or a folder, which would block a reader or make no sense to convert. Empty when it
-// is a regular file or names nothing (opening it then reports what is wrong). Links are
-// followed. Any thread; looks at the file system only and opens nothing.
-QString sourceFileProblem(const QString& fileName);
-
-} // namespace quarn
 
 namespace quarn::ff {
 

@@ -3,6 +3,7 @@
 // have been joined. Internal to the media layer.
 #pragma once
 
+#include "media/FrameConvert.h"
 #include "media/PlayerParts.h"
 #include "media/TFFPlayer.h"
 

@@ -37,29 +37,41 @@ int64_t orMinusOne(int64_t v) {
 
 } // namespace
 
+struct TAVProbe::Opened {
+    ff::InputFormatPtr ic;
+};
+
+TAVProbe::TAVProbe() = default;
+TAVProbe::~TAVProbe() = default;
+
+const AVFormatContext* TAVProbe::context() const {
+    return m_file ? m_file->ic.get() : nullptr;
+}
+
 bool TAVProbe::LoadFile(const QString& fileName, const QString& forcedFormat) {
     Close();
     QString error;
-    m_ic = ff::openInput(fileName, forcedFormat, nullptr, &error);
-    if (!m_ic) {
+    ff::InputFormatPtr ic = ff::openInput(fileName, forcedFormat, nullptr, &error);
+    if (!ic) {
         m_lastError = error;
         return false;
     }
+    m_file = std::make_unique<Opened>(Opened{std::move(ic)});
     m_lastError.clear();
     m_fileName = QFileInfo(fileName).absoluteFilePath();
     return true;
 }
 
 void TAVProbe::Close() {
-    m_ic.reset();
+    m_file.reset();
     m_fileName.clear();
 }
 
 const AVStream* TAVProbe::stream(int index) const {
-    if (!m_ic || index < 0 || index >= int(m_ic->nb_streams)) {
+    if (!m_file || index < 0 || index >= int(context()->nb_streams)) {
         return nullptr;
     }
-    return m_ic->streams[index];
+    return context()->streams[index];
 }
 
 QString TAVProbe::ProbedFileName() const {
@@ -67,16 +79,16 @@ QString TAVProbe::ProbedFileName() const {
 }
 
 QString TAVProbe::FormatShortName() const {
-    return m_ic ? QString::fromUtf8(m_ic->iformat->name) : QString();
+    return m_file ? QString::fromUtf8(context()->iformat->name) : QString();
 }
 
 QString TAVProbe::StreamsText() const {
-    if (!m_ic) {
+    if (!m_file) {
         return {};
     }
     QStringList parts;
-    for (unsigned i = 0; i < m_ic->nb_streams; ++i) {
-        const AVStream* st = m_ic->streams[i];
+    for (unsigned i = 0; i < context()->nb_streams; ++i) {
+        const AVStream* st = context()->streams[i];
         const AVCodecParameters* par = st->codecpar;
         QString part = QStringLiteral("Stream #%1: ").arg(i);
         switch (par->codec_type) {
@@ -87,7 +99,8 @@ QString TAVProbe::StreamsText() const {
                 part += QStringLiteral(", ") + QString::fromUtf8(pix);
             }
             part += QStringLiteral(", %1x%2").arg(par->width).arg(par->height);
-            AVRational fr = av_guess_frame_rate(m_ic.get(), const_cast<AVStream*>(st), nullptr);
+            AVRational fr =
+                av_guess_frame_rate(m_file->ic.get(), const_cast<AVStream*>(st), nullptr);
             if (fr.num > 0 && fr.den > 0) {
                 part += QStringLiteral(", %1 fps").arg(av_q2d(fr), 0, 'g', 5);
             }
@@ -123,37 +136,37 @@ QString TAVProbe::StreamsText() const {
 }
 
 int TAVProbe::StreamCount() const {
-    return m_ic ? int(m_ic->nb_streams) : -1;
+    return m_file ? int(context()->nb_streams) : -1;
 }
 
 int TAVProbe::VideoStreamCount() const {
-    if (!m_ic) {
+    if (!m_file) {
         return -1;
     }
     int n = 0;
-    for (unsigned i = 0; i < m_ic->nb_streams; ++i) {
-        n += ff::isRealVideo(m_ic->streams[i]) ? 1 : 0;
+    for (unsigned i = 0; i < context()->nb_streams; ++i) {
+        n += ff::isRealVideo(context()->streams[i]) ? 1 : 0;
     }
     return n;
 }
 
 int TAVProbe::AudioStreamCount() const {
-    if (!m_ic) {
+    if (!m_file) {
         return -1;
     }
     int n = 0;
-    for (unsigned i = 0; i < m_ic->nb_streams; ++i) {
-        n += m_ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? 1 : 0;
+    for (unsigned i = 0; i < context()->nb_streams; ++i) {
+        n += context()->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? 1 : 0;
     }
     return n;
 }
 
 int TAVProbe::DefaultVideoStream() const {
-    return ff::firstStream(m_ic.get(), AVMEDIA_TYPE_VIDEO);
+    return ff::firstStream(context(), AVMEDIA_TYPE_VIDEO);
 }
 
 int TAVProbe::DefaultAudioStream() const {
-    return ff::firstStream(m_ic.get(), AVMEDIA_TYPE_AUDIO);
+    return ff::firstStream(context(), AVMEDIA_TYPE_AUDIO);
 }
 
 bool TAVProbe::IsVideoStream(int index) const {
@@ -168,10 +181,10 @@ bool TAVProbe::IsAudioStream(int index) const {
 
 TFileStreamInfo TAVProbe::FileStreamInfo() const {
     TFileStreamInfo info;
-    if (!m_ic) {
+    if (!m_file) {
         return info;
     }
-    const AVFormatContext* ic = m_ic.get();
+    const AVFormatContext* ic = context();
     info.StartTime = orMinusOne(ic->start_time);
     info.Duration = ic->duration > 0 ? ic->duration : -1;
     info.BitRate = ic->bit_rate > 0 ? ic->bit_rate : -1;
@@ -234,12 +247,12 @@ TVideoStreamInfo TAVProbe::VideoStreamInfo(int index) const {
         return info;
     }
     const AVCodecParameters* par = st->codecpar;
-    fillStreamCommon(info, st, m_ic.get());
+    fillStreamCommon(info, st, context());
     info.Width = par->width > 0 ? par->width : -1;
     info.Height = par->height > 0 ? par->height : -1;
     if (par->width > 0 && par->height > 0) {
         AVRational sar =
-            av_guess_sample_aspect_ratio(m_ic.get(), const_cast<AVStream*>(st), nullptr);
+            av_guess_sample_aspect_ratio(m_file->ic.get(), const_cast<AVStream*>(st), nullptr);
         if (sar.num <= 0 || sar.den <= 0) {
             sar = AVRational{1, 1};
         }
@@ -251,7 +264,7 @@ TVideoStreamInfo TAVProbe::VideoStreamInfo(int index) const {
     }
     const char* pix = av_get_pix_fmt_name(AVPixelFormat(par->format));
     info.PixelFormat = pix ? QString::fromUtf8(pix) : QString();
-    AVRational fr = av_guess_frame_rate(m_ic.get(), const_cast<AVStream*>(st), nullptr);
+    AVRational fr = av_guess_frame_rate(m_file->ic.get(), const_cast<AVStream*>(st), nullptr);
     if (fr.num > 0 && fr.den > 0) {
         info.FrameRateNum = fr.num;
         info.FrameRateDen = fr.den;
@@ -269,7 +282,7 @@ TAudioStreamInfo TAVProbe::AudioStreamInfo(int index) const {
         return info;
     }
     const AVCodecParameters* par = st->codecpar;
-    fillStreamCommon(info, st, m_ic.get());
+    fillStreamCommon(info, st, context());
     info.Channels = par->ch_layout.nb_channels > 0 ? par->ch_layout.nb_channels : -1;
     info.SampleRate = par->sample_rate > 0 ? par->sample_rate : -1;
     const char* fmt = av_get_sample_fmt_name(AVSampleFormat(par->format));
@@ -278,11 +291,11 @@ TAudioStreamInfo TAVProbe::AudioStreamInfo(int index) const {
 }
 
 QStringList TAVProbe::TrackMapping(const TOutputOptions& out, const TInputOptions& in) const {
-    return m_ic ? trackMapping(out, in, m_ic.get()) : QStringList();
+    return m_file ? trackMapping(out, in, context()) : QStringList();
 }
 
 QList<TTrackInfo> TAVProbe::Tracks(bool audio) const {
-    return ff::trackInfos(m_ic.get(), audio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_SUBTITLE);
+    return ff::trackInfos(context(), audio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_SUBTITLE);
 }
 
 } // namespace quarn

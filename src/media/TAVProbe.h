@@ -6,13 +6,16 @@
 
 #include "media/Options.h"
 #include "media/TrackChoice.h"
-#include "media/ffwrap.h"
 
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
+
+struct AVFormatContext;
+struct AVStream;
 
 namespace quarn {
 
@@ -63,7 +66,8 @@ struct TAudioStreamInfo {
 
 class TAVProbe {
 public:
-    TAVProbe() = default;
+    TAVProbe();
+    ~TAVProbe();
     TAVProbe(const TAVProbe&) = delete;
     TAVProbe& operator=(const TAVProbe&) = delete;
 
@@ -97,12 +101,13 @@ public:
     QStringList TrackMapping(const TOutputOptions& out, const TInputOptions& in) const;
 
     // For the media layer's own use (encoder set-up, player): the analysed context or null.
-    const AVFormatContext* context() const { return m_ic.get(); }
+    const AVFormatContext* context() const;
 
 private:
+    struct Opened; // the analysed file
     const AVStream* stream(int index) const;
 
-    ff::InputFormatPtr m_ic;
+    std::unique_ptr<Opened> m_file; // null when nothing is loaded
     QString m_fileName;
     QString m_lastError;
 };

@@ -2,6 +2,7 @@
 // delivery of events. The playback threads are in PlayerThreads.cpp.
 #include "media/TFFPlayer.h"
 
+#include "media/FrameConvert.h"
 #include "media/Libraries.h"
 #include "media/MediaInput.h"
 #include "media/PlayerSession.h"
@@ -49,7 +50,8 @@ ff::CodecContextPtr openDecoder(const AVStream* st, bool threads) {
 
 } // namespace
 
-TFFPlayer::TFFPlayer(QObject* parent) : QObject(parent) {
+TFFPlayer::TFFPlayer(QObject* parent)
+    : QObject(parent), m_uiConverter(std::make_unique<RgbConverter>()) {
     registerTypesOnce();
     m_pump.setInterval(PumpIntervalMs);
     m_pump.setTimerType(Qt::PreciseTimer);
@@ -411,7 +413,7 @@ QImage TFFPlayer::CurrentFrame() {
             av_frame_ref(frame.get(), s.shownFrame.get());
         }
     }
-    if (!frame->data[0] || !m_uiConverter.toRgb(frame.get(), m_currentFrame)) {
+    if (!frame->data[0] || !m_uiConverter->toRgb(frame.get(), m_currentFrame)) {
         m_currentFrame =
             QImage(std::max(1, s.frameWidth), std::max(1, s.frameHeight), QImage::Format_RGB888);
         m_currentFrame.fill(Qt::black);

@@ -26,8 +26,6 @@
 #include "media/FrameSink.h"
 #include "media/TAVProbe.h"
 
-#include "media/FrameConvert.h"
-
 #include <QImage>
 #include <QMetaType>
 #include <QObject>
@@ -39,8 +37,11 @@
 #include <memory>
 #include <mutex>
 
+struct AVFrame;
+
 namespace quarn {
 
+class RgbConverter;
 class TFFPlayer;
 
 enum class TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
@@ -215,8 +216,8 @@ private:
     QString m_lastError;
     TAVProbe m_probe;
     bool m_probeTried = false;
-    RgbConverter m_uiConverter;          // CurrentFrame's conversions (UI thread)
-    std::unique_ptr<VideoWork> m_uiWork; // Redraw's conversions (UI thread)
+    std::unique_ptr<RgbConverter> m_uiConverter; // CurrentFrame's conversions (UI thread)
+    std::unique_ptr<VideoWork> m_uiWork;         // Redraw's conversions (UI thread)
     QImage m_currentFrame;
     int64_t m_lastReported = INT64_MIN;
     QTimer m_pump;

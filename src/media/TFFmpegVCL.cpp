@@ -1,11 +1,15 @@
 #include "media/TFFmpegVCL.h"
 
+#include "media/CodecReaper.h"
 #include "media/FFmpegException.h"
+#include "media/OutputSetup.h"
 #include "media/TranscodeTask.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+
+#include <optional>
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -44,7 +48,15 @@ void registerTypesOnce() {
 
 } // namespace
 
-TFFmpegVCL::TFFmpegVCL(QObject* parent) : QObject(parent) {
+struct TFFmpegVCL::Task {
+    TInputOptions input;
+    std::unique_ptr<TAVProbe> probe;
+    std::optional<OutputPlan> plan;
+    QString error; // why SetOutputFile refused the options
+};
+
+TFFmpegVCL::TFFmpegVCL(QObject* parent)
+    : QObject(parent), m_reaper(std::make_unique<CodecReaper>()) {
     registerTypesOnce();
     m_pump.setInterval(kPumpIntervalMs);
     connect(&m_pump, &QTimer::timeout, this, &TFFmpegVCL::deliverEvents);
@@ -59,7 +71,7 @@ TFFmpegVCL::~TFFmpegVCL() {
     }
     m_resume.notify_all();
     joinWorkers();
-    m_reaper.drain();
+    m_reaper->drain();
 }
 
 void TFFmpegVCL::refuseWhileWorking(const char* operation) const {
@@ -352,7 +364,7 @@ TTerminateInfo TFFmpegVCL::runTask(int index) {
     }
     cb.log = [this](const QString& line) { postLog(line); };
     cb.finishStoppedOutput = !m_discardStopped;
-    cb.reaper = &m_reaper;
+    cb.reaper = m_reaper.get();
 
     try {
         TranscodeTask transcode(index, task.input, *task.plan, std::move(cb));

@@ -25,10 +25,8 @@
 //   per encoder, with the encoder's hook lock held. It must not wait for the UI thread.
 #pragma once
 
-#include "media/CodecReaper.h"
 #include "media/MediaEvents.h"
 #include "media/Options.h"
-#include "media/OutputSetup.h"
 #include "media/TAVProbe.h"
 
 #include <QLoggingCategory>
@@ -40,7 +38,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -48,6 +45,8 @@
 Q_DECLARE_LOGGING_CATEGORY(lcMedia)
 
 namespace quarn {
+
+class CodecReaper;
 
 class TFFmpegVCL : public QObject {
     Q_OBJECT
@@ -127,12 +126,7 @@ signals:
     void OnLog(QString line);
 
 private:
-    struct Task {
-        TInputOptions input;
-        std::unique_ptr<TAVProbe> probe;
-        std::optional<OutputPlan> plan;
-        QString error; // why SetOutputFile refused the options
-    };
+    struct Task; // one input, its probe and what SetOutputFile made of its output options
 
     // An event on its way from a worker to the UI thread.
     struct PendingEvent {
@@ -184,7 +178,7 @@ private:
     std::atomic<bool> m_discardStopped = false;
 
     // Frees stopped tasks' codecs; drained by the destructor once the workers have ended.
-    CodecReaper m_reaper;
+    std::unique_ptr<CodecReaper> m_reaper;
 };
 
 } // namespace quarn

@@ -6,7 +6,7 @@
 #include "conversion/OutputNaming.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
-#include "media/MediaInput.h"
+#include "media/SourceFile.h"
 #include "media/TFFmpegVCL.h"
 #include "ui/conversion/MediaList.h"
 #include "ui/effects/WinFileInfo.h"
