@@ -322,6 +322,12 @@ TaskLosses TranscodeTask::Impl::losses() const {
                       ? QStringLiteral("1 damaged frame was patched up")
                       : QStringLiteral("%1 damaged frames were patched up").arg(damage.frames));
     }
+    if (damage.subtitleEvents > 0) {
+        parts << (damage.subtitleEvents == 1
+                      ? QStringLiteral("1 subtitle event could not be converted")
+                      : QStringLiteral("%1 subtitle events could not be converted")
+                            .arg(damage.subtitleEvents));
+    }
     if (parts.isEmpty()) {
         return out;
     }

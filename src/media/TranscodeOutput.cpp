@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace quarn {
@@ -125,6 +126,16 @@ bool TranscodeTask::Impl::stopCutsFlush() {
 
 // A subtitle packet within the converted range goes to the output: copied with its time
 // moved to the output's start, or decoded and encoded in the container's text format.
+// A subtitle event the output goes without (damaged, or more than the output's format holds,
+// as MP4's text format takes at most 64 KiB an event): the task tells it among its losses.
+void TranscodeTask::Impl::loseSubtitleEvent(int64_t at, const QString& why) {
+    ++damage.subtitleEvents;
+    log(QStringLiteral("%1: the subtitle event at %2 s is left out: %3")
+            .arg(input.FileName)
+            .arg(double(at) / AV_TIME_BASE, 0, 'f', 3)
+            .arg(why));
+}
+
 void TranscodeTask::Impl::writeSubtitle(Subtitles& t, const AVPacket* pkt) {
     if (!t.out) {
         return;
@@ -147,8 +158,11 @@ void TranscodeTask::Impl::writeSubtitle(Subtitles& t, const AVPacket* pkt) {
     } else {
         AVSubtitle sub{};
         int got = 0;
-        if (avcodec_decode_subtitle2(t.dec.get(), &sub, &got, const_cast<AVPacket*>(pkt)) < 0 ||
-            !got) {
+        if (avcodec_decode_subtitle2(t.dec.get(), &sub, &got, const_cast<AVPacket*>(pkt)) < 0) {
+            loseSubtitleEvent(at, QStringLiteral("it could not be read"));
+            return;
+        }
+        if (!got) {
             return;
         }
         const int64_t start = at + int64_t(sub.start_display_time) * 1000;
@@ -160,11 +174,23 @@ void TranscodeTask::Impl::writeSubtitle(Subtitles& t, const AVPacket* pkt) {
         sub.pts = start;
         sub.start_display_time = 0;
         sub.end_display_time = uint32_t(std::max<int64_t>(shownMs, 0));
-        t.encoded.resize(1 << 16); // once: the encoder's output is copied into the packet
+        // The encoder writes into a buffer it cannot grow: room for the event's text with
+        // its markup, however long the event is.
+        size_t room = 1 << 16;
+        for (unsigned i = 0; i < sub.num_rects; ++i) {
+            const AVSubtitleRect* r = sub.rects[i];
+            room += (r->ass ? std::strlen(r->ass) : 0) + (r->text ? std::strlen(r->text) : 0);
+        }
+        room = std::min<size_t>(room, INT_MAX);
+        if (t.encoded.size() < room) {
+            t.encoded.resize(room); // kept: the encoder's output is copied into the packet
+        }
         const int size =
             avcodec_encode_subtitle(t.enc.get(), t.encoded.data(), int(t.encoded.size()), &sub);
         avsubtitle_free(&sub);
         if (size <= 0 || av_new_packet(out, size) < 0) {
+            loseSubtitleEvent(at, size < 0 ? ff::errorText(size)
+                                           : QStringLiteral("the encoder gave nothing"));
             return;
         }
         std::memcpy(out->data, t.encoded.data(), size_t(size));

@@ -84,6 +84,7 @@ struct TranscodeTask::Impl {
         int packets = 0;         // packets the decoder refused
         int64_t packetTime = 0;  // their length, microseconds
         int frames = 0;          // pictures and sound frames the decoder had to patch up
+        int subtitleEvents = 0;  // subtitle events that could not be read or converted
     };
 
     // --- given at the start ---------------------------------------------------------------
@@ -225,6 +226,7 @@ struct TranscodeTask::Impl {
     void writePacket(Stream& s, AVPacket* pkt);
     bool stopCutsFlush();
     void writeSubtitle(Subtitles& t, const AVPacket* pkt);
+    void loseSubtitleEvent(int64_t at, const QString& why);
     void checkContent() const;
     void maybePreview(const AVFrame* f);
     TProgressInfo progressInfo() const;

@@ -333,6 +333,53 @@ TEST_F(Tracks, OnlyATextSubtitleOfTheFileCanBeBurnedIn) {
     }
 }
 
+// A subtitle event longer than any usual one (pages of text) is kept whole where the output's
+// text format holds it; where it does not (MP4's takes 64 KiB an event) the task says it was
+// lost instead of passing the output off as whole.
+TEST_F(Tracks, ALongSubtitleEventIsKeptOrToldAsLost) {
+    const QString srt = dir->file("long.srt");
+    const QString page = QString(QStringLiteral("word ")).repeated(20000).trimmed();
+    {
+        QFile f(srt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("1\n00:00:00,500 --> 00:00:01,000\nShort\n\n"
+                               "2\n00:00:01,500 --> 00:00:02,500\n%1\n\n")
+                    .arg(page)
+                    .toUtf8());
+    }
+    const QString from = dir->file("long-subtitle.mkv");
+    ASSERT_EQ(QProcess::execute("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                           "testsrc=s=160x120:r=25:d=3", "-i", srt, "-c:v", "mpeg4",
+                                           "-c:s", "srt", from}),
+              0);
+    const struct {
+        const char* name;
+        bool whole;
+    } cases[] = {{"long-subtitle.mkv", true}, {"long-subtitle.mp4", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SingleConversion conversion;
+        TInputOptions in;
+        in.FileName = from;
+        TOutputOptions out;
+        out.FileName = dir->file(QStringLiteral("out-") + c.name);
+        out.vcodec = "mpeg4";
+        const TTerminateInfo end = conversion.run(in, out);
+        ASSERT_TRUE(end.Finished) << end.ErrorText.toStdString();
+        QProcess back;
+        back.start("ffmpeg", {"-nostdin", "-v", "error", "-i", out.FileName, "-map", "0:s:0", "-f",
+                              "srt", "-"});
+        ASSERT_TRUE(back.waitForFinished(60000));
+        const QString text = QString::fromUtf8(back.readAllStandardOutput());
+        EXPECT_TRUE(text.contains("Short"));
+        // (The tool's reading wraps very long lines: the words are counted.)
+        EXPECT_EQ(text.count(QStringLiteral("word")), c.whole ? 20000 : 0);
+        EXPECT_EQ(end.LossText,
+                  c.whole ? QString() : QStringLiteral("1 subtitle event could not be converted."))
+            << end.LossText.toStdString();
+    }
+}
+
 TEST_F(Tracks, AFileWithOneTrackOfEachIsUnchanged) {
     const test::ProbedFile f = convert(fixtures::h264AacMp4(), "plain.mkv", "aac");
     ASSERT_TRUE(f.ok) << f.error.toStdString();
