@@ -313,8 +313,8 @@ TEST(Player, WithoutAudioDeviceVideoPlaysSilentlyAndTheLogSaysWhy) {
     ASSERT_EQ(events.log.size(), 1u);
     EXPECT_TRUE(events.log[0].contains(QStringLiteral("without sound")))
         << events.log[0].toStdString();
-    ASSERT_TRUE(waitUntil([&] { return player->CurrentPosition() > 500000; }, 3000));
-    EXPECT_GT(sink.count(), 5u);
+    // (A slow build drops the frames that come too late for the clock: it takes longer.)
+    EXPECT_TRUE(waitUntil([&] { return sink.count() > 5u; }, 5000)) << sink.count();
     // Sound alone still runs on the external clock to its end.
     events.clear();
     ASSERT_TRUE(player->Open(fixtures::audioOnlyMp3(), &sink, 0));

@@ -3,6 +3,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
+#include <mutex>
 
 #include <exception>
 
@@ -72,12 +77,42 @@ void applyEditsOnHook(QImage& frame, const JobEdits& edits,
     }
 }
 
+namespace {
+
+// Lines an editor's hook writes on the player's video thread wait here, behind a lock, until a
+// timer on the UI thread hands them on: the video thread never posts to the UI thread. A hook
+// that fails on every frame cannot fill memory: beyond kMostWaiting lines the newest are
+// dropped until the timer has come.
+struct HookLines {
+    static constexpr size_t kMostWaiting = 100;
+    std::mutex mutex;
+    std::deque<QString> waiting;
+};
+
+} // namespace
+
 std::function<void(const QString&)> routeEditorLog(TFFPlayer& player, QObject* context,
                                                    std::function<void(const QString&)> deliver) {
     QObject::connect(&player, &TFFPlayer::OnLog, context, deliver);
-    return [context, deliver = std::move(deliver)](const QString& line) {
-        QMetaObject::invokeMethod(
-            context, [deliver, line] { deliver(line); }, Qt::QueuedConnection);
+    auto lines = std::make_shared<HookLines>();
+    auto* collect = new QTimer(context);
+    collect->setInterval(50);
+    QObject::connect(collect, &QTimer::timeout, context, [lines, deliver = std::move(deliver)] {
+        std::deque<QString> taken;
+        {
+            const std::lock_guard lock(lines->mutex);
+            taken.swap(lines->waiting);
+        }
+        for (const QString& line : taken) {
+            deliver(line);
+        }
+    });
+    collect->start();
+    return [lines](const QString& line) {
+        const std::lock_guard lock(lines->mutex);
+        if (lines->waiting.size() < HookLines::kMostWaiting) {
+            lines->waiting.push_back(line);
+        }
     };
 }
 

@@ -59,9 +59,9 @@ void applyEditsOnHook(QImage& frame, const JobEdits& edits,
                       const std::function<void(const QString&)>& log);
 
 // Routes an editor's diagnostic lines to `deliver` on the UI thread: the player's own (OnLog)
-// directly, and returns the log for applyEditsOnHook, which hands each line over through
-// `context`'s event queue without waiting (lines still queued when `context` is destroyed are
-// dropped).
+// directly, and returns the log for applyEditsOnHook, which leaves each line behind a lock
+// without waiting; a timer of `context` delivers them within 50 ms (lines still waiting when
+// `context` is destroyed are dropped).
 std::function<void(const QString&)> routeEditorLog(TFFPlayer& player, QObject* context,
                                                    std::function<void(const QString&)> deliver);
 
