@@ -1,5 +1,4 @@
 #include "ui/app/WinMain.h"
-#include "ui/preview/PreviewPanel.h"
 
 #include "conversion/RunControl.h"
 #include "core/AppSettings.h"
@@ -12,6 +11,7 @@
 #include "ui/catalogue/ParameterEditor.h"
 #include "ui/conversion/MediaList.h"
 #include "ui/conversion/PowerOff.h"
+#include "ui/preview/PreviewPanel.h"
 #include "ui/widgets/Desktop.h"
 #include "ui/widgets/Dialogs.h"
 #include "ui/widgets/ItemDelegates.h"
@@ -50,7 +50,7 @@ namespace {
 // The client area's size for the default font at 96 dpi.
 const QSize ClientSize(770, 524);
 
-// How often the window looks whether the pool thread has loaded the media libraries.
+// How often the window looks whether its warm-up thread has loaded the media libraries.
 constexpr int WarmUpPollMs = 20;
 
 QFrame* region(QWidget* parent, const char* name) {
