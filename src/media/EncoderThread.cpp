@@ -1,5 +1,7 @@
 #include "media/EncoderThread.h"
 
+#include "media/TimedWait.h"
+
 namespace quarn {
 
 EncoderThread::EncoderThread(ff::CodecContextPtr context) : m_context(std::move(context)) {
@@ -52,8 +54,10 @@ int EncoderThread::receive(AVPacket* packet) {
 
 void EncoderThread::waitForChange(std::chrono::milliseconds timeout) {
     std::unique_lock lock(m_mutex);
-    m_changed.wait_for(lock, timeout, [this] {
-        return m_ended || !m_packets.empty() || m_frames.size() < kQueuedFrames;
+    // Room in the queue matters only until the flush was sent: after it, waiting means
+    // waiting for the encoder's last packets.
+    waitFor(m_changed, lock, timeout, [this] {
+        return m_ended || !m_packets.empty() || (!m_flushSent && m_frames.size() < kQueuedFrames);
     });
 }
 

@@ -3,6 +3,7 @@
 // Internal to the media layer.
 #pragma once
 
+#include "media/TimedWait.h"
 #include "media/ffwrap.h"
 
 #include <array>
@@ -24,14 +25,7 @@ inline int64_t nowMicros() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// A timed wait on a condition variable. Measured on the system clock on purpose: libstdc++
-// waits on the steady clock through pthread_cond_clockwait, which ThreadSanitizer does not
-// follow; pthread_cond_timedwait it does. The waits are short, so clock jumps do not matter.
-template <typename Predicate>
-void waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
-             std::chrono::microseconds d, Predicate p) {
-    cv.wait_until(lock, std::chrono::system_clock::now() + d, p);
-}
+using quarn::waitFor;
 
 // One demuxed packet (or the end-of-stream marker) with the serial of the queue it entered.
 struct QueuedPacket {
