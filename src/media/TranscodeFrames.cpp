@@ -3,8 +3,10 @@
 // (conform), get their time stamps moved to the output's start, go through the frame hook's
 // RGB round trip when a hook is on, and are fed to the filter graph; audio frames get
 // continuous time stamps in 1/sample rate. The filters are then drained into the output stage
-// (encodeFrame). Owns the conforming scaler, the hook's picture and converters, the filtered
-// frame, and each stream's graph, next input pts and end pts.
+// (encodeFrame). Runs on the frame thread, which takes what the input stage hands over
+// (frameThread) and, at the input's end, flushes the filters and the encoders. Owns the
+// conforming scaler, the hook's picture and converters, the filtered frame, and each stream's
+// graph, next input pts and end pts.
 #include "media/TranscodeState.h"
 
 #include <QImage>
@@ -14,7 +16,49 @@
 
 namespace quarn {
 
-void TranscodeTask::Impl::decoded(Stream& s, AVFrame* f) {
+// The frame thread: takes frames and subtitle packets until the input's end, which it carries
+// through the filters and encoders. A failure ends the queue, so the input stage stops
+// reading, and is thrown again by the run once this thread has been joined.
+void TranscodeTask::Impl::frameThread() {
+    try {
+        Handover h;
+        while (handovers.take(h)) {
+            if (h.kind == Handover::Kind::End) {
+                finishStreams();
+                return;
+            }
+            // What was read before a stop and is still queued goes no further.
+            if (!stopRequested()) {
+                if (h.kind == Handover::Kind::Frame) {
+                    decoded(*h.stream, h.frame.get(), h.duration);
+                } else {
+                    writeSubtitle(*h.subtitles, h.packet.get());
+                }
+            }
+            h = Handover{};
+        }
+    } catch (...) {
+        frameThreadError = std::current_exception();
+        handovers.abort();
+    }
+}
+
+void TranscodeTask::Impl::finishStreams() {
+    for (Stream* s : allStreams()) {
+        if (!s->active() || !s->out || dropsOutput()) {
+            continue;
+        }
+        // Closing at the end of the last frame lets the frame-rate filter keep that frame.
+        s->graph.close(s->endPts);
+        drainGraph(*s);
+        if (!dropsOutput()) {
+            sendToEncoder(*s, nullptr);
+        }
+    }
+}
+
+// duration: the frame's length in the stream's time base, 0 when unknown.
+void TranscodeTask::Impl::decoded(Stream& s, AVFrame* f, int64_t duration) {
     int64_t pts = f->best_effort_timestamp;
     if (&s == &video) {
         f = conform(f);
@@ -25,14 +69,11 @@ void TranscodeTask::Impl::decoded(Stream& s, AVFrame* f) {
         pts = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : relative(s, pts);
         f->pts = pts;
         if (pts != AV_NOPTS_VALUE) {
-            int64_t duration = f->pkt_duration;
-            if (duration <= 0 && s.dec->framerate.num > 0) {
-                duration = av_rescale_q(1, av_inv_q(s.dec->framerate), s.in->time_base);
-            }
             s.endPts = std::max(s.endPts == AV_NOPTS_VALUE ? pts : s.endPts,
                                 pts + std::max<int64_t>(duration, 0));
         }
-        if (hookActive && reachesOutput(s, f)) {
+        // The hook is where a user's edits run: no frame reaches it once a stop was seen.
+        if (hookActive && reachesOutput(s, f) && !stopRequested()) {
             runHook(f, pts);
         }
     } else {

@@ -2,8 +2,8 @@
 // to convert, reads packets (the read-ahead of the start's seek first), reads on past damaged
 // stretches, decodes, and keeps the account of what was lost (Damage) and how far the source
 // was read. Owns the input file (ic), the packet being read, the decoder's output frame, the
-// read-ahead, the damage and the time stamp repair (stamps); hands each decoded frame to the
-// frame stage (decoded) and each subtitle packet to the output stage (writeSubtitle).
+// read-ahead, the damage and the time stamp repair (stamps); hands each decoded frame and
+// each subtitle packet, in reading order, to the frame thread (handOver).
 #include "media/TranscodeState.h"
 
 #include "media/FFmpegException.h"
@@ -156,12 +156,13 @@ int TranscodeTask::Impl::readPacket() {
     return 0;
 }
 
-// Returns true when the input was read to its end, false when stopped.
+// Returns true when the input was read to its end, false when stopped (or when the frame
+// thread failed: the run then throws its error).
 bool TranscodeTask::Impl::readLoop() {
     bool videoDone = !video.active(), audioDone = !audio.active();
     int errorsInARow = 0;
     for (;;) {
-        if (stopRequested()) {
+        if (stopRequested() || frameThreadGone) {
             return false;
         }
         const int ret = readPacket();
@@ -202,7 +203,7 @@ bool TranscodeTask::Impl::readLoop() {
                 (s == &video ? videoDone : audioDone) = true;
             }
         } else if (Subtitles* t = subtitlesFor(packet->stream_index)) {
-            writeSubtitle(*t, packet.get());
+            handOverSubtitle(*t, packet.get());
         }
         av_packet_unref(packet.get());
         if (videoDone && audioDone) {
@@ -254,7 +255,56 @@ void TranscodeTask::Impl::decodePacket(Stream& s, const AVPacket* pkt) {
             ++damage.frames;
         }
         s.decodedAny = true;
-        decoded(s, frame.get());
+        Handover h;
+        h.kind = Handover::Kind::Frame;
+        h.stream = &s;
+        h.duration = frame->pkt_duration;
+        if (h.duration <= 0 && s.in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            s.dec->framerate.num > 0) {
+            h.duration = av_rescale_q(1, av_inv_q(s.dec->framerate), s.in->time_base);
+        }
+        h.frame = ff::makeFrame();
+        av_frame_move_ref(h.frame.get(), frame.get());
+        if (!handOver(h, ff::frameBytes(h.frame.get()))) {
+            return;
+        }
+    }
+}
+
+// Puts an item in the frame thread's queue, waiting while it is full. False when a stop came
+// meanwhile or the frame thread has ended early; the item is then dropped.
+bool TranscodeTask::Impl::handOver(Handover& h, int64_t bytes) {
+    for (;;) {
+        switch (handovers.put(h, bytes, kHandoverWait)) {
+        case StageQueue<Handover>::Put::Done:
+            return true;
+        case StageQueue<Handover>::Put::Aborted:
+            frameThreadGone = true;
+            return false;
+        case StageQueue<Handover>::Put::Full:
+            if (stopRequested()) {
+                return false;
+            }
+            break;
+        }
+    }
+}
+
+void TranscodeTask::Impl::handOverSubtitle(Subtitles& t, const AVPacket* pkt) {
+    Handover h;
+    h.kind = Handover::Kind::Subtitle;
+    h.subtitles = &t;
+    h.packet = ff::makePacket();
+    check(av_packet_ref(h.packet.get(), pkt), QStringLiteral("Cannot copy a subtitle"));
+    handOver(h, pkt->size);
+}
+
+// At the input's end: what the decoders still hold goes to the frame thread too.
+void TranscodeTask::Impl::flushDecoders() {
+    for (Stream* s : allStreams()) {
+        if (s->active() && s->out && !dropsOutput()) {
+            decodePacket(*s, nullptr);
+        }
     }
 }
 

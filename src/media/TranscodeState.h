@@ -11,26 +11,37 @@
 //   TranscodeSetup.cpp   the output's set-up: decoders, filter graphs, encoders, subtitle
 //                        codecs, chapters, the header
 //   TranscodeTask.cpp    the run: the order of the set-up, the stop, the final flush, the end
-// Every stage runs on the task's thread, each calling the next one directly at its hand-over:
-// decodePacket -> decoded (a decoded frame), drainGraph -> encodeFrame (a filtered frame),
-// readLoop -> writeSubtitle (a subtitle packet). The state below is grouped by the stage that
-// writes it; what the set-up fixes is only read afterwards. Read across stages: the decoder's
-// frame rate (decoded), the filters' output time base (encodeFrame), and the stop.
+// The stages run on two threads of the task, with the video encoder on a third:
+//   the task's thread     the set-up, then the input stage, then the end (the trailer);
+//   the frame thread      the frame and output stages (frameThread), from the first packet
+//                         until the input's end has gone through the encoders;
+//   the encoder thread    the video encoder (EncoderThread), fed by the output stage.
+// The input stage hands decoded frames and subtitle packets, in the order it read them, to
+// the frame thread through a bounded queue (handovers); the end of the input goes the same
+// way. Within the frame thread each stage calls the next one directly: drainGraph ->
+// encodeFrame (a filtered frame). The state below is grouped by the stage that writes it, and
+// only that stage's thread touches it; what the set-up fixes is only read afterwards, and the
+// end reads everything once the frame thread has been joined. Shared by both threads: the
+// queue, and the stop and the log (under callbackLock).
 #pragma once
 
 #include "media/EncoderThread.h"
 #include "media/FilterGraph.h"
 #include "media/FrameConvert.h"
 #include "media/SourceStamps.h"
+#include "media/StageQueue.h"
 #include "media/TranscodeTask.h"
 #include "media/ffwrap.h"
 
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quarn {
@@ -44,7 +55,7 @@ struct TranscodeTask::Impl {
         int inIndex = -1;
         AVStream* in = nullptr;
         ff::CodecContextPtr dec;
-        // Output stage. Audio: the encoder, used on the task's thread. Video: null once the
+        // Output stage. Audio: the encoder, used on the frame thread. Video: null once the
         // encoder has gone to its own thread (worker), which owns it from then on.
         ff::CodecContextPtr enc;
         std::unique_ptr<EncoderThread> worker;
@@ -124,6 +135,25 @@ struct TranscodeTask::Impl {
     // Jumps in the time stamps and packets beyond the declared length.
     SourceStamps stamps;
 
+    // --- the hand-over from the input stage to the frame thread ---------------------------
+    // A decoded frame of a stream, a subtitle packet, or the input's end, in reading order.
+    struct Handover {
+        enum class Kind { Frame, Subtitle, End };
+        Kind kind = Kind::End;
+        Stream* stream = nullptr;       // Frame
+        ff::FramePtr frame;             // Frame
+        int64_t duration = 0;           // Frame: its length in the stream's time base, 0 = unknown
+        Subtitles* subtitles = nullptr; // Subtitle
+        ff::PacketPtr packet;           // Subtitle
+    };
+    // Enough to keep both threads busy through the decoder's bursts; a few 1080p pictures.
+    static constexpr size_t kHandoverItems = 16;
+    static constexpr int64_t kHandoverBytes = 16 << 20;
+    static constexpr std::chrono::milliseconds kHandoverWait{10}; // between looks for a stop
+    StageQueue<Handover> handovers{kHandoverItems, kHandoverBytes};
+    bool frameThreadGone = false;        // input stage: the frame thread ended early (failed)
+    std::exception_ptr frameThreadError; // written by the frame thread, read once it is joined
+
     // --- frame stage: conform, hook, filters ----------------------------------------------
     ff::FramePtr filtered = ff::makeFrame(); // the filters' output
     // What the video filters were set up for; frames that arrive otherwise (a stream that
@@ -155,8 +185,11 @@ struct TranscodeTask::Impl {
     // and the encoders are drained only for a short while (not at all when the output is
     // thrown away), so a stop ends the task within a fraction of a second even when one
     // packet would make thousands of frames.
-    bool stopped = false;
+    // shouldStop and log are called under callbackLock, so they never run at once though
+    // both threads ask them; stopSeen is written once, before stopped is set.
+    std::atomic<bool> stopped{false};
     Clock::time_point stopSeen{};
+    std::mutex callbackLock;
     static constexpr std::chrono::milliseconds kStopFlushBudget{150};
 
     Impl(int i, const TInputOptions& in, const OutputPlan& p, TaskCallbacks c)
@@ -164,17 +197,26 @@ struct TranscodeTask::Impl {
 
     void log(const QString& text) {
         if (cb.log) {
+            std::lock_guard lock(callbackLock);
             cb.log(text);
         }
     }
 
-    // Asks the encoder (which holds the task here while paused) whether to stop.
+    // Asks the encoder (which holds the asking thread here while paused) whether to stop.
+    // Either thread may ask; once one has seen the stop, the other sees it without asking.
     bool stopRequested() {
-        if (!stopped && cb.shouldStop && cb.shouldStop()) {
-            stopped = true;
-            stopSeen = Clock::now();
+        if (stopped.load(std::memory_order_acquire)) {
+            return true;
         }
-        return stopped;
+        if (!cb.shouldStop) {
+            return false;
+        }
+        std::lock_guard lock(callbackLock);
+        if (!stopped.load(std::memory_order_relaxed) && cb.shouldStop()) {
+            stopSeen = Clock::now();
+            stopped.store(true, std::memory_order_release);
+        }
+        return stopped.load(std::memory_order_relaxed);
     }
 
     // True once a stop came and the caller throws the output away.
@@ -190,7 +232,7 @@ struct TranscodeTask::Impl {
 
     // --- the run (TranscodeTask.cpp) ------------------------------------------------------
     bool run();
-    void flush(bool flushDecoders);
+    bool convert();
     void releaseCodecs();
     void logStopTime();
     void abandon();
@@ -207,12 +249,17 @@ struct TranscodeTask::Impl {
     bool pastLimit(const Stream& s, const AVPacket* pkt) const;
     void noteRead(const Stream& s, const AVPacket* pkt);
     void decodePacket(Stream& s, const AVPacket* pkt);
+    bool handOver(Handover& h, int64_t bytes);
+    void handOverSubtitle(Subtitles& t, const AVPacket* pkt);
+    void flushDecoders();
     void noteDamagedPacket(const Stream& s, const AVPacket* pkt);
     void noteEnd();
     TaskLosses losses() const;
 
     // --- frame stage (TranscodeFrames.cpp) ------------------------------------------------
-    void decoded(Stream& s, AVFrame* f);
+    void frameThread();
+    void finishStreams();
+    void decoded(Stream& s, AVFrame* f, int64_t duration);
     AVFrame* conform(AVFrame* f);
     bool reachesOutput(const Stream& s, const AVFrame* f) const;
     void runHook(AVFrame* f, int64_t relPts);

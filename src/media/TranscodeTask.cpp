@@ -1,12 +1,15 @@
-// The run of a conversion task: opens the input, sets up the output, reads the input to its
-// end (each packet going through the stages in turn), flushes the decoders, filters and
-// encoders, and finishes the output; or, after a stop or a failure, ends it early. Owns the
-// order of these steps and what happens to the codecs after a stop (the reaper).
+// The run of a conversion task: opens the input, sets up the output, starts the frame thread,
+// reads the input to its end (the frames going through the stages on the frame thread),
+// flushes the decoders, filters and encoders, and finishes the output; or, after a stop or a
+// failure, ends it early. Owns the order of these steps, the frame thread's life, and what
+// happens to the codecs after a stop (the reaper).
 #include "media/TranscodeTask.h"
 
 #include "media/CodecReaper.h"
 #include "media/FFmpegException.h"
 #include "media/TranscodeState.h"
+
+#include <thread>
 
 namespace quarn {
 
@@ -37,8 +40,7 @@ bool TranscodeTask::Impl::run() {
         logStopTime();
         return false;
     }
-    bool finished = readLoop();
-    flush(finished);
+    bool finished = convert();
     if (dropsOutput()) {
         // Neither the encoders' remaining frames nor the trailer: the file is closed as it
         // stands, and its caller removes it.
@@ -70,21 +72,29 @@ bool TranscodeTask::Impl::run() {
     return finished;
 }
 
-void TranscodeTask::Impl::flush(bool flushDecoders) {
-    for (Stream* s : allStreams()) {
-        if (!s->active() || !s->out || dropsOutput()) {
-            continue;
+// The stages at work: the input stage on this thread, the frame and output stages on the
+// frame thread. Returns true when the input was read to its end and everything went through
+// the encoders, false when stopped; throws the first failure of either thread, once both
+// have ended.
+bool TranscodeTask::Impl::convert() {
+    std::thread frames([this] { frameThread(); });
+    bool finished = false;
+    try {
+        finished = readLoop();
+        if (finished) {
+            flushDecoders();
         }
-        if (flushDecoders) {
-            decodePacket(*s, nullptr);
-        }
-        // Closing at the end of the last frame lets the frame-rate filter keep that frame.
-        s->graph.close(s->endPts);
-        drainGraph(*s);
-        if (!dropsOutput()) {
-            sendToEncoder(*s, nullptr);
-        }
+    } catch (...) {
+        handovers.abort();
+        frames.join();
+        throw;
     }
+    handovers.putLast(Handover{}); // the end: the frame thread flushes and leaves
+    frames.join();
+    if (frameThreadError) {
+        std::rethrow_exception(frameThreadError);
+    }
+    return finished;
 }
 
 // After a stop: the codecs and the video encoder thread go to the reaper (or are freed here

@@ -1,7 +1,8 @@
-// One conversion, run start to end on the calling thread (the encoder's worker): demux,
-// decode, the optional frame hook, filter, encode, mux. The video encoder alone runs on a
-// thread of its own (EncoderThread), so the task sees a stop even while x264 works on a frame.
-// Internal to the media layer.
+// One conversion, run start to end from the calling thread (the encoder's worker) as a
+// pipeline: demux and decode on the calling thread; the frame hook, the filters, the audio
+// encoders and the muxer on a frame thread of the task's own, fed through a bounded queue; the
+// video encoder on a thread of its own (EncoderThread), so the task sees a stop even while
+// x264 works on a frame. Internal to the media layer.
 #pragma once
 
 #include "media/MediaEvents.h"
@@ -15,9 +16,12 @@ namespace quarn {
 
 class CodecReaper;
 
-// How a running task talks back to its encoder; every callback runs on the task's thread.
+// How a running task talks back to its encoder. shouldStop and log come from either of the
+// task's threads (the calling one and its frame thread), never two at once; hook, preview and
+// progress from the frame thread (the last progress from the calling one, once it has ended).
 struct TaskCallbacks {
-    // Asked between packets; blocks while the encoder is paused. True = stop now.
+    // Asked between packets and frames by every stage; blocks the asking stage while the
+    // encoder is paused. True = stop now.
     std::function<bool()> shouldStop;
     std::function<void(const TProgressInfo&)> progress;
     int progressIntervalMs = 500;

@@ -113,6 +113,18 @@ inline PacketPtr makePacket() {
     return PacketPtr(av_packet_alloc());
 }
 
+// The memory a frame holds on to: the sizes of the buffers it references.
+inline int64_t frameBytes(const AVFrame* f) {
+    int64_t bytes = 0;
+    for (const AVBufferRef* b : f->buf) {
+        bytes += b ? int64_t(b->size) : 0;
+    }
+    for (int i = 0; i < f->nb_extended_buf; ++i) {
+        bytes += f->extended_buf[i]->size;
+    }
+    return bytes;
+}
+
 // FFmpeg's message for an error code.
 inline QString errorText(int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
