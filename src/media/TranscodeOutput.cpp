@@ -232,7 +232,10 @@ void TranscodeTask::Impl::maybePreview(const AVFrame* f) {
     info.TaskIndex = index;
     info.Bitmap = previewConverter.snapshot(f);
     info.FrameNumber = outputFrames;
-    info.Timestamp = av_rescale_q(f->pts, video.encTimeBase, AV_TIME_BASE_Q);
+    // A frame without a time stamp shows how far the output got instead.
+    info.Timestamp = f->pts != AV_NOPTS_VALUE
+                         ? av_rescale_q(f->pts, video.encTimeBase, AV_TIME_BASE_Q)
+                         : currentTime;
     if (!info.Bitmap.isNull()) {
         cb.preview(info);
     }
