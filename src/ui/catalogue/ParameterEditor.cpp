@@ -121,8 +121,10 @@ ParameterEditor::ParameterEditor(QWidget* parent, QString settingsPath, QString 
         grid->setContentsMargins(6, 4, 6, 4);
         grid->setHorizontalSpacing(4);
         grid->setVerticalSpacing(3);
-        grid->setColumnStretch(1, 1);
-        grid->setColumnStretch(3, 1);
+        // No column stretch: with stretch factors Qt shares a group's width between the box
+        // columns by those factors alone, so a column of short entries took half the room of
+        // "stereo 2 channels" and that box was shortened at the window's default size. The
+        // boxes expand instead, each column first getting what its widest box asks for.
     }
 
     cmbVideoSize = makeCombo(grpbxVideo, QStringLiteral("cmbVideoSize"),
@@ -200,6 +202,7 @@ QComboBox* ParameterEditor::makeCombo(QGroupBox* group, const QString& name, con
     // A few letters at the least: the window's minimum on a small screen with a large font.
     // Wherever the window has the room, the box is as wide as its widest entry.
     combo->setMinimumContentsLength(3);
+    combo->setSizePolicy(QSizePolicy::Expanding, combo->sizePolicy().verticalPolicy());
     if (editable) {
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);

@@ -6,6 +6,7 @@
 #include "ui/catalogue/FormatPicker.h"
 #include "ui/conversion/MediaList.h"
 #include "ui/widgets/Skins.h"
+#include "ui/widgets/WindowFit.h"
 
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -299,6 +301,36 @@ TEST_F(MainWindowTest, PickerAndOutputFolderFieldKeepTheirBackgroundUnderEverySk
         EXPECT_EQ(QColor(field.pixel(field.width() - 6, field.height() / 2)), background);
         const QImage rows = list->viewport()->grab().toImage();
         EXPECT_EQ(QColor(rows.pixel(rows.width() - 3, rows.height() - 3)), background);
+        dialogs.answers.enqueue(true);
+        w.close();
+    }
+    applySkin(0);
+}
+
+// At the size the window opens at, with every skin, each option box shows its entry whole:
+// the window is as wide as its boxes ask, and each box gets what it asks for. With a font
+// large enough for the boxes, not the designed client area, to decide the window's width.
+TEST_F(MainWindowTest, AtItsDefaultSizeEveryOptionBoxShowsItsEntryWhole) {
+    const QFont shipped = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(shipped); });
+    QFont large = shipped;
+    large.setPointSize(13);
+    QApplication::setFont(large);
+    for (int skin = 0; skin < SkinCount; ++skin) {
+        SCOPED_TRACE(skin);
+        writeSettings("[settings]\nskinIndex=" + QByteArray::number(skin) + "\n");
+        TfrmMain w(dir.path());
+        w.show();
+        QApplication::processEvents();
+        const QList<FittingComboBox*> boxes = w.findChildren<FittingComboBox*>();
+        ASSERT_GE(boxes.size(), 10);
+        for (const FittingComboBox* box : boxes) {
+            if (!box->isVisible() || box->isEditable()) {
+                continue;
+            }
+            EXPECT_EQ(box->shownText(), box->currentText())
+                << box->objectName().toStdString() << " is " << box->width() << " pixels wide";
+        }
         dialogs.answers.enqueue(true);
         w.close();
     }
