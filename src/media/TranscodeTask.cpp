@@ -9,6 +9,8 @@
 #include "media/FFmpegException.h"
 #include "media/TranscodeState.h"
 
+#include <QFile>
+
 #include <thread>
 
 namespace quarn {
@@ -46,6 +48,20 @@ bool TranscodeTask::Impl::run() {
         // stands, and its caller removes it.
         headerWritten = false;
         oc.reset();
+        releaseCodecs();
+        logStopTime();
+        return false;
+    }
+    if (stopped && packetBytes == 0) {
+        // Stopped before the first packet reached the output: a file of a header alone is not
+        // one players read (a Matroska file without a cluster is refused as damaged), so, as
+        // after a stop during the set-up, nothing is kept.
+        headerWritten = false;
+        const bool ownFile = !(oc->oformat->flags & AVFMT_NOFILE);
+        oc.reset();
+        if (ownFile) {
+            QFile::remove(plan.fileName);
+        }
         releaseCodecs();
         logStopTime();
         return false;

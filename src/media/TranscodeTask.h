@@ -58,7 +58,8 @@ public:
     // True when the whole input was converted, false when stopped; either way the output is
     // closed, and complete as far as it goes unless the callbacks' finishStoppedOutput is off.
     // A stop during the set-up (opening the input, the encoders) ends it before anything is
-    // written to the output.
+    // written to the output; one that comes before the first packet reached the output
+    // removes the file again, which would hold a header alone.
     // A damaged source (cut short, unreadable or undecodable stretches) is converted as far
     // as it can be read and decoded, and losses() tells what was lost; a source of which
     // nothing can be decoded fails.

@@ -204,6 +204,29 @@ TEST(PipelineStress, PausesAndStopsAtRandomMomentsNeverHangLoseOrPassAFrame) {
     }
 }
 
+// A stop seen once the output's header is out but before any packet: whether or not a stopped
+// output is to be kept, a file of a header alone (which players refuse) is not left behind.
+TEST(Pipeline, AStopBeforeTheFirstPacketLeavesNoFile) {
+    test::TempDir dir;
+    TInputOptions in;
+    in.FileName = fixtures::h264AacMp4();
+    const ff::InputFormatPtr probe = ff::openInput(in.FileName, {});
+    ASSERT_TRUE(probe);
+    for (const char* format : {"out.mkv", "out.mp4", "out.avi"}) {
+        SCOPED_TRACE(format);
+        TOutputOptions out;
+        out.FileName = dir.file(format);
+        out.vcodec = "mpeg4";
+        const OutputPlan plan = resolveOutput(out, in, probe.get());
+        TaskCallbacks cb;
+        cb.shouldStop = [&] { return QFile::exists(out.FileName); };
+        cb.finishStoppedOutput = true;
+        TranscodeTask task(0, in, plan, cb);
+        EXPECT_FALSE(task.run());
+        EXPECT_FALSE(QFile::exists(out.FileName));
+    }
+}
+
 // An output whose every write fails once the header is out (and lossless video, so the
 // muxer's buffer overflows long before the end): the muxer fails on the frame thread, and the task
 // ends with that failure, not as finished or stopped, and without hanging the input stage that
