@@ -1,5 +1,7 @@
 # Install layout:
 #   bin/                      the program and quarnconvert
+#   lib/quarn/                the media engine module the program loads, and the engine's
+#                             interfaces both programs link
 #   share/quarn/              catalogue, initial settings, skins, pictures (read only once installed)
 #   share/applications/       desktop entry
 #   share/icons/hicolor/      the icon at the theme's sizes (made by tools/iconsizes)
@@ -20,6 +22,9 @@ add_custom_command(
 add_custom_target(quarn_manpage ALL DEPENDS ${_out}/quarnconvert.1.gz)
 
 install(TARGETS ${QUARN_EXECUTABLE} quarnconvert RUNTIME DESTINATION bin)
+install(TARGETS quarn_engine_api quarnengine LIBRARY DESTINATION lib/quarn)
+set_target_properties(${QUARN_EXECUTABLE} quarnconvert PROPERTIES
+    INSTALL_RPATH "$ORIGIN/../lib/quarn")
 install(DIRECTORY data/ DESTINATION share/quarn)
 install(FILES ${_out}/${QUARN_DESKTOP_ID}.desktop DESTINATION share/applications)
 install(FILES ${_out}/${QUARN_DESKTOP_ID}.metainfo.xml DESTINATION share/metainfo)

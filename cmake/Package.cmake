@@ -19,20 +19,14 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUARN_HOME_PAGE})
+# dpkg-shlibdeps reads every program and library of the package: the FFmpeg and SDL
+# dependencies come from the engine module, which is what links them. The engine's interface
+# library is the package's own.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(QUARN_MEDIA_ON_DEMAND)
-    # The window program loads FFmpeg and SDL on first use, so its needed libraries no longer
-    # name them: the dependencies come from the programs plus a stand-in program that needs
-    # exactly those libraries, built beside them and never installed.
-    quarn_media_on_demand_needs(quarn_media_needs)
-    set(QUARN_PACKAGE_ELF_FILES ${CMAKE_BINARY_DIR}/bin/${QUARN_EXECUTABLE}
-        ${CMAKE_BINARY_DIR}/bin/quarnconvert $<TARGET_FILE:quarn_media_needs>)
-    file(READ ${CMAKE_SOURCE_DIR}/cmake/PackageDepends.cmake.in _template)
-    string(CONFIGURE "${_template}" _script @ONLY)
-    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/PackageDepends.cmake CONTENT "${_script}")
-    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/PackageDepends.cmake)
-endif()
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/lib/quarn)
 # Not linked, so dpkg-shlibdeps cannot see them: the encoders the catalogue names beyond the
-# standard build (AMR-NB …) and the image formats watermark pictures may come in.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libavcodec-extra, qt6-image-formats-plugins")
+# standard build (AMR-NB …), the image formats watermark pictures may come in, and the system
+# font libass draws burned-in subtitles with.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "libavcodec-extra, qt6-image-formats-plugins, fonts-dejavu-core")
 include(CPack)

@@ -26,15 +26,25 @@ ALLOWED = {
     "tools/quarnconvert": LOGIC,
 }
 
-# The media engine's face: the only media headers a file of another folder may include. They
-# name no FFmpeg or SDL type and include no header of those libraries, directly or through
-# another media header, so the windows cannot reach the libraries but through the engine.
-MEDIA_PUBLIC = {
-    "media/TFFPlayer.h", "media/TFFmpegVCL.h", "media/TAVProbe.h", "media/Options.h",
-    "media/MediaEvents.h", "media/TrackChoice.h", "media/FFmpegException.h",
-    "media/FrameSink.h", "media/Libraries.h", "media/SingleConversion.h",
-    "media/SourceFile.h", "media/ondemand/MediaOnDemand.h",
+# The media engine's face (the library quarn_engine_api, which the window program links instead
+# of the engine): the only media headers a file of another folder may include. They name no
+# FFmpeg or SDL type and include no header of those libraries nor any other media header.
+MEDIA_API = {
+    "media/Engine.h", "media/TFFPlayer.h", "media/TFFmpegVCL.h", "media/TAVProbe.h",
+    "media/Options.h", "media/MediaEvents.h", "media/TrackChoice.h",
+    "media/FFmpegException.h", "media/FrameSink.h", "media/Libraries.h", "media/SourceFile.h",
 }
+# The sources of that library: they include media headers of the face only.
+MEDIA_API_SOURCES = {
+    "media/Engine.cpp", "media/Options.cpp", "media/TrackChoice.cpp", "media/SourceFile.cpp",
+    "media/Libraries.cpp",
+}
+# Headers for the programs that link the engine itself (quarnconvert; the tests and benchmarks
+# are outside this table): the engine's root and the single conversion.
+MEDIA_LINKED = {"media/LinkedEngine.h", "media/SingleConversion.h"}
+MEDIA_PUBLIC = MEDIA_API | MEDIA_LINKED
+# Who may include MEDIA_LINKED: whatever links the engine.
+LINKS_ENGINE = {"tools/quarnconvert"}
 MEDIA_LIBRARY = re.compile(r'^\s*#\s*include\s*<((?:libav|libsw|libpostproc|SDL)[^>]*)>',
                            re.MULTILINE)
 
@@ -42,15 +52,17 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
 
 def engine_boundary(root):
-    """Problems with the media engine's public headers: each must stay free of the libraries."""
+    """Problems with the engine's face: its headers and sources stay free of the libraries and
+    of the engine's inside; the headers for linking programs reach no further than the face."""
     problems = []
-    for header in sorted(MEDIA_PUBLIC):
-        text = (root / "src" / header).read_text(encoding="utf-8")
+    for name in sorted(MEDIA_PUBLIC | MEDIA_API_SOURCES):
+        text = (root / "src" / name).read_text(encoding="utf-8")
+        allowed = MEDIA_PUBLIC if name in MEDIA_LINKED else MEDIA_API
         for lib in MEDIA_LIBRARY.findall(text):
-            problems.append(f"src/{header}: a public media header includes <{lib}>")
+            problems.append(f"src/{name}: a file of the engine's face includes <{lib}>")
         for inner in INCLUDE.findall(text):
-            if inner.startswith("media/") and inner not in MEDIA_PUBLIC:
-                problems.append(f"src/{header}: a public media header includes {inner}")
+            if inner.startswith("media/") and inner not in allowed and inner != name:
+                problems.append(f"src/{name}: a file of the engine's face includes {inner}")
     return problems
 
 
@@ -85,7 +97,8 @@ def main():
                 continue
             if target != own and target not in ALLOWED[own]:
                 problems.append(f"{rel}: {own} may not include {header} ({target})")
-            elif target == "media" and own != "media" and header not in MEDIA_PUBLIC:
+            elif target == "media" and own != "media" and header not in MEDIA_API and not (
+                    own in LINKS_ENGINE and header in MEDIA_LINKED):
                 problems.append(f"{rel}: {header} is inside the media engine")
         if own != "media":
             for lib in MEDIA_LIBRARY.findall(path.read_text(encoding="utf-8")):

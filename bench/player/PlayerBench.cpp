@@ -8,6 +8,7 @@
 //                                     last tenth (drift)
 //   bench_player play FILE SECONDS    plays into a 243x171 surface for SECONDS (the script
 //                                     measures its CPU time)
+#include "media/LinkedEngine.h"
 #include "media/TFFPlayer.h"
 #include "ui/preview/PreviewPanel.h"
 #include "ui/widgets/FrameSurface.h"
@@ -59,7 +60,8 @@ int openLatency(const QString& file, int runs) {
     surface.show();
     std::vector<double> alone, panelTimes, openCall, decoded;
     {
-        TFFPlayer player;
+        const auto playerOwner = linkedEngine().createPlayer();
+        TFFPlayer& player = *playerOwner;
         // The hook runs as soon as a frame is decoded: it splits decoding from showing.
         std::atomic<qint64> firstDecoded{-1};
         QElapsedTimer clock;
@@ -144,7 +146,8 @@ private:
 };
 
 int avOffset(const QString& file, int seconds) {
-    TFFPlayer player;
+    const auto playerOwner = linkedEngine().createPlayer();
+    TFFPlayer& player = *playerOwner;
     OffsetSink sink(player);
     if (!player.Open(file, &sink, 0)) {
         return 1;
@@ -185,7 +188,8 @@ int play(const QString& file, int seconds) {
     TFrameSurface surface;
     surface.resize(243, 171);
     surface.show();
-    TFFPlayer player;
+    const auto playerOwner = linkedEngine().createPlayer();
+    TFFPlayer& player = *playerOwner;
     if (!player.Open(file, &surface, 0)) {
         return 1;
     }
@@ -205,6 +209,8 @@ int main(int argc, char** argv) {
         qputenv("SDL_AUDIODRIVER", "dummy");
     }
     QApplication app(argc, argv);
+    // The benchmark links the engine; the panel it measures takes the same one.
+    useLinkedEngine();
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: bench_player open|sync|play FILE [N]\n");

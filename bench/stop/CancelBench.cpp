@@ -8,6 +8,7 @@
 #include "conversion/RunControl.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
+#include "media/LinkedEngine.h"
 #include "media/TFFmpegVCL.h"
 #include "ui/app/WinMain.h"
 #include "ui/conversion/MediaList.h"
@@ -120,6 +121,8 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The benchmark links the engine: the window takes it at once instead of loading the module.
+    useLinkedEngine();
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_cancel FILE [RUNS] [SECONDS]\n");
         return 2;

@@ -1,39 +1,15 @@
 #include "media/MediaInput.h"
 
-#include <QFile>
-
 #include <mutex>
 #include <utility>
 #include <vector>
-
-#include <sys/stat.h>
-
-namespace quarn {
-
-QString sourceFileProblem(const QString& fileName) {
-    struct stat st {};
-    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &st) != 0 ||
-        S_ISREG(st.st_mode)) {
-        return {};
-    }
-    const QString kind = S_ISFIFO(st.st_mode) ? QStringLiteral("a named pipe")
-                         : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("a device")
-                         : S_ISSOCK(st.st_mode)                       ? QStringLiteral("a socket")
-                         : S_ISDIR(st.st_mode)                        ? QStringLiteral("a folder")
-                                               : QStringLiteral("a special file");
-    return QStringLiteral("\"%1\" is %2, not a regular file; only files can be converted")
-        .arg(fileName, kind);
-}
-
-} // namespace quarn
 
 namespace quarn::ff {
 
 InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat, Dictionary* options,
                          QString* error, AVIOInterruptCB interrupt) {
     // FFmpeg's own chatter goes to stderr; keep it to real errors. Set here, where every probe,
-    // player and conversion starts, rather than when the components are made: the window
-    // program loads the libraries on first use, and making its components must not do that.
+    // player and conversion starts, so that making a component calls nothing of FFmpeg yet.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     // A reader of a named pipe waits for a writer for ever: nothing but a file is opened.

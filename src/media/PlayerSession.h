@@ -1,11 +1,11 @@
-// The state of one open file of a TFFPlayer: the demuxer, the decoders, the queues and clocks
-// its threads share, and the audio device. Made by Open, destroyed by Stop after its threads
+// The state of one open file of a player (PlayerEngine): the demuxer, the decoders, the queues and
+// clocks its threads share, and the audio device. Made by Open, destroyed by Stop after its threads
 // have been joined. Internal to the media layer.
 #pragma once
 
 #include "media/FrameConvert.h"
+#include "media/PlayerEngine.h"
 #include "media/PlayerParts.h"
-#include "media/TFFPlayer.h"
 
 #include <SDL2/SDL_audio.h>
 
@@ -15,14 +15,14 @@
 namespace quarn {
 
 // What the video thread (and Redraw, on the UI thread) converts and scales frames with.
-struct TFFPlayer::VideoWork {
+struct PlayerEngine::VideoWork {
     RgbConverter rgb;
     ff::SwsPtr display;                  // frame → display size
     ff::SwsPtr rescale;                  // hooked picture → display size
     ff::FramePtr held = ff::makeFrame(); // last frame an exact seek dropped
 };
 
-struct TFFPlayer::Session {
+struct PlayerEngine::Session {
     // Fixed once the threads run.
     ff::InputFormatPtr ic;
     int videoIndex = -1;

@@ -1,5 +1,5 @@
-// TFFPlayer's playback threads: the demuxer, the video thread (decode, hook, wait, present), the
-// audio thread (decode, resample into the ring) and SDL's audio callback.
+// The engine's player's playback threads: the demuxer, the video thread (decode, hook, wait,
+// present), the audio thread (decode, resample into the ring) and SDL's audio callback.
 #include "media/KeyframeSeek.h"
 #include "media/PlayerSession.h"
 
@@ -57,7 +57,7 @@ int64_t framePts(const AVFrame* frame, const AVStream* st, int64_t start, int64_
 
 } // namespace
 
-int64_t TFFPlayer::masterClock(const Session& s, int64_t now) const {
+int64_t PlayerEngine::masterClock(const Session& s, int64_t now) const {
     const int serial = s.serial.load();
     if (s.device && s.audioClock.serial() == serial &&
         !(s.audioDone.load() == serial && s.ring.empty())) {
@@ -72,7 +72,7 @@ int64_t TFFPlayer::masterClock(const Session& s, int64_t now) const {
     return s.externalClock.get(now);
 }
 
-void TFFPlayer::demuxMain(Session& s) {
+void PlayerEngine::demuxMain(Session& s) {
     AVFormatContext* ic = s.ic.get();
     const AVRational videoBase = s.videoIndex >= 0 ? s.videoStream()->time_base : AVRational{1, 1};
     const AVRational audioBase = s.audioIndex >= 0 ? s.audioStream()->time_base : AVRational{1, 1};
@@ -158,7 +158,7 @@ void TFFPlayer::demuxMain(Session& s) {
     }
 }
 
-void TFFPlayer::videoMain(Session& s) {
+void PlayerEngine::videoMain(Session& s) {
     AVCodecContext* dec = s.video.get();
     const AVStream* st = s.videoStream();
     ff::FramePtr frame = ff::makeFrame();
@@ -223,8 +223,8 @@ void TFFPlayer::videoMain(Session& s) {
     }
 }
 
-TFFPlayer::Pictures TFFPlayer::picturesOf(Session& s, VideoWork& work, const AVFrame* frame,
-                                          int64_t pts) {
+PlayerEngine::Pictures PlayerEngine::picturesOf(Session& s, VideoWork& work, const AVFrame* frame,
+                                                int64_t pts) {
     Pictures pictures;
     QImage& hooked = pictures.hooked;
     if (m_hook.load()) {
@@ -279,8 +279,8 @@ TFFPlayer::Pictures TFFPlayer::picturesOf(Session& s, VideoWork& work, const AVF
     return pictures;
 }
 
-void TFFPlayer::presentFrame(Session& s, VideoWork& work, AVFrame* frame, int64_t pts, int serial,
-                             bool first) {
+void PlayerEngine::presentFrame(Session& s, VideoWork& work, AVFrame* frame, int64_t pts,
+                                int serial, bool first) {
     // A frame far behind the clock is dropped (never the first after an open or a seek).
     if (!first && !s.paused) {
         const int64_t clock = masterClock(s, nowMicros());
@@ -306,7 +306,7 @@ void TFFPlayer::presentFrame(Session& s, VideoWork& work, AVFrame* frame, int64_
     }
 }
 
-bool TFFPlayer::waitUntilDue(Session& s, int64_t pts, int serial, bool first) {
+bool PlayerEngine::waitUntilDue(Session& s, int64_t pts, int serial, bool first) {
     for (;;) {
         if (s.abort || serial != s.serial.load()) {
             return false;
@@ -343,7 +343,7 @@ bool TFFPlayer::waitUntilDue(Session& s, int64_t pts, int serial, bool first) {
     }
 }
 
-bool TFFPlayer::waitWithoutDevice(Session& s, int64_t pts, int serial) {
+bool PlayerEngine::waitWithoutDevice(Session& s, int64_t pts, int serial) {
     for (;;) {
         if (s.abort || serial != s.serial.load()) {
             return false;
@@ -369,7 +369,7 @@ bool TFFPlayer::waitWithoutDevice(Session& s, int64_t pts, int serial) {
     }
 }
 
-void TFFPlayer::audioMain(Session& s) {
+void PlayerEngine::audioMain(Session& s) {
     AVCodecContext* dec = s.audio.get();
     const AVStream* st = s.audioStream();
     ff::FramePtr frame = ff::makeFrame();
@@ -480,18 +480,18 @@ void TFFPlayer::audioMain(Session& s) {
     av_channel_layout_uninit(&outLayout);
 }
 
-bool TFFPlayer::openAudioDevice(Session& s) {
+bool PlayerEngine::openAudioDevice(Session& s) {
     SDL_AudioSpec want{};
     const AVCodecParameters* par = s.audioStream()->codecpar;
     want.freq = par->sample_rate > 0 ? par->sample_rate : 44100;
     want.format = AUDIO_S16SYS;
     want.channels = Uint8(std::clamp(par->ch_layout.nb_channels, 1, 2));
     want.samples = Uint16(std::max(512, 2 << av_log2(unsigned(want.freq / 30))));
-    want.callback = &TFFPlayer::audioCallback;
+    want.callback = &PlayerEngine::audioCallback;
     want.userdata = &s;
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         m_lastError =
-            LastLoadError().isEmpty() ? QStringLiteral("no audio driver") : LastLoadError();
+            lastLoadError().isEmpty() ? QStringLiteral("no audio driver") : lastLoadError();
         if (const char* e = SDL_GetError(); e && *e) {
             m_lastError = QString::fromUtf8(e);
         }
@@ -518,7 +518,7 @@ bool TFFPlayer::openAudioDevice(Session& s) {
 
 // SDL's audio thread: copies from the ring, applies volume and mute, keeps the audio clock.
 // No allocation, no Qt, no logging; the only lock is the clock's, held for a few instructions.
-void TFFPlayer::audioCallback(void* userdata, uint8_t* stream, int len) {
+void PlayerEngine::audioCallback(void* userdata, uint8_t* stream, int len) {
     Session& s = *static_cast<Session*>(userdata);
     const int64_t now = nowMicros();
     if (s.paused) {

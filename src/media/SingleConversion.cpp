@@ -1,14 +1,14 @@
 #include "media/SingleConversion.h"
 
+#include "media/EncoderEngine.h"
 #include "media/FFmpegException.h"
-#include "media/TFFmpegVCL.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
 namespace quarn {
 
-SingleConversion::SingleConversion() : m_vcl(std::make_unique<TFFmpegVCL>()) {}
+SingleConversion::SingleConversion() : m_vcl(std::make_unique<EncoderEngine>()) {}
 
 SingleConversion::~SingleConversion() = default;
 

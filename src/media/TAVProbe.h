@@ -12,10 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <memory>
-
-struct AVFormatContext;
-struct AVStream;
 
 namespace quarn {
 
@@ -64,52 +60,45 @@ struct TAudioStreamInfo {
     QString SampleFormat;
 };
 
+// The probe as the windows see it; the engine implements it (ProbeEngine). Obtained from the
+// engine (media/Engine.h): Engine::createProbe, or as a player's or an encoder's probe.
 class TAVProbe {
 public:
-    TAVProbe();
-    ~TAVProbe();
+    virtual ~TAVProbe();
     TAVProbe(const TAVProbe&) = delete;
     TAVProbe& operator=(const TAVProbe&) = delete;
 
     // True when the file was opened and its streams analysed. forcedFormat empty = detect.
-    bool LoadFile(const QString& fileName, const QString& forcedFormat = QString());
-    void Close();
+    virtual bool LoadFile(const QString& fileName, const QString& forcedFormat = QString()) = 0;
+    virtual void Close() = 0;
     // Why the last LoadFile failed.
-    QString LastError() const { return m_lastError; }
+    virtual QString LastError() const = 0;
 
-    QString ProbedFileName() const;
-    QString FormatShortName() const;
+    virtual QString ProbedFileName() const = 0;
+    virtual QString FormatShortName() const = 0;
     // One line per stream, "Stream #i: " then e.g. "Video: h264, yuv420p, 320x240, 25 fps" or
     // "Audio: aac, 44100 Hz, 2 channels, fltp, 96 kb/s".
-    QString StreamsText() const;
-    int StreamCount() const;
-    int VideoStreamCount() const;
-    int AudioStreamCount() const;
-    int DefaultVideoStream() const;
-    int DefaultAudioStream() const;
-    bool IsVideoStream(int index) const;
-    bool IsAudioStream(int index) const;
-    TFileStreamInfo FileStreamInfo() const;
-    TVideoStreamInfo VideoStreamInfo(int index = -1) const;
-    TAudioStreamInfo AudioStreamInfo(int index = -1) const;
+    virtual QString StreamsText() const = 0;
+    virtual int StreamCount() const = 0;
+    virtual int VideoStreamCount() const = 0;
+    virtual int AudioStreamCount() const = 0;
+    virtual int DefaultVideoStream() const = 0;
+    virtual int DefaultAudioStream() const = 0;
+    virtual bool IsVideoStream(int index) const = 0;
+    virtual bool IsAudioStream(int index) const = 0;
+    virtual TFileStreamInfo FileStreamInfo() const = 0;
+    virtual TVideoStreamInfo VideoStreamInfo(int index = -1) const = 0;
+    virtual TAudioStreamInfo AudioStreamInfo(int index = -1) const = 0;
 
     // The loaded file's sound (audio true) or subtitle tracks, in file order.
-    QList<TTrackInfo> Tracks(bool audio) const;
+    virtual QList<TTrackInfo> Tracks(bool audio) const = 0;
 
     // What a conversion of the loaded file with these options would write, stream by stream
     // (see trackMapping); empty when no file is loaded.
-    QStringList TrackMapping(const TOutputOptions& out, const TInputOptions& in) const;
+    virtual QStringList TrackMapping(const TOutputOptions& out, const TInputOptions& in) const = 0;
 
-    // For the media layer's own use (encoder set-up, player): the analysed context or null.
-    const AVFormatContext* context() const;
-
-private:
-    struct Opened; // the analysed file
-    const AVStream* stream(int index) const;
-
-    std::unique_ptr<Opened> m_file; // null when nothing is loaded
-    QString m_fileName;
-    QString m_lastError;
+protected:
+    TAVProbe() = default;
 };
 
 } // namespace quarn

@@ -6,6 +6,7 @@
 #include "conversion/TlvFilesRecord.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
+#include "media/LinkedEngine.h"
 #include "media/TFFmpegVCL.h"
 
 #include "Fixtures.h"
@@ -63,7 +64,8 @@ QString convertWithProfile(const test::TempDir& dir, const QString& settings, in
     ini.writeString(settings::Section, settings::OutPutDir, out);
     ini.writeInteger(settings::Section, settings::FormatCode, code);
 
-    TFFmpegVCL encoder;
+    const auto encoderOwner = linkedEngine().createEncoder();
+    TFFmpegVCL& encoder = *encoderOwner;
     RunControl control(encoder, settings, kCatalogueFile);
     TlvFilesRecord job;
     job.SourceFile = source;

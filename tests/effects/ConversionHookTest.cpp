@@ -9,6 +9,7 @@
 #include "effects/ConversionHook.h"
 #include "effects/FrameEffects.h"
 #include "effects/JobEdits.h"
+#include "media/LinkedEngine.h"
 #include "media/TFFPlayer.h"
 #include "media/TFFmpegVCL.h"
 
@@ -95,7 +96,8 @@ BatchEnd runBatch(TFFmpegVCL& vcl, const QString& source, const std::vector<Row>
 
 // The converted file the same way, by an encoder that has no hook handler at all.
 void convertWithoutHook(const QString& source, const QString& output, bool withSound) {
-    TFFmpegVCL vcl;
+    const auto vclOwner = linkedEngine().createEncoder();
+    TFFmpegVCL& vcl = *vclOwner;
     const std::vector<Row> rows{{JobEdits{}, output}};
     const BatchEnd end = runBatch(vcl, source, rows, {0}, withSound);
     ASSERT_TRUE(end.tasks[0].Finished) << end.tasks[0].ErrorText.toStdString();
@@ -190,7 +192,8 @@ TEST(ConversionHook, ExposureOnlyJobsChangeEveryFrameAsApplyExposureSays) {
     // would give the rows each other's edits.
     const QList<int> taskItems = {1, 0};
 
-    TFFmpegVCL vcl;
+    const auto vclOwner = linkedEngine().createEncoder();
+    TFFmpegVCL& vcl = *vclOwner;
     Binding binding{rows, taskItems};
     vcl.setOnCustomHook(binding.handler());
     const BatchEnd end = runBatch(vcl, source, rows, taskItems);
@@ -250,7 +253,8 @@ TEST(ConversionHook, PngWatermarkBlendsByEachPixelsOpacityInOutputAndPreviewAlik
     const QList<int> taskItems = {0};
 
     // The first frame before and after the hook, as the conversion hands it on.
-    TFFmpegVCL vcl;
+    const auto vclOwner = linkedEngine().createEncoder();
+    TFFmpegVCL& vcl = *vclOwner;
     Binding binding{rows, taskItems};
     const TCustomHookEvent hook = binding.handler();
     QImage before, after;
@@ -298,7 +302,8 @@ TEST(ConversionHook, PngWatermarkBlendsByEachPixelsOpacityInOutputAndPreviewAlik
 
     // The preview: a player whose hook applies the same edits, paused on the first frame.
     ASSERT_TRUE(TFFPlayer::LoadLibraries(QString()));
-    TFFPlayer player;
+    const auto playerOwner = linkedEngine().createPlayer();
+    TFFPlayer& player = *playerOwner;
     std::atomic<int> hooked{0};
     player.setOnHook([&](TFFPlayer*, THookEvent& event) {
         QImage& frame = *event.ABitmap;
@@ -325,7 +330,8 @@ TEST(ConversionHook, JobWithDefaultsIsConvertedWithoutTheHookAndUnchanged) {
     const std::vector<Row> rows{{JobEdits{}, dir.file("defaults.mp4")}};
     ASSERT_FALSE(hasEdits(rows[0].job));
 
-    TFFmpegVCL vcl;
+    const auto vclOwner = linkedEngine().createEncoder();
+    TFFmpegVCL& vcl = *vclOwner;
     const QList<int> taskItems = {0};
     Binding bound{rows, taskItems};
     vcl.setOnCustomHook(bound.handler());
@@ -382,7 +388,8 @@ TEST(ConversionHook, WatermarkImageRemovedBeforeTheTaskLeavesEveryFrameAsDecoded
     rows[0].job.Brightness = 400;
     const QList<int> taskItems = {0};
 
-    TFFmpegVCL vcl;
+    const auto vclOwner = linkedEngine().createEncoder();
+    TFFmpegVCL& vcl = *vclOwner;
     Binding binding{rows, taskItems};
     vcl.setOnCustomHook(binding.handler());
     const BatchEnd end =
@@ -398,7 +405,8 @@ TEST(ConversionHook, HookedTaskMissingFromTheTaskTableIsLoggedNotGuessed) {
     rows[0].output = dir.file("orphan.mp4");
     rows[0].job.Exposure = 100;
 
-    TFFmpegVCL vcl;
+    const auto vclOwner = linkedEngine().createEncoder();
+    TFFmpegVCL& vcl = *vclOwner;
     std::atomic<int> lookups = 0;
     vcl.setOnCustomHook(CCAVCCustomHook([&](int) -> const JobEdits* {
         ++lookups; // as if the task table had no entry for the task

@@ -1,6 +1,7 @@
 // The media probe and the decoders on any bytes, as a file added to the list meets them: the
 // probe opens and analyses it (ff::openInput) and answers what the window shows about it; then
 // the decoders of the default video and audio streams are opened and fed the first packets.
+#include "media/LinkedEngine.h"
 #include "media/MediaInput.h"
 #include "media/TAVProbe.h"
 
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = fuzz::inputFile(data, size, QStringLiteral("input"));
-    TAVProbe probe;
+    const auto probeOwner = linkedEngine().createProbe();
+    TAVProbe& probe = *probeOwner;
     if (!probe.LoadFile(path)) {
         QUARN_FUZZ_CHECK(!probe.LastError().isEmpty());
         return 0;

@@ -6,6 +6,7 @@
 #include "TempDir.h"
 
 #include "media/FFmpegException.h"
+#include "media/LinkedEngine.h"
 #include "media/TFFmpegVCL.h"
 
 #include <QCoreApplication>
@@ -119,7 +120,7 @@ int addTask(TFFmpegVCL& vcl, const QString& source, const QString& output, bool 
 
 TEST(EncoderControl, TasksRunInOrderWithGrowingProgress) {
     test::TempDir dir;
-    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    auto owner = linkedEngine().createEncoder(); // on the heap: see kHeapNote
     TFFmpegVCL& vcl = *owner;
     vcl.setProgressInterval(100);
     vcl.setPreviewBitmap(true);
@@ -180,7 +181,7 @@ TEST(EncoderControl, TasksRunInOrderWithGrowingProgress) {
 // preview event per task waiting, the newest ones, and still every task end in order.
 TEST(EncoderControl, ABusyUiThreadGetsOnlyTheNewestProgressAndPreviewOfATask) {
     test::TempDir dir;
-    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    auto owner = linkedEngine().createEncoder(); // on the heap: see kHeapNote
     TFFmpegVCL& vcl = *owner;
     vcl.setProgressInterval(100);
     vcl.setPreviewBitmap(true);
@@ -220,7 +221,7 @@ TEST(EncoderControl, ABusyUiThreadGetsOnlyTheNewestProgressAndPreviewOfATask) {
 
 TEST(EncoderControl, OperationsAreRefusedWhileWorking) {
     test::TempDir dir;
-    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    auto owner = linkedEngine().createEncoder(); // on the heap: see kHeapNote
     TFFmpegVCL& vcl = *owner;
     auto gateOwner = std::make_unique<Gate>(10);
     Gate& gate = *gateOwner;
@@ -255,7 +256,7 @@ TEST(EncoderControl, OperationsAreRefusedWhileWorking) {
 
 TEST(EncoderControl, ClearTasksIsAllowedInTheBatchEndHandler) {
     test::TempDir dir;
-    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    auto owner = linkedEngine().createEncoder(); // on the heap: see kHeapNote
     TFFmpegVCL& vcl = *owner;
     bool cleared = false;
     QObject::connect(&vcl, &TFFmpegVCL::OnTerminate, [&](const TTerminateInfo& info) {
@@ -274,7 +275,7 @@ TEST(EncoderControl, ClearTasksIsAllowedInTheBatchEndHandler) {
 
 TEST(EncoderControl, PauseHoldsTheWorkerAndResumeFinishes) {
     test::TempDir dir;
-    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    auto owner = linkedEngine().createEncoder(); // on the heap: see kHeapNote
     TFFmpegVCL& vcl = *owner;
     auto gateOwner = std::make_unique<Gate>(10);
     Gate& gate = *gateOwner;
@@ -318,7 +319,7 @@ class StopAllTest : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(StopAllTest, StopsRunningAndPendingTasksCleanly) {
     test::TempDir dir;
-    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    auto owner = linkedEngine().createEncoder(); // on the heap: see kHeapNote
     TFFmpegVCL& vcl = *owner;
     vcl.setDiscardStoppedOutput(GetParam().discard);
     auto gateOwner = std::make_unique<Gate>(10);
@@ -389,7 +390,7 @@ TEST(EncoderControl, StopWhileTheEncoderThreadIsInsideASlowX264CallEndsTheTaskAn
     std::thread([] {}).join();
     const int threadsBefore = threadCount();
     test::TempDir dir;
-    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    auto owner = linkedEngine().createEncoder(); // on the heap: see kHeapNote
     TFFmpegVCL& vcl = *owner;
     vcl.setDiscardStoppedOutput(true);
     auto gateOwner = std::make_unique<Gate>(100);
@@ -434,7 +435,7 @@ TEST(EncoderControl, StopWhileTheEncoderThreadIsInsideASlowX264CallEndsTheTaskAn
 
 TEST(EncoderControl, StopAllBeforeAnyTaskStartedEndsThemAtOnce) {
     test::TempDir dir;
-    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    auto owner = linkedEngine().createEncoder(); // on the heap: see kHeapNote
     TFFmpegVCL& vcl = *owner;
     Recorder rec(vcl);
     addTask(vcl, fixtures::h264AacMp4(), dir.file("a.mkv"));
@@ -447,7 +448,7 @@ TEST(EncoderControl, StopAllBeforeAnyTaskStartedEndsThemAtOnce) {
 }
 
 TEST(EncoderControl, StopAllWhenIdleReturnsAtOnce) {
-    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    auto owner = linkedEngine().createEncoder(); // on the heap: see kHeapNote
     TFFmpegVCL& vcl = *owner;
     vcl.StopAll(true);
     vcl.PauseAll();
@@ -456,7 +457,7 @@ TEST(EncoderControl, StopAllWhenIdleReturnsAtOnce) {
 }
 
 TEST(BadInput, UnopenableFilesAreRefusedByAddTask) {
-    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    auto owner = linkedEngine().createEncoder(); // on the heap: see kHeapNote
     TFFmpegVCL& vcl = *owner;
     for (const QString& file : {fixtures::randomBytes(), fixtures::headerOnlyMkv(),
                                 QStringLiteral("/nonexistent/clip.mkv")}) {
@@ -469,7 +470,7 @@ TEST(BadInput, UnopenableFilesAreRefusedByAddTask) {
 
 TEST(BadInput, FailedTasksReportWhyAndTheBatchGoesOn) {
     test::TempDir dir;
-    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap: see kHeapNote
+    auto owner = linkedEngine().createEncoder(); // on the heap: see kHeapNote
     TFFmpegVCL& vcl = *owner;
     Recorder rec(vcl);
     // 0: a file of which nothing decodes; 1: options refused by SetOutputFile; 2: no output
@@ -513,7 +514,8 @@ TEST(BadInput, ALongerTrackThatIsNotConvertedIsNoTruncation) {
                             "-c:a",     "aac",   source});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000));
     ASSERT_EQ(ffmpeg.exitCode(), 0);
-    TFFmpegVCL vcl;
+    const auto vclOwner = linkedEngine().createEncoder();
+    TFFmpegVCL& vcl = *vclOwner;
     Recorder rec(vcl);
     ASSERT_EQ(addTask(vcl, source, dir.file("out.mkv")), 0);
     vcl.StartTask(1);

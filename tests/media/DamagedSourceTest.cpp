@@ -6,6 +6,7 @@
 #include "MediaCheck.h"
 #include "TempDir.h"
 
+#include "media/LinkedEngine.h"
 #include "media/MediaInput.h"
 #include "media/OutputSetup.h"
 #include "media/SingleConversion.h"
@@ -76,7 +77,7 @@ TEST(StopDuringSetUp, EveryMomentEndsAsAStopAndTheEarlyOnesWriteNothing) {
 
 TEST(DamagedSource, StopDuringTheFramesThatFillATimeStampGapReturnsAtOnce) {
     test::TempDir dir;
-    auto owner = std::make_unique<TFFmpegVCL>(); // on the heap, as in the control tests
+    auto owner = linkedEngine().createEncoder(); // on the heap, as in the control tests
     TFFmpegVCL& vcl = *owner;
     vcl.setProgressInterval(100);
     TInputOptions in;
@@ -313,11 +314,12 @@ TEST(DamagedSource, NamedPipeIsRefusedBeforeAnythingWaitsOnIt) {
     const QString fifo = dir.file("pipe.mkv");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     PipeRelease release(fifo);
-    TAVProbe probe;
+    const auto probeOwner = linkedEngine().createProbe();
+    TAVProbe& probe = *probeOwner;
     EXPECT_FALSE(probe.LoadFile(fifo));
     EXPECT_TRUE(probe.LastError().contains("is a named pipe, not a regular file"))
         << probe.LastError().toStdString();
-    auto owner = std::make_unique<TFFmpegVCL>();
+    auto owner = linkedEngine().createEncoder();
     TInputOptions in;
     in.FileName = fifo;
     EXPECT_EQ(owner->AddTask(in), -1);

@@ -7,6 +7,7 @@
 #include "PlayerHarness.h"
 #include "TempDir.h"
 
+#include "media/LinkedEngine.h"
 #include "media/SingleConversion.h"
 #include "media/TFFPlayer.h"
 
@@ -106,7 +107,8 @@ int shownFrame(const QImage& picture) {
 TEST_P(ExactStart, PlayerSeekShowsTheFrameSought) {
     ASSERT_TRUE(TFFPlayer::LoadLibraries(QString()));
     test::RecordingSink sink;
-    TFFPlayer player;
+    const auto playerOwner = linkedEngine().createPlayer();
+    TFFPlayer& player = *playerOwner;
     ASSERT_TRUE(player.Open(source(), &sink, 0));
     ASSERT_TRUE(test::waitUntil([&] { return sink.count() > 0; }));
     player.Pause();

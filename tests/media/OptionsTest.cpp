@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "media/FFmpegException.h"
+#include "media/LinkedEngine.h"
 #include "media/OutputSetup.h"
 #include "media/Presets.h"
 #include "media/TFFmpegVCL.h"
@@ -161,7 +162,8 @@ TEST(SetOutputFile, RefusesBadOptionsWithTheirTexts) {
         {"vcodec", "libfoo", "Unknown encoder 'libfoo'"},
         {"acodec", "msmpeg4v1", "Unknown encoder 'msmpeg4v1'"},
     };
-    TFFmpegVCL vcl;
+    const auto vclOwner = linkedEngine().createEncoder();
+    TFFmpegVCL& vcl = *vclOwner;
     for (const Refusal& r : refusals) {
         TInputOptions in;
         in.FileName = fixtures::h264AacMp4();

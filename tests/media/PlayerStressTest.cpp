@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "PlayerHarness.h"
 
+#include "media/LinkedEngine.h"
 #include "media/TFFPlayer.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST(PlayerStress, RandomControlCallsNeverDeadlockOrCallBackAfterStop) {
     std::atomic<int> lateHooks{0};
     std::unique_ptr<TFFPlayer> player;
     auto makePlayer = [&] {
-        player = std::make_unique<TFFPlayer>();
+        player = linkedEngine().createPlayer();
         player->setOnHook([&](TFFPlayer*, THookEvent& e) {
             ++hooks;
             if (sink->closed.load()) {

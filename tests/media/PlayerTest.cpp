@@ -5,6 +5,7 @@
 #include "Fixtures.h"
 #include "PlayerHarness.h"
 
+#include "media/LinkedEngine.h"
 #include "media/TFFPlayer.h"
 
 #include <SDL2/SDL.h>
@@ -42,7 +43,7 @@ TEST_P(PlayerOpenTable, OpensPlaysAndEndsOnce) {
     const OpenCase& c = GetParam();
     ASSERT_TRUE(TFFPlayer::LoadLibraries(QStringLiteral("LibAV")));
     RecordingSink sink; // outlives the player, whose threads present to it
-    auto player = std::make_unique<TFFPlayer>();
+    auto player = linkedEngine().createPlayer();
     EventRecorder events(*player);
     const bool opened = player->Open(c.file, &sink, 0);
     ASSERT_EQ(opened, c.opens) << player->LastError().toStdString();
@@ -114,7 +115,7 @@ int64_t nextPicture(RecordingSink& sink, size_t before) {
 TEST(Player, ExactSeekShowsTheFrameAtTheTarget) {
     ASSERT_TRUE(TFFPlayer::LoadLibraries(QString()));
     RecordingSink sink;
-    auto player = std::make_unique<TFFPlayer>();
+    auto player = linkedEngine().createPlayer();
     ASSERT_TRUE(player->Open(fixtures::redBlueAt1200ms(), &sink, 0));
     ASSERT_TRUE(waitUntil([&] { return sink.count() > 0; }));
     player->Pause();
@@ -153,7 +154,7 @@ TEST(Player, ExactSeekShowsTheFrameAtTheTarget) {
 TEST(Player, OpeningAnotherFileDropsTheEventsOfTheFirst) {
     ASSERT_TRUE(TFFPlayer::LoadLibraries(QString()));
     RecordingSink sink; // outlives the player, whose threads present to it
-    auto player = std::make_unique<TFFPlayer>();
+    auto player = linkedEngine().createPlayer();
     EventRecorder events(*player);
     ASSERT_TRUE(player->Open(fixtures::redBlueAt1200ms(), &sink, 0));
     player->Seek(TFFPlayer::SeekExact, 1950000);
@@ -173,7 +174,7 @@ TEST(Player, OpeningAnotherFileDropsTheEventsOfTheFirst) {
 TEST(Player, PauseResumeAndStopReportTheirStates) {
     ASSERT_TRUE(TFFPlayer::LoadLibraries(QString()));
     RecordingSink sink; // outlives the player, whose threads present to it
-    auto player = std::make_unique<TFFPlayer>();
+    auto player = linkedEngine().createPlayer();
     EventRecorder events(*player);
     ASSERT_TRUE(player->Open(fixtures::h264AacMp4(), &sink, 0));
     ASSERT_TRUE(waitUntil([&] { return events.positions.size() >= 2; }));
@@ -203,7 +204,7 @@ TEST(Player, PauseResumeAndStopReportTheirStates) {
 TEST(Player, HookPaintsWhatIsShown) {
     ASSERT_TRUE(TFFPlayer::LoadLibraries(QString()));
     RecordingSink sink(QSize(160, 120));
-    auto player = std::make_unique<TFFPlayer>();
+    auto player = linkedEngine().createPlayer();
     std::atomic<int> calls{0};
     std::atomic<bool> sourceSize{true};
     player->setOnHook([&](TFFPlayer* sender, THookEvent& e) {
@@ -236,7 +237,7 @@ TEST(Player, HookPaintsWhatIsShown) {
 TEST(Player, RedrawRunsTheHookAgainOnTheFrameShown) {
     ASSERT_TRUE(TFFPlayer::LoadLibraries(QString()));
     RecordingSink sink(QSize(160, 120));
-    auto player = std::make_unique<TFFPlayer>();
+    auto player = linkedEngine().createPlayer();
     std::atomic<QRgb> paint{qRgb(0, 255, 0)};
     player->setOnHook([&](TFFPlayer*, THookEvent& e) {
         // The frame's own colour stays in the left half, to see which frame it is.
@@ -274,7 +275,7 @@ TEST(Player, RedrawRunsTheHookAgainOnTheFrameShown) {
 
 TEST(Player, PlaysWithoutSinkIntoTheHook) {
     ASSERT_TRUE(TFFPlayer::LoadLibraries(QString()));
-    auto player = std::make_unique<TFFPlayer>();
+    auto player = linkedEngine().createPlayer();
     std::atomic<int> calls{0};
     player->setOnHook([&](TFFPlayer*, THookEvent&) { ++calls; });
     player->setHook(true);
@@ -306,7 +307,7 @@ TEST(Player, WithoutAudioDeviceVideoPlaysSilentlyAndTheLogSaysWhy) {
     AudioDriver driver("disk", QStringLiteral("/nonexistent-folder/quarn/out.raw"));
     ASSERT_TRUE(driver.ok());
     RecordingSink sink; // outlives the player, whose threads present to it
-    auto player = std::make_unique<TFFPlayer>();
+    auto player = linkedEngine().createPlayer();
     EventRecorder events(*player);
     ASSERT_TRUE(player->Open(fixtures::h264AacMp4(), &sink, 0));
     EXPECT_FALSE(player->HasAudioOutput());
@@ -361,7 +362,7 @@ TEST(Player, VolumeAndMuteReachTheSamples) {
         {
             AudioDriver driver("disk", raw);
             ASSERT_TRUE(driver.ok());
-            auto player = std::make_unique<TFFPlayer>();
+            auto player = linkedEngine().createPlayer();
             player->setAudioVolume(c.volume);
             player->setMute(c.mute);
             ASSERT_TRUE(player->Open(fixtures::quietToneWav(), nullptr, 0));
@@ -426,7 +427,7 @@ TEST(Player, SwitchesSoundTracksWhilePlaying) {
     AudioDriver driver("disk", raw);
     ASSERT_TRUE(driver.ok());
     RecordingSink sink;
-    auto player = std::make_unique<TFFPlayer>();
+    auto player = linkedEngine().createPlayer();
     EventRecorder events(*player);
     ASSERT_TRUE(player->Open(film, &sink, 0));
     ASSERT_TRUE(player->HasAudioOutput());

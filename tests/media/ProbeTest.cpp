@@ -1,6 +1,7 @@
 // The probe against the generated fixtures, and its answers when there is nothing to answer.
 #include "Fixtures.h"
 
+#include "media/LinkedEngine.h"
 #include "media/TAVProbe.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,8 @@ using namespace quarn;
 namespace {
 
 TEST(Probe, DescribesAnMp4WithVideoAndAudio) {
-    TAVProbe probe;
+    const auto probeOwner = linkedEngine().createProbe();
+    TAVProbe& probe = *probeOwner;
     ASSERT_TRUE(probe.LoadFile(fixtures::h264AacMp4()));
     EXPECT_EQ(probe.ProbedFileName(), fixtures::h264AacMp4());
     EXPECT_TRUE(probe.FormatShortName().contains("mp4"));
@@ -55,7 +57,8 @@ TEST(Probe, DescribesAnMp4WithVideoAndAudio) {
 }
 
 TEST(Probe, RealFrameRateOfNtscAndInterlacedSources) {
-    TAVProbe probe;
+    const auto probeOwner = linkedEngine().createProbe();
+    TAVProbe& probe = *probeOwner;
     ASSERT_TRUE(probe.LoadFile(fixtures::mpeg2InterlacedTs()));
     const TVideoStreamInfo v = probe.VideoStreamInfo(probe.DefaultVideoStream());
     EXPECT_EQ(v.Width, 352);
@@ -64,7 +67,8 @@ TEST(Probe, RealFrameRateOfNtscAndInterlacedSources) {
 }
 
 TEST(Probe, AudioOnlyFileHasNoVideoAnswers) {
-    TAVProbe probe;
+    const auto probeOwner = linkedEngine().createProbe();
+    TAVProbe& probe = *probeOwner;
     ASSERT_TRUE(probe.LoadFile(fixtures::audioOnlyMp3()));
     EXPECT_EQ(probe.VideoStreamCount(), 0);
     EXPECT_EQ(probe.DefaultVideoStream(), -1);
@@ -79,14 +83,16 @@ TEST(Probe, AudioOnlyFileHasNoVideoAnswers) {
 }
 
 TEST(Probe, FiveOneAudio) {
-    TAVProbe probe;
+    const auto probeOwner = linkedEngine().createProbe();
+    TAVProbe& probe = *probeOwner;
     ASSERT_TRUE(probe.LoadFile(fixtures::surround51()));
     EXPECT_EQ(probe.AudioStreamInfo().Channels, 6);
     EXPECT_EQ(probe.AudioStreamInfo().CodecName, "ac3");
 }
 
 TEST(Probe, QuestionsWithoutAnswerGiveMinusOneAndEmpty) {
-    TAVProbe probe;
+    const auto probeOwner = linkedEngine().createProbe();
+    TAVProbe& probe = *probeOwner;
     // Nothing loaded.
     EXPECT_EQ(probe.StreamCount(), -1);
     EXPECT_EQ(probe.DefaultVideoStream(), -1);
@@ -114,12 +120,14 @@ TEST(Probe, QuestionsWithoutAnswerGiveMinusOneAndEmpty) {
 TEST(Probe, BadFilesAreNotLoaded) {
     for (const QString& file : {fixtures::randomBytes(), fixtures::headerOnlyMkv(),
                                 QStringLiteral("/nonexistent/file.mkv")}) {
-        TAVProbe probe;
+        const auto probeOwner = linkedEngine().createProbe();
+        TAVProbe& probe = *probeOwner;
         EXPECT_FALSE(probe.LoadFile(file)) << file.toStdString();
         EXPECT_FALSE(probe.LastError().isEmpty());
         EXPECT_EQ(probe.StreamCount(), -1);
     }
-    TAVProbe probe;
+    const auto probeOwner = linkedEngine().createProbe();
+    TAVProbe& probe = *probeOwner;
     EXPECT_FALSE(probe.LoadFile(fixtures::h264AacMp4(), "no-such-format"));
 }
 

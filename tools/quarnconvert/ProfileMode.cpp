@@ -9,6 +9,7 @@
 #include "core/AppSettings.h"
 #include "core/GlobalObject.h"
 #include "core/IniFile.h"
+#include "media/LinkedEngine.h"
 #include "media/SingleConversion.h"
 #include "media/TFFmpegVCL.h"
 #include "media/TrackChoice.h"
@@ -214,7 +215,8 @@ int runProfileMode(const ProfileCommandLine& cl) {
         ini.writeString(section, key, value);
     }
 
-    TFFmpegVCL encoder;
+    const std::unique_ptr<TFFmpegVCL> owner = linkedEngine().createEncoder();
+    TFFmpegVCL& encoder = *owner;
     RunControl control(encoder, settingsPath, context.CatalogueFile());
     std::vector<std::unique_ptr<TlvFilesRecord>> jobs;
     QList<PlannedTask> tasks;

@@ -4,6 +4,7 @@
 #include "EditsMode.h"
 #include "ProfileMode.h"
 #include "RawMode.h"
+#include "media/LinkedEngine.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
+    // The converter links the engine: nothing here loads the module.
+    quarn::useLinkedEngine();
     QTextStream err(stderr);
     QStringList args = app.arguments();
     args.removeFirst();

@@ -166,7 +166,9 @@ void WindowFileFeeder::handOver(const QStringList& files) {
 }
 
 bool WindowFileFeeder::windowBusy() const {
-    return QApplication::activeModalWidget() != nullptr || m_window->CCAVC()->TaskCount() > 0;
+    // Before the engine is there the window has no encoder, and so no batch either.
+    const TFFmpegVCL* encoder = m_window->CCAVC();
+    return QApplication::activeModalWidget() != nullptr || (encoder && encoder->TaskCount() > 0);
 }
 
 void WindowFileFeeder::flush() {

@@ -4,7 +4,8 @@
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
 #include "effects/ConversionHook.h"
-#include "media/Libraries.h"
+#include "media/Engine.h"
+#include "media/FFmpegException.h"
 #include "media/TFFmpegVCL.h"
 #include "ui/app/UpdateCheck.h"
 #include "ui/catalogue/FormatPicker.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +42,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-#include <mutex>
 #include <utility>
 
 namespace quarn {
@@ -50,8 +51,8 @@ namespace {
 // The client area's size for the default font at 96 dpi.
 const QSize ClientSize(770, 524);
 
-// How often the window looks whether its warm-up thread has loaded the media libraries.
-constexpr int WarmUpPollMs = 20;
+// How often the window looks whether the engine module has been loaded.
+constexpr int EngineLoadPollMs = 20;
 
 QFrame* region(QWidget* parent, const char* name) {
     auto* frame = new QFrame(parent);
@@ -79,7 +80,31 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent)
         const IniFile ini(m_context->SettingsFile());
         applySkin(settings::skinIndex(ini));
     }
-    m_encoder = std::make_unique<TFFmpegVCL>();
+    openFolder = openFolderInFileManager;
+    shutDown = [this] { shutDownAfterCountdown(this); };
+    buildMenus();
+    buildClient();
+    buildPreview();
+    buildPopupMenu();
+    buildTools();
+    // A program that links the engine has it at once; the window program gets it after its
+    // first paint (loadEngine).
+    if (engineLoadFinished() && engineProblem().isEmpty()) {
+        attachEngine();
+    }
+    setKeyboardOrder();
+    restoreList();
+}
+
+TfrmMain::~TfrmMain() {
+    flushList();
+}
+
+void TfrmMain::attachEngine() {
+    if (m_encoder) {
+        return;
+    }
+    m_encoder = engine().createEncoder();
     m_encoder->setPreviewBitmap(true);
     m_encoder->setProgressInterval(500);
     m_runControl =
@@ -91,23 +116,7 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent)
         const QList<int>& items = m_runControl->TaskItems;
         return task >= 0 && task < items.size() ? m_lvFiles->model()->record(items[task]) : nullptr;
     }));
-    openFolder = openFolderInFileManager;
-    shutDown = [this] { shutDownAfterCountdown(this); };
-    buildMenus();
-    buildClient();
-    buildPreview();
-    buildPopupMenu();
-    buildTools();
     connectEncoderEvents();
-    setKeyboardOrder();
-    restoreList();
-}
-
-TfrmMain::~TfrmMain() {
-    flushList();
-    if (m_warmUp.joinable()) {
-        m_warmUp.join();
-    }
 }
 
 void TfrmMain::useSessionSettingsIfUnusable(const QString& dataFolder) {
@@ -281,69 +290,55 @@ void TfrmMain::afterFirstPaint() {
     if (std::exchange(m_checkUpdatesAfterPaint, false)) {
         runUpdateCheck();
     }
-    warmUpMediaLibraries();
+    loadEngine();
 }
 
-void TfrmMain::warmUpMediaLibraries() {
-    // The window program loads the media libraries on their first use (media/ondemand), which
-    // takes a while: that first use runs on a thread of its own, so the libraries are ready when
-    // the user adds or previews a file and the window does not wait for them. Back on this
-    // thread, libraries that could not be loaded turn the media commands off; a version mismatch
-    // is noted in the hidden log only, and the players' libraries and audio subsystem are
-    // started.
-    // The answer waits behind a lock until a timer of this window finds it, as the encoder's
-    // events do: nothing is posted to this thread from the other, so the hand-over stays in
-    // ThreadSanitizer's sight (a std::thread rather than Qt's pool for the same reason).
-    struct Answer {
-        std::mutex mutex;
-        bool ready = false;
-        QString missing;  // what could not be loaded
-        QString problems; // version mismatches
-    };
-    const auto answer = std::make_shared<Answer>();
-    if (m_warmUp.joinable()) {
-        m_warmUp.join();
-    }
-    m_warmUp = std::thread([answer, load = loadMedia] {
-        QString missing = load ? load() : QString();
-        QString problems = missing.isEmpty() ? codecLibraryProblems() : QString();
-        const std::lock_guard lock(answer->mutex);
-        answer->missing = std::move(missing);
-        answer->problems = std::move(problems);
-        answer->ready = true;
-    });
+void TfrmMain::loadEngine() {
+    // The window program links no media library: the engine module (with FFmpeg and SDL behind
+    // it) is loaded on a pool thread now that the window is on screen, so it is there when the
+    // user adds or previews a file and the window does not wait for it. A command given before
+    // that waits for it (refusedForMissingMedia).
+    // The loader's answer waits behind its lock until a timer of this window finds it, as the
+    // encoder's events do: nothing is posted to this thread from the other, so the hand-over
+    // stays in ThreadSanitizer's sight.
+    startLoadingEngine();
     auto* poll = new QTimer(this);
-    poll->setInterval(WarmUpPollMs);
-    connect(poll, &QTimer::timeout, this, [this, poll, answer] {
-        QString missing, problems;
-        {
-            const std::lock_guard lock(answer->mutex);
-            if (!answer->ready) {
-                return;
-            }
-            missing = std::move(answer->missing);
-            problems = std::move(answer->problems);
+    poll->setInterval(EngineLoadPollMs);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        if (!engineLoadFinished()) {
+            return;
         }
         poll->stop();
         poll->deleteLater();
-        if (!missing.isEmpty()) {
-            mediaUnavailable(missing);
-            return;
-        }
-        if (!problems.isEmpty()) {
-            m_mmoLog->appendPlainText(problems);
-        }
-        loadPlayerLibraries();
+        engineLoaded();
     });
     poll->start();
 }
 
+void TfrmMain::engineLoaded() {
+    // An engine that could not be loaded turns the media commands off (unless a command found
+    // out first); a version mismatch of the libraries is noted in the hidden log only; then the
+    // players' libraries and audio subsystem are started.
+    if (const QString problem = engineProblem(); !problem.isEmpty()) {
+        if (m_mediaProblem.isEmpty()) {
+            mediaUnavailable(problem);
+        }
+        return;
+    }
+    attachEngine();
+    if (const QString problems = engine().libraryProblems(); !problems.isEmpty()) {
+        m_mmoLog->appendPlainText(problems);
+    }
+    loadPlayerLibraries();
+}
+
 void TfrmMain::mediaUnavailable(const QString& problem) {
-    m_mediaProblem = QStringLiteral("The media libraries could not be loaded (%1). Adding, "
+    m_mediaProblem = QStringLiteral("The media engine could not be loaded: %1. Adding, "
                                     "playing and converting files are turned off; installing "
                                     "the program again mends it.")
                          .arg(problem);
     m_mmoLog->appendPlainText(m_mediaProblem);
+    qWarning().noquote() << m_mediaProblem;
     for (const char* name : {"btnAdd", "btnStart", "btnStart2"}) {
         if (auto* button = findChild<QPushButton*>(QLatin1String(name))) {
             button->setEnabled(false);
@@ -361,11 +356,17 @@ void TfrmMain::mediaUnavailable(const QString& problem) {
 }
 
 bool TfrmMain::refusedForMissingMedia() {
-    if (m_mediaProblem.isEmpty()) {
-        return false;
+    if (!m_mediaProblem.isEmpty()) {
+        dialogs().error(this, m_mediaProblem);
+        return true;
     }
-    dialogs().error(this, m_mediaProblem);
-    return true;
+    try {
+        attachEngine(); // waits for the engine while it loads
+    } catch (const FFmpegException& e) {
+        mediaUnavailable(e.text());
+        return true;
+    }
+    return false;
 }
 
 void TfrmMain::onShow() {
@@ -453,6 +454,9 @@ void TfrmMain::saveProfileListState() {
 }
 
 void TfrmMain::stopEncoder() {
+    if (!m_encoder) {
+        return;
+    }
     m_encoder->StopAll(true);
     m_runControl->TaskItems.clear();
 }

@@ -11,7 +11,6 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 
 class QAction;
 class QFrame;
@@ -69,7 +68,9 @@ public:
     // Menu entries by their object name ("Add1", "Skin21", …).
     QAction* action(const QString& name) const;
 
-    // The encoder component, the media list and the run control.
+    // The encoder component, the media list and the run control. The encoder and the run
+    // control exist once the engine is there: at once in a program that links it, after the
+    // first paint (or the first media command) in the window program.
     TFFmpegVCL* CCAVC() const { return m_encoder.get(); }
     TlvFiles* lvFiles() const { return m_lvFiles; }
     RunControl* runControl() const { return m_runControl; }
@@ -111,12 +112,8 @@ public:
     void Crop();
     TfrmCrop* cropWindow() const { return m_crop; }
 
-    // Loads the media libraries; run on a pool thread after the first paint. The answer names
-    // what is missing, empty when they loaded. Set by the window program, which loads them on
-    // first use; elsewhere they are linked and it stays empty.
-    std::function<QString()> loadMedia;
-    // The media libraries could not be loaded: says so once and turns off everything that
-    // would call them (Add, Play, Start, the editors), each saying why. UI thread.
+    // The media engine could not be loaded: says so once and turns off everything that would
+    // call it (Add, Play, Start, the editors), each saying why. UI thread.
     void mediaUnavailable(const QString& problem);
     QString mediaProblem() const { return m_mediaProblem; }
 
@@ -195,7 +192,11 @@ private:
     void onShow();
     // Once the window's first picture is on screen: work it does not need to show itself.
     void afterFirstPaint();
-    void warmUpMediaLibraries();
+    // The engine: loading it once the first paint is done, what follows its load, and taking
+    // it up (the encoder and the run control are made then; null before).
+    void loadEngine();
+    void engineLoaded();
+    void attachEngine();
     void loadPlayerLibraries();
     void resetPreviewPanel();
     void readSettingsAtShow();
@@ -217,7 +218,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_sessionSettings;
     QString m_settingsProblem;
     bool m_painted = false;
-    std::thread m_warmUp; // loads the media libraries after the first paint; joined at the end
     bool m_checkUpdatesAfterPaint = false;
     QFrame* m_pnlFiles = nullptr;
     QFrame* m_pnlPreview = nullptr;

@@ -45,6 +45,9 @@ void TfrmMain::connectEncoderEvents() {
 void TfrmMain::detachEncoderEvents() {
     // The preview picture stays connected; progress, task ends and frames no longer reach the
     // window.
+    if (!m_encoder) {
+        return;
+    }
     m_encoder->setOnCustomHook({});
     m_runControl->disconnect(this);
 }

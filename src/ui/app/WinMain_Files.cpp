@@ -195,7 +195,9 @@ void TfrmMain::Clear() {
     if (model->rowCount() == 0) {
         return;
     }
-    m_encoder->ClearTasks();
+    if (m_encoder) {
+        m_encoder->ClearTasks();
+    }
     stopPlayer();
     model->clear();
 }

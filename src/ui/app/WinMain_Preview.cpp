@@ -46,8 +46,8 @@ void TfrmMain::buildPreview() {
     m_preview->setHost(std::move(host));
     // A double click on the list with a row selected plays it (the first click selects).
     m_lvFiles->viewport()->installEventFilter(this);
-    // The codec libraries and the audio subsystem are loaded after the first paint
-    // (warmUpMediaLibraries), or by the first player that starts before that.
+    // The codec libraries and the audio subsystem are started once the engine has loaded
+    // (engineLoaded), or by the first player that starts before that.
 }
 
 void TfrmMain::loadPlayerLibraries() {
@@ -80,7 +80,9 @@ void TfrmMain::stopPlayer() {
 }
 
 void TfrmMain::closePlayer() {
-    m_preview->player().Stop(false);
+    if (m_preview->playerMade()) {
+        m_preview->player().Stop(false);
+    }
 }
 
 void TfrmMain::resetPreviewPanel() {

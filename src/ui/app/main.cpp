@@ -1,14 +1,12 @@
 // Program start: hand-over to a running program, splash, main window, message loop.
 #include "core/BuildConfig.h"
 #include "core/GlobalObject.h"
+#include "media/Engine.h"
 #include "ui/app/SingleInstance.h"
 #include "ui/app/WinCover.h"
 #include "ui/app/WinMain.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/Skins.h"
-#if QUARN_MEDIA_ON_DEMAND
-#include "media/ondemand/MediaOnDemand.h"
-#endif
 
 #include <QApplication>
 #include <QEvent>
@@ -21,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -46,7 +43,7 @@ long long realtimeNs() {
 // bench/startup: with QUARN_STARTUP_T0 set to the launcher's CLOCK_REALTIME in nanoseconds just
 // before it started this process, the times from then to main(), to the main window's creation
 // and to its first finished paint are written to stderr ("startup-ms TOTAL main M window W"),
-// then the media libraries mapped at that moment when the program loads them on demand
+// then the media libraries and the engine module mapped at that moment
 // ("startup-media-libraries none"), and the program quits.
 class StartupProbe : public QObject {
 public:
@@ -65,14 +62,9 @@ protected:
                 std::fprintf(stderr, "startup-ms %.1f main %.1f window %.1f\n",
                              (realtimeNs() - m_t0) / 1e6, (m_atMain - m_t0) / 1e6,
                              (m_atWindow - m_t0) / 1e6);
-#if QUARN_MEDIA_ON_DEMAND
-                std::string mapped;
-                for (const std::string& name : quarn::ondemand::mappedLibraries()) {
-                    mapped += (mapped.empty() ? "" : " ") + name;
-                }
+                const QStringList mapped = quarn::mappedMediaLibraries();
                 std::fprintf(stderr, "startup-media-libraries %s\n",
-                             mapped.empty() ? "none" : mapped.c_str());
-#endif
+                             mapped.isEmpty() ? "none" : qPrintable(mapped.join(' ')));
                 QApplication::exit(0);
             });
         }
@@ -109,16 +101,6 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     quarn::TfrmMain mainWindow;
-#if QUARN_MEDIA_ON_DEMAND
-    mainWindow.loadMedia = [] {
-        std::string problem;
-        if (quarn::ondemand::tryLoadMediaLibraries(&problem)) {
-            return QString();
-        }
-        std::fprintf(stderr, "%s: %s\n", program_invocation_name, problem.c_str());
-        return QString::fromStdString(problem);
-    };
-#endif
     logFileLocations(*mainWindow.globalObject());
     auto* feeder = new quarn::WindowFileFeeder(&mainWindow, files);
     QObject::connect(&instance, &quarn::SingleInstance::filesReceived, feeder,

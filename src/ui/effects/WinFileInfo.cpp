@@ -1,5 +1,6 @@
 #include "ui/effects/WinFileInfo.h"
 
+#include "media/Engine.h"
 #include "media/TAVProbe.h"
 #include "media/TrackChoice.h"
 #include "preview/PreviewTexts.h"
@@ -165,7 +166,8 @@ void TfrmFileInfo::keepOneSoundTrack(QListWidgetItem* changed) {
 void TfrmFileInfo::fill(const QString& file, const QString& audioTracks,
                         const QString& subtitleTracks, int burnSubtitle) {
     clear();
-    TAVProbe probe; // released when this returns
+    const std::unique_ptr<TAVProbe> owner = engine().createProbe(); // released when this returns
+    TAVProbe& probe = *owner;
     if (!probe.LoadFile(file) || probe.StreamCount() <= 0) {
         return;
     }

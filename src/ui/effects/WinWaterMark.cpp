@@ -182,8 +182,8 @@ TfrmWaterMark::TfrmWaterMark(QWidget* parent, EditorHost host)
 
 TfrmWaterMark::~TfrmWaterMark() {
     // No hook call may reach a half-destroyed dialog.
-    m_player.setHook(false);
-    m_player.Stop(false);
+    m_player->setHook(false);
+    m_player->Stop(false);
 }
 
 void TfrmWaterMark::buildTextPage(QWidget* page) {
@@ -423,12 +423,12 @@ void TfrmWaterMark::clearText() {
 }
 
 void TfrmWaterMark::clearImage() {
-    m_player.setHook(false);
+    m_player->setHook(false);
     m_edtAddImage->clear();
     m_trcImageHoriz->setValue(0);
     m_trcImageVert->setValue(0);
     m_trcImageAlpha->setValue(125);
-    m_player.setHook(m_player.IsOpen());
+    m_player->setHook(m_player->IsOpen());
 }
 
 void TfrmWaterMark::resetEffects() {
@@ -474,8 +474,8 @@ void TfrmWaterMark::publish() {
         m_edits.publish(currentEdits());
         // A playing preview shows the change with its next frame, a paused one (also at the
         // end) on the frame it rests on, at once.
-        if (m_player.IsPaused()) {
-            m_player.Redraw();
+        if (m_player->IsPaused()) {
+            m_player->Redraw();
         }
     }
 }

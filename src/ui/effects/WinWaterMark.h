@@ -12,6 +12,7 @@
 
 #include "effects/JobEdits.h"
 #include "effects/PublishedEdits.h"
+#include "media/Engine.h"
 #include "media/TFFPlayer.h"
 #include "ui/widgets/EditorPreview.h"
 #include "ui/widgets/PlayerControls.h"
@@ -59,7 +60,7 @@ public:
     void hookFrame(QImage& frame);
     // The decoded frame size the file opened with (empty when it did not open).
     QSize sourceSize() const { return m_sourceSize; }
-    TFFPlayer& player() { return m_player; }
+    TFFPlayer& player() { return *m_player; }
 
     // The buttons' actions.
     void commit(); // "&Ok"
@@ -96,7 +97,7 @@ private:
     void stopPreview(bool closeOutput);
 
     EditorHost m_host;
-    TFFPlayer m_player;
+    std::unique_ptr<TFFPlayer> m_player = engine().createPlayer(); // waits for the engine
     TlvFilesRecord* m_job = nullptr;
     QSize m_sourceSize;
     int64_t m_duration = 0;

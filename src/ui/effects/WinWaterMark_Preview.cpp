@@ -50,19 +50,20 @@ QGroupBox* TfrmWaterMark::buildPreview() {
 
     connect(m_controls->playButton(), &QToolButton::clicked, this, &TfrmWaterMark::play);
     connect(m_controls->pauseButton(), &QToolButton::clicked, this, &TfrmWaterMark::pause);
-    m_controls->seekOnRelease(m_player, [this] { return m_duration; });
-    m_controls->handleKeys(m_player, [this] { return m_duration; }, {m_imgPreview});
-    connect(&m_player, &TFFPlayer::OnFileOpen, this, &TfrmWaterMark::onFileOpen);
-    connect(&m_player, &TFFPlayer::OnPosition, this, [this](qint64 pts) {
+    m_controls->seekOnRelease([this] { return m_player.get(); }, [this] { return m_duration; });
+    m_controls->handleKeys([this] { return m_player.get(); }, [this] { return m_duration; },
+                           {m_imgPreview});
+    connect(m_player.get(), &TFFPlayer::OnFileOpen, this, &TfrmWaterMark::onFileOpen);
+    connect(m_player.get(), &TFFPlayer::OnPosition, this, [this](qint64 pts) {
         m_lblPTS->setText(QStringLiteral("Time:    ") + microsecondsText(pts));
     });
-    connect(&m_player, &TFFPlayer::OnState, this, &TfrmWaterMark::onState);
-    m_hookLog = routeEditorLog(m_player, this, [this](const QString& line) {
+    connect(m_player.get(), &TFFPlayer::OnState, this, &TfrmWaterMark::onState);
+    m_hookLog = routeEditorLog(*m_player, this, [this](const QString& line) {
         if (m_host.appendLog) {
             m_host.appendLog(line);
         }
     });
-    m_player.setOnHook([this](TFFPlayer*, THookEvent& event) {
+    m_player->setOnHook([this](TFFPlayer*, THookEvent& event) {
         if (event.ABitmap) {
             hookFrame(*event.ABitmap);
         }
@@ -77,7 +78,7 @@ void TfrmWaterMark::openPreview() {
         }
         return;
     }
-    if (m_player.Open(m_job->SourceFile, m_imgPreview, 0)) {
+    if (m_player->Open(m_job->SourceFile, m_imgPreview, 0)) {
         m_controls->showPlaying(true);
     }
 }
@@ -95,7 +96,7 @@ void TfrmWaterMark::onFileOpen(TFileOpenEvent* event) {
         m_imgPreview->setCropOutline(m_sourceSize, QMargins(m_job->CropLeft, m_job->CropTop,
                                                             m_job->CropRight, m_job->CropBottom));
     }
-    m_player.setHook(true);
+    m_player->setHook(true);
     m_duration = event->ADuration;
     m_lblLength->setText(QStringLiteral("Duration:    ") + microsecondsText(event->ADuration));
     m_lblPTS->setText(QStringLiteral("0.0"));
@@ -109,21 +110,21 @@ void TfrmWaterMark::onState(TPlayState state) {
     }
     // Rest on the first frame until Play.
     m_controls->seekBar()->setValue(0);
-    m_player.Seek(TFFPlayer::SeekAnyFrame, 0);
-    m_player.Pause();
+    m_player->Seek(TFFPlayer::SeekAnyFrame, 0);
+    m_player->Pause();
     m_controls->showPlaying(false);
     m_controls->seekBar()->setSelection(0, 0);
     m_controls->seekBar()->setEnabled(false);
 }
 
 void TfrmWaterMark::play() {
-    m_player.Resume();
+    m_player->Resume();
     m_controls->showPlaying(true);
     m_controls->seekBar()->setEnabled(true);
 }
 
 void TfrmWaterMark::pause() {
-    m_player.Pause();
+    m_player->Pause();
     m_controls->showPlaying(false);
 }
 
@@ -137,8 +138,8 @@ void TfrmWaterMark::hookFrame(QImage& frame) {
 }
 
 void TfrmWaterMark::stopPreview(bool closeOutput) {
-    m_player.setHook(false);
-    m_player.Stop(closeOutput);
+    m_player->setHook(false);
+    m_player->Stop(closeOutput);
 }
 
 void TfrmWaterMark::done(int result) {

@@ -3,6 +3,7 @@
 #include "conversion/Snapshot.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
+#include "media/Engine.h"
 #include "preview/PreviewTexts.h"
 #include "ui/widgets/Dialogs.h"
 #include "ui/widgets/ErrorReport.h"
@@ -126,26 +127,19 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
     connect(m_controls->pauseButton(), &QToolButton::clicked, this, [this] { Pause(); });
     connect(m_imgbtnStop, &QToolButton::clicked, this, [this] { Stop(); });
     connect(m_imgbtnSnap, &QToolButton::clicked, this, [this] { guarded([this] { Snap(); }); });
-    m_controls->seekOnRelease(m_player, [this] { return PreviewDuration; });
-    m_controls->handleKeys(m_player, [this] { return PreviewDuration; }, {m_pan1});
-    connect(m_trcVolume, &QSlider::valueChanged, this,
-            [this](int v) { m_player.setAudioVolume(v); });
+    const TPlayerControls::PlayerOf made = [this] { return m_player.get(); };
+    m_controls->seekOnRelease(made, [this] { return PreviewDuration; });
+    m_controls->handleKeys(made, [this] { return PreviewDuration; }, {m_pan1});
+    connect(m_trcVolume, &QSlider::valueChanged, this, [this](int v) {
+        if (m_player) {
+            m_player->setAudioVolume(v);
+        }
+    });
     connect(m_ckMute, &QCheckBox::toggled, this, [this](bool on) {
-        m_player.setMute(on);
+        if (m_player) {
+            m_player->setMute(on);
+        }
         IniFile(m_settingsFile).writeInteger(settings::Section, settings::Mute, on ? 1 : 0);
-    });
-    connect(&m_player, &TFFPlayer::OnFileOpen, this, &TPreviewPanel::onFileOpen);
-    // At rest after the end of a file the time stays at zero.
-    connect(&m_player, &TFFPlayer::OnPosition, this, [this](qint64 pts) {
-        if (!PreviewStopped) {
-            m_lblTime->setText(microsecondsText(pts));
-        }
-    });
-    connect(&m_player, &TFFPlayer::OnState, this, &TPreviewPanel::onState);
-    connect(&m_player, &TFFPlayer::OnLog, this, [this](const QString& line) {
-        if (m_host.appendLog) {
-            m_host.appendLog(line);
-        }
     });
     setButtons(Buttons::Stopped);
     resetSeekBar();
@@ -153,11 +147,35 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
 
 TPreviewPanel::~TPreviewPanel() = default;
 
+TFFPlayer& TPreviewPanel::player() {
+    if (m_player) {
+        return *m_player;
+    }
+    m_player = engine().createPlayer();
+    m_player->setAudioVolume(m_trcVolume->value());
+    m_player->setMute(m_ckMute->isChecked());
+    connect(m_player.get(), &TFFPlayer::OnFileOpen, this, &TPreviewPanel::onFileOpen);
+    // At rest after the end of a file the time stays at zero.
+    connect(m_player.get(), &TFFPlayer::OnPosition, this, [this](qint64 pts) {
+        if (!PreviewStopped) {
+            m_lblTime->setText(microsecondsText(pts));
+        }
+    });
+    connect(m_player.get(), &TFFPlayer::OnState, this, &TPreviewPanel::onState);
+    connect(m_player.get(), &TFFPlayer::OnLog, this, [this](const QString& line) {
+        if (m_host.appendLog) {
+            m_host.appendLog(line);
+        }
+    });
+    return *m_player;
+}
+
 void TPreviewPanel::setButtons(Buttons state) {
     m_controls->showPlaying(state == Buttons::Playing);
     m_imgbtnStop->setEnabled(state != Buttons::Stopped);
     m_imgbtnSnap->setEnabled(state != Buttons::Stopped);
-    m_imgbtnTrack->setEnabled(state != Buttons::Stopped && m_player.AudioTracks().size() > 1);
+    m_imgbtnTrack->setEnabled(state != Buttons::Stopped && m_player &&
+                              m_player->AudioTracks().size() > 1);
     m_controls->seekBar()->setEnabled(state != Buttons::Stopped);
     if (!m_unavailable.isEmpty()) {
         m_controls->playButton()->setEnabled(false);
@@ -177,8 +195,8 @@ void TPreviewPanel::resetSeekBar() {
 }
 
 void TPreviewPanel::resetAtShow() {
-    if (m_player.IsOpen()) {
-        m_player.Stop(true);
+    if (m_player && m_player->IsOpen()) {
+        m_player->Stop(true);
     }
     PreviewStopped = true;
     PreviewPaused = false;
@@ -191,11 +209,14 @@ void TPreviewPanel::resetAtShow() {
     const IniFile ini(m_settingsFile);
     m_trcVolume->setRange(0, 128);
     m_trcVolume->setValue(settings::previewVolume(ini));
-    m_player.setAudioVolume(m_trcVolume->value());
-    // Only 1 checks the box; setting it also sets the player's mute and stores the key.
+    // Only 1 checks the box; setting it also sets the player's mute and stores the key. A player
+    // made later starts with both.
     const bool mute = ini.readInteger(settings::Section, settings::Mute, 0) == 1;
     m_ckMute->setChecked(mute);
-    m_player.setMute(mute);
+    if (m_player) {
+        m_player->setAudioVolume(m_trcVolume->value());
+        m_player->setMute(mute);
+    }
 }
 
 void TPreviewPanel::Play() {
@@ -203,7 +224,7 @@ void TPreviewPanel::Play() {
         return;
     }
     if (PreviewPaused) {
-        m_player.Resume();
+        player().Resume();
         PreviewPaused = false;
         PreviewStopped = false;
         setButtons(Buttons::Playing);
@@ -226,7 +247,7 @@ void TPreviewPanel::Play() {
     if (file.isEmpty()) {
         return;
     }
-    if (m_player.Open(file, m_pan1, 0)) {
+    if (player().Open(file, m_pan1, 0)) {
         PreviewStopped = false;
         PreviewPaused = false;
         setButtons(Buttons::Playing);
@@ -237,7 +258,7 @@ void TPreviewPanel::Pause() {
     if (PreviewPaused) {
         return;
     }
-    m_player.Pause();
+    player().Pause();
     PreviewPaused = true;
     PreviewStopped = false;
     setButtons(Buttons::Paused);
@@ -247,7 +268,9 @@ void TPreviewPanel::Stop() {
     if (PreviewStopped) {
         return;
     }
-    m_player.Stop(true);
+    if (m_player) {
+        m_player->Stop(true);
+    }
     resetSeekBar();
     PreviewStopped = true;
     PreviewPaused = false;
@@ -259,12 +282,14 @@ void TPreviewPanel::Stop() {
 
 void TPreviewPanel::stopPlayer() {
     Stop();
-    m_player.Stop(true);
+    if (m_player) {
+        m_player->Stop(true);
+    }
 }
 
 void TPreviewPanel::onFileOpen(TFileOpenEvent* event) {
     if (m_host.appendLog) {
-        const QString streams = m_player.Probe().StreamsText();
+        const QString streams = player().Probe().StreamsText();
         if (!streams.isEmpty()) {
             m_host.appendLog(streams);
         }
@@ -285,8 +310,8 @@ void TPreviewPanel::onState(TPlayState state) {
     }
     // Rest on the first frame; a later Play opens the file again from its start.
     m_controls->seekBar()->setValue(0);
-    m_player.Seek(TFFPlayer::SeekAnyFrame, 0);
-    m_player.Pause();
+    player().Seek(TFFPlayer::SeekAnyFrame, 0);
+    player().Pause();
     PreviewPaused = false;
     PreviewStopped = true;
     setButtons(Buttons::Stopped);
@@ -297,8 +322,8 @@ void TPreviewPanel::onState(TPlayState state) {
 
 void TPreviewPanel::fillTrackMenu(QMenu* menu) {
     menu->clear();
-    const int heard = m_player.AudioTrack();
-    for (const TTrackInfo& t : m_player.AudioTracks()) {
+    const int heard = player().AudioTrack();
+    for (const TTrackInfo& t : player().AudioTracks()) {
         // A title's "&" is text, not a shortcut mark.
         QAction* action =
             menu->addAction(trackText(t, true).replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -306,7 +331,7 @@ void TPreviewPanel::fillTrackMenu(QMenu* menu) {
         action->setChecked(t.Number == heard);
         const int number = t.Number;
         connect(action, &QAction::triggered, this, [this, number] {
-            if (!m_player.SetAudioTrack(number) && !m_player.IsOpen()) {
+            if (!player().SetAudioTrack(number) && !player().IsOpen()) {
                 Stop(); // the file went away meanwhile
             }
         });
@@ -326,7 +351,7 @@ QImage TPreviewPanel::smallPicture(const QImage& frame) {
 }
 
 void TPreviewPanel::Snap() {
-    const QImage frame = m_player.CurrentFrame();
+    const QImage frame = player().CurrentFrame();
     if (frame.width() <= 0) {
         return;
     }

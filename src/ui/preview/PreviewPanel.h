@@ -14,6 +14,7 @@
 #include <QFrame>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -62,7 +63,10 @@ public:
     // The media libraries are missing: Play stays disabled, its tool tip saying why.
     void setUnavailable(const QString& why);
 
-    TFFPlayer& player() { return m_player; }
+    // The panel's player, made on first use: that waits for the engine while it loads (the
+    // window loads it after its first paint). Throws FFmpegException when it cannot be loaded.
+    TFFPlayer& player();
+    bool playerMade() const { return bool(m_player); }
     bool PreviewStopped = true;
     bool PreviewPaused = false;
     bool PlayAfterAdd = false;
@@ -107,8 +111,9 @@ private:
     QCheckBox* m_ckMute;
     QSlider* m_trcVolume;
     QLabel* m_imgPreview;
-    // Declared last: destroyed first, so its threads are gone before the surface is.
-    TFFPlayer m_player;
+    // Declared last: destroyed first, so its threads are gone before the surface is. Null until
+    // the first use.
+    std::unique_ptr<TFFPlayer> m_player;
 };
 
 } // namespace quarn

@@ -98,12 +98,12 @@ TfrmCrop::TfrmCrop(TlvFilesRecord* job, QWidget* parent) : QDialog(parent), m_jo
     fitWindow(this, QSize(615, 435), WindowResize::Fixed);
 
     // The hook only reads what is fixed here and in onShow before the player starts.
-    m_player.setHook(true);
-    m_player.setOnHook([this](TFFPlayer*, THookEvent& event) { onHook(event); });
-    connect(&m_player, &TFFPlayer::OnFileOpen, this, &TfrmCrop::onFileOpen);
-    connect(&m_player, &TFFPlayer::OnPosition, this,
+    m_player->setHook(true);
+    m_player->setOnHook([this](TFFPlayer*, THookEvent& event) { onHook(event); });
+    connect(m_player.get(), &TFFPlayer::OnFileOpen, this, &TfrmCrop::onFileOpen);
+    connect(m_player.get(), &TFFPlayer::OnPosition, this,
             [this](qint64 pts) { m_lblPTS->setText(durationText(pts)); });
-    connect(&m_player, &TFFPlayer::OnState, this, &TfrmCrop::onState);
+    connect(m_player.get(), &TFFPlayer::OnState, this, &TfrmCrop::onState);
     m_timer.setInterval(TimerInterval);
     connect(&m_timer, &QTimer::timeout, this, &TfrmCrop::onTimer);
 
@@ -141,7 +141,8 @@ void TfrmCrop::buildControls() {
 
     connect(m_controls->playButton(), &QToolButton::clicked, this, &TfrmCrop::Play);
     connect(m_controls->pauseButton(), &QToolButton::clicked, this, &TfrmCrop::Pause);
-    m_controls->handleKeys(m_player, [this] { return m_fileDuration; }, {m_imgPreview});
+    m_controls->handleKeys([this] { return m_player.get(); }, [this] { return m_fileDuration; },
+                           {m_imgPreview});
 
     auto* facts = new QGridLayout;
     facts->setVerticalSpacing(4);
@@ -273,7 +274,7 @@ void TfrmCrop::onShow() {
     m_edits = *m_job;
     m_committed = {m_job->CropTop, m_job->CropBottom, m_job->CropLeft, m_job->CropRight};
 
-    m_opened = m_player.Open(m_job->SourceFile, nullptr, 0);
+    m_opened = m_player->Open(m_job->SourceFile, nullptr, 0);
     if (!m_opened) {
         // Nothing is known of the picture: no tracker, no margins, and OK leaves the job alone.
         m_controls->playButton()->setEnabled(false);
@@ -285,7 +286,7 @@ void TfrmCrop::onShow() {
     m_controls->showPlaying(true);
     m_timer.start();
 
-    TAVProbe& probe = m_player.Probe();
+    TAVProbe& probe = m_player->Probe();
     m_hasVideo = probe.VideoStreamCount() >= 1;
     if (m_hasVideo) {
         const TVideoStreamInfo video = probe.VideoStreamInfo(probe.DefaultVideoStream());
@@ -336,8 +337,8 @@ void TfrmCrop::onState(TPlayState state) {
         m_controls->showPlaying(false);
         m_playbackEnded = true;
         // Rest on the first frame; its psPause report follows.
-        m_player.Seek(TFFPlayer::SeekExact, 0);
-        m_player.Pause();
+        m_player->Seek(TFFPlayer::SeekExact, 0);
+        m_player->Pause();
     }
 }
 
@@ -383,12 +384,12 @@ void TfrmCrop::onTimer() {
 
 void TfrmCrop::Play() {
     if (m_playbackPaused) {
-        m_player.Resume();
+        m_player->Resume();
         m_playbackPaused = false;
         m_playbackEnded = false;
         m_controls->showPlaying(true);
     } else if (m_playbackEnded && m_job != nullptr) {
-        if (m_player.Open(m_job->SourceFile, nullptr, 0)) {
+        if (m_player->Open(m_job->SourceFile, nullptr, 0)) {
             m_playbackPaused = false;
             m_playbackEnded = false;
             m_controls->showPlaying(true);
@@ -402,7 +403,7 @@ void TfrmCrop::Play() {
 void TfrmCrop::Pause() {
     m_playbackPaused = true;
     m_playbackEnded = false;
-    m_player.Pause();
+    m_player->Pause();
     m_controls->showPlaying(false);
 }
 
@@ -411,7 +412,7 @@ void TfrmCrop::seekTo(int position) {
     if (range <= 0 || m_fileDuration * position / range <= 0) {
         return;
     }
-    m_player.Seek(TFFPlayer::SeekExact, TSeekBar::positionToTime(position, range, m_fileDuration));
+    m_player->Seek(TFFPlayer::SeekExact, TSeekBar::positionToTime(position, range, m_fileDuration));
 }
 
 void TfrmCrop::trackerMouseDown() {
@@ -532,11 +533,11 @@ void TfrmCrop::closePlayback() {
     m_closed = true;
     m_playbackEnded = true;
     m_timer.stop();
-    disconnect(&m_player, &TFFPlayer::OnPosition, this, nullptr);
-    m_player.setHook(false);
+    disconnect(m_player.get(), &TFFPlayer::OnPosition, this, nullptr);
+    m_player->setHook(false);
     // Stop joins the playback threads: no hook call is under way or will come after it.
-    m_player.Stop(true);
-    m_player.setOnHook(nullptr);
+    m_player->Stop(true);
+    m_player->setOnHook(nullptr);
     std::lock_guard<std::mutex> lock(m_frameMutex);
     m_frameCopy = QImage();
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "effects/JobEdits.h"
+#include "media/Engine.h"
 #include "media/TFFPlayer.h"
 #include "preview/CropRules.h"
 #include "ui/widgets/PlayerControls.h"
@@ -65,7 +66,7 @@ public:
     QLabel* lblLength() const { return m_lblLength; }
     QToolButton* imgbtnPlay() const { return m_controls->playButton(); }
     QToolButton* imgbtnpause() const { return m_controls->pauseButton(); }
-    TFFPlayer& player() { return m_player; }
+    TFFPlayer& player() { return *m_player; }
 
     // The editor's state.
     QRect imageRect() const { return m_image; }
@@ -102,7 +103,7 @@ private:
     void showMargins(const TCropMargins& m);
 
     TlvFilesRecord* m_job;
-    TFFPlayer m_player;
+    std::unique_ptr<TFFPlayer> m_player = engine().createPlayer(); // waits for the engine
     QTimer m_timer;
 
     QWidget* m_imgPreview = nullptr;

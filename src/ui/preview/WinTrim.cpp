@@ -149,30 +149,32 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     connect(m_controls->pauseButton(), &QToolButton::clicked, this, &TfrmTrim::pause);
     connect(m_btnOk, &QPushButton::clicked, this, &TfrmTrim::commit);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    m_controls->seekOnRelease(m_player, [this] { return m_times.duration; });
-    m_controls->handleKeys(m_player, [this] { return m_times.duration; }, {m_imgPreview});
+    m_controls->seekOnRelease([this] { return m_player.get(); },
+                              [this] { return m_times.duration; });
+    m_controls->handleKeys([this] { return m_player.get(); }, [this] { return m_times.duration; },
+                           {m_imgPreview});
 
-    connect(&m_player, &TFFPlayer::OnFileOpen, this, &TfrmTrim::onFileOpen);
-    connect(&m_player, &TFFPlayer::OnPosition, this, [this](qint64 pts) {
+    connect(m_player.get(), &TFFPlayer::OnFileOpen, this, &TfrmTrim::onFileOpen);
+    connect(m_player.get(), &TFFPlayer::OnPosition, this, [this](qint64 pts) {
         m_lblPTS->setText(QStringLiteral("Time:    ") + microsecondsText(pts));
     });
-    connect(&m_player, &TFFPlayer::OnState, this, &TfrmTrim::onState);
-    m_hookLog = routeEditorLog(m_player, this, [this](const QString& line) {
+    connect(m_player.get(), &TFFPlayer::OnState, this, &TfrmTrim::onState);
+    m_hookLog = routeEditorLog(*m_player, this, [this](const QString& line) {
         if (m_host.appendLog) {
             m_host.appendLog(line);
         }
     });
-    m_player.setOnHook([this](TFFPlayer*, THookEvent& event) { hook(event); });
-    m_player.setHook(true);
+    m_player->setOnHook([this](TFFPlayer*, THookEvent& event) { hook(event); });
+    m_player->setHook(true);
 }
 
 TfrmTrim::~TfrmTrim() {
     // No hook call may reach a half-destroyed window.
-    m_player.Stop(false);
+    m_player->Stop(false);
 }
 
 void TfrmTrim::prepare(TlvFilesRecord* job, std::function<void(const QString&)> setColumn) {
-    m_player.Stop(false);
+    m_player->Stop(false);
     m_job = job;
     m_setColumn = std::move(setColumn);
     // Nothing of an earlier showing may reach this row's job: OK writes only what this
@@ -202,7 +204,7 @@ void TfrmTrim::prepare(TlvFilesRecord* job, std::function<void(const QString&)> 
     // The hook reads this copy only: the row's edits as they stand while the window shows.
     m_edits.publish(static_cast<const JobEdits&>(*m_job));
     m_endReached = false;
-    if (!m_player.Open(m_job->SourceFile, m_imgPreview, 0)) {
+    if (!m_player->Open(m_job->SourceFile, m_imgPreview, 0)) {
         m_edits.clear();
         return;
     }
@@ -253,7 +255,7 @@ void TfrmTrim::setSelection(TrimSelection selection) {
 }
 
 void TfrmTrim::setStart() {
-    const int64_t position = m_player.CurrentPosition();
+    const int64_t position = m_player->CurrentPosition();
     if (position <= 0) {
         return;
     }
@@ -263,7 +265,7 @@ void TfrmTrim::setStart() {
 }
 
 void TfrmTrim::setEnd() {
-    const int64_t position = m_player.CurrentPosition();
+    const int64_t position = m_player->CurrentPosition();
     if (position <= 0) {
         return;
     }
@@ -285,14 +287,14 @@ void TfrmTrim::resetTimes() {
 }
 
 void TfrmTrim::play() {
-    m_player.Resume();
+    m_player->Resume();
     m_endReached = false;
     m_controls->showPlaying(true);
     m_controls->seekBar()->setEnabled(true);
 }
 
 void TfrmTrim::pause() {
-    m_player.Pause();
+    m_player->Pause();
     m_controls->showPlaying(false);
 }
 
@@ -303,8 +305,8 @@ void TfrmTrim::onState(TPlayState state) {
     // Rest on the first frame, unedited, with the chosen times kept.
     m_controls->seekBar()->setValue(0);
     m_endReached = true;
-    m_player.Seek(TFFPlayer::SeekAnyFrame, 0);
-    m_player.Pause();
+    m_player->Seek(TFFPlayer::SeekAnyFrame, 0);
+    m_player->Pause();
     m_controls->showPlaying(false);
     m_controls->seekBar()->setSelection(0, 0);
     m_controls->seekBar()->setEnabled(false);
@@ -326,7 +328,7 @@ void TfrmTrim::commit() {
 }
 
 void TfrmTrim::done(int result) {
-    m_player.Stop(false);
+    m_player->Stop(false);
     m_edits.clear();
     QDialog::done(result);
 }

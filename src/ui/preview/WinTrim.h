@@ -8,6 +8,7 @@
 #pragma once
 
 #include "effects/PublishedEdits.h"
+#include "media/Engine.h"
 #include "media/TFFPlayer.h"
 #include "preview/TrimRules.h"
 #include "ui/widgets/EditorPreview.h"
@@ -48,7 +49,7 @@ public:
     int64_t EndTime() const { return m_times.end; }
     int64_t FileDuration() const { return m_times.duration; }
     bool fileOpened() const { return m_opened; }
-    TFFPlayer& player() { return m_player; }
+    TFFPlayer& player() { return *m_player; }
 
     // Button actions (the buttons call these).
     void setStart();
@@ -70,7 +71,7 @@ private:
 
     EditorHost m_host;
     std::function<void(const QString&)> m_hookLog;
-    TFFPlayer m_player;
+    std::unique_ptr<TFFPlayer> m_player = engine().createPlayer(); // waits for the engine
     TlvFilesRecord* m_job = nullptr;
     std::function<void(const QString&)> m_setColumn;
     TrimTimes m_times;

@@ -86,23 +86,24 @@ void TPlayerControls::showOpened(int64_t duration) {
     m_seekBar->setValue(0);
 }
 
-void TPlayerControls::seekOnRelease(TFFPlayer& player, std::function<int64_t()> duration) {
+void TPlayerControls::seekOnRelease(PlayerOf player, std::function<int64_t()> duration) {
     TSeekBar* bar = m_seekBar;
-    QObject::connect(bar, &TSeekBar::released, bar,
-                     [bar, &player, duration = std::move(duration)](int position) {
-                         if (player.IsOpen()) {
-                             player.Seek(
-                                 TFFPlayer::SeekExact,
-                                 TSeekBar::positionToTime(position, bar->maximum(), duration()));
-                         }
-                     });
+    QObject::connect(
+        bar, &TSeekBar::released, bar,
+        [bar, player = std::move(player), duration = std::move(duration)](int position) {
+            if (TFFPlayer* p = player(); p && p->IsOpen()) {
+                p->Seek(TFFPlayer::SeekExact,
+                        TSeekBar::positionToTime(position, bar->maximum(), duration()));
+            }
+        });
 }
 
-void TPlayerControls::handleKeys(TFFPlayer& player, std::function<int64_t()> duration,
+void TPlayerControls::handleKeys(PlayerOf playerOf, std::function<int64_t()> duration,
                                  const QList<QWidget*>& more) {
     QToolButton* play = m_play;
     QToolButton* pause = m_pause;
-    auto act = [&player, play, pause, duration = std::move(duration)](PlayerKey key) {
+    auto act = [playerOf = std::move(playerOf), play, pause,
+                duration = std::move(duration)](PlayerKey key) {
         if (key == PlayerKey::PlayPause) {
             QToolButton* button = play->isEnabled() ? play : pause;
             if (button->isEnabled()) {
@@ -110,9 +111,11 @@ void TPlayerControls::handleKeys(TFFPlayer& player, std::function<int64_t()> dur
             }
             return;
         }
-        if (!player.IsOpen()) {
+        TFFPlayer* p = playerOf();
+        if (!p || !p->IsOpen()) {
             return;
         }
+        TFFPlayer& player = *p;
         const int64_t target = playerKeyTarget(key, player.CurrentPosition(), duration(),
                                                frameDuration(player), player.IsPaused());
         if (target >= 0) {

@@ -37,13 +37,15 @@ public:
     // A file just opened: one bar step per pixel, the thumb at 0 (which does not seek), no
     // selection, and the thumb shown only when the file has a length.
     void showOpened(int64_t duration);
+    // The player the controls drive: null while the window has made none (nothing is open).
+    using PlayerOf = std::function<TFFPlayer*()>;
     // Only a mouse release on the bar seeks, exactly, to the released position's time within
     // duration(); keys move the thumb alone. Nothing happens while no file is open.
-    void seekOnRelease(TFFPlayer& player, std::function<int64_t()> duration);
+    void seekOnRelease(PlayerOf player, std::function<int64_t()> duration);
     // The player's keys (preview/PlayerKeys) on the seek bar, Play, Pause and `more` (the
     // picture, other buttons of the player), which take the focus by click and Tab. Space
     // clicks whichever of Play and Pause is enabled; the others seek exactly.
-    void handleKeys(TFFPlayer& player, std::function<int64_t()> duration,
+    void handleKeys(PlayerOf player, std::function<int64_t()> duration,
                     const QList<QWidget*>& more = {});
 
 private:

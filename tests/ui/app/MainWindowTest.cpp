@@ -131,38 +131,6 @@ TEST_F(MainWindowTest, SkinsDiffer) {
     EXPECT_EQ(skinCaption(6), "Light blue");
 }
 
-// Media libraries that cannot be loaded after the first paint: the window says so once, stays
-// up, and turns off what would call them, each control saying why.
-TEST_F(MainWindowTest, MissingMediaLibrariesAreNamedAndTheirCommandsTurnedOff) {
-    TfrmMain w(dir.path());
-    w.loadMedia = [] {
-        return QStringLiteral("error while loading shared libraries: libavformat.so.59: file "
-                              "too short");
-    };
-    w.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.mediaProblem().isEmpty(); }, 5000));
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
-    EXPECT_TRUE(dialogs.shown[0].text.contains("libavformat.so.59: file too short"));
-    for (const char* name : {"btnAdd", "btnStart", "btnStart2", "imgbtnPlay"}) {
-        SCOPED_TRACE(name);
-        auto* control = w.findChild<QAbstractButton*>(QLatin1String(name));
-        ASSERT_TRUE(control);
-        EXPECT_FALSE(control->isEnabled());
-        EXPECT_EQ(control->toolTip(), w.mediaProblem());
-    }
-    EXPECT_FALSE(w.action(QStringLiteral("Add1"))->isEnabled());
-    EXPECT_FALSE(w.action(QStringLiteral("Start1"))->isEnabled());
-    // Ctrl+O is the Add entry's: nothing opens. Files dropped or handed over are refused with
-    // the message instead of being read.
-    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
-    w.addFiles({QCoreApplication::applicationFilePath()});
-    EXPECT_EQ(w.lvFiles()->model()->rowCount(), 0);
-    EXPECT_EQ(dialogs.shown.size(), 2);
-    EXPECT_EQ(dialogs.shown.last().text, w.mediaProblem());
-    EXPECT_TRUE(w.isVisible());
-}
-
 TEST_F(MainWindowTest, NoToTheExitQuestionKeepsTheWindowOpen) {
     writeSettings("[settings]\nOutPutDir=/tmp/out\n");
     TfrmMain w(dir.path());

@@ -4,6 +4,7 @@
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
 #include "media/FFmpegException.h"
+#include "media/LinkedEngine.h"
 #include "media/TFFmpegVCL.h"
 #include "ui/conversion/PowerOff.h"
 #include "ui/conversion/WinProgress.h"
@@ -40,7 +41,8 @@ TEST(ProgressWindow, SnapshotWritesTheChosenFilesOnly) {
     ini.writeBool(settings::Section, settings::SnapFullSize, false);
     ini.writeBool(settings::Section, settings::SnapBmp, false);
     ini.writeInteger(settings::Section, settings::JpgCmp, 90);
-    TFFmpegVCL encoder;
+    const auto encoderOwner = linkedEngine().createEncoder();
+    TFFmpegVCL& encoder = *encoderOwner;
     QImage preview(1280, 720, QImage::Format_RGB888);
     preview.fill(Qt::red);
     TfrmProgress window(encoder, preview, settingsFile);
@@ -60,7 +62,8 @@ TEST(ProgressWindow, SnapshotWritesTheChosenFilesOnly) {
 
 TEST(ProgressWindow, ShowStatesAndTheKeptShutDownChoice) {
     test::TempDir dir;
-    TFFmpegVCL encoder;
+    const auto encoderOwner = linkedEngine().createEncoder();
+    TFFmpegVCL& encoder = *encoderOwner;
     QImage preview;
     TfrmProgress window(encoder, preview, dir.file("s.ini"));
     window.show();
@@ -88,7 +91,8 @@ TEST(ProgressWindow, ShowStatesAndTheKeptShutDownChoice) {
 TEST(ProgressWindow, KeysPauseResumeAndAskBeforeStopping) {
     test::TempDir dir;
     test::ScriptedDialogs dialogs;
-    TFFmpegVCL encoder;
+    const auto encoderOwner = linkedEngine().createEncoder();
+    TFFmpegVCL& encoder = *encoderOwner;
     QImage preview;
     TfrmProgress window(encoder, preview, dir.file("s.ini"));
     window.show();
@@ -124,7 +128,8 @@ TEST(ProgressWindow, KeysPauseResumeAndAskBeforeStopping) {
 
 TEST(ProgressWindow, FiguresAboveThePicture) {
     test::TempDir dir;
-    TFFmpegVCL encoder;
+    const auto encoderOwner = linkedEngine().createEncoder();
+    TFFmpegVCL& encoder = *encoderOwner;
     QImage preview;
     TfrmProgress window(encoder, preview, dir.file("s.ini"));
     QSignalSpy paused(&window, &TfrmProgress::pausedChanged);

@@ -1,4 +1,4 @@
-#include "media/TAVProbe.h"
+#include "media/ProbeEngine.h"
 
 #include "media/MediaInput.h"
 #include "media/OutputSetup.h"
@@ -37,18 +37,18 @@ int64_t orMinusOne(int64_t v) {
 
 } // namespace
 
-struct TAVProbe::Opened {
+struct ProbeEngine::Opened {
     ff::InputFormatPtr ic;
 };
 
-TAVProbe::TAVProbe() = default;
-TAVProbe::~TAVProbe() = default;
+ProbeEngine::ProbeEngine() = default;
+ProbeEngine::~ProbeEngine() = default;
 
-const AVFormatContext* TAVProbe::context() const {
+const AVFormatContext* ProbeEngine::context() const {
     return m_file ? m_file->ic.get() : nullptr;
 }
 
-bool TAVProbe::LoadFile(const QString& fileName, const QString& forcedFormat) {
+bool ProbeEngine::LoadFile(const QString& fileName, const QString& forcedFormat) {
     Close();
     QString error;
     ff::InputFormatPtr ic = ff::openInput(fileName, forcedFormat, nullptr, &error);
@@ -62,27 +62,27 @@ bool TAVProbe::LoadFile(const QString& fileName, const QString& forcedFormat) {
     return true;
 }
 
-void TAVProbe::Close() {
+void ProbeEngine::Close() {
     m_file.reset();
     m_fileName.clear();
 }
 
-const AVStream* TAVProbe::stream(int index) const {
+const AVStream* ProbeEngine::stream(int index) const {
     if (!m_file || index < 0 || index >= int(context()->nb_streams)) {
         return nullptr;
     }
     return context()->streams[index];
 }
 
-QString TAVProbe::ProbedFileName() const {
+QString ProbeEngine::ProbedFileName() const {
     return m_fileName;
 }
 
-QString TAVProbe::FormatShortName() const {
+QString ProbeEngine::FormatShortName() const {
     return m_file ? QString::fromUtf8(context()->iformat->name) : QString();
 }
 
-QString TAVProbe::StreamsText() const {
+QString ProbeEngine::StreamsText() const {
     if (!m_file) {
         return {};
     }
@@ -135,11 +135,11 @@ QString TAVProbe::StreamsText() const {
     return parts.join(QLatin1Char('\n'));
 }
 
-int TAVProbe::StreamCount() const {
+int ProbeEngine::StreamCount() const {
     return m_file ? int(context()->nb_streams) : -1;
 }
 
-int TAVProbe::VideoStreamCount() const {
+int ProbeEngine::VideoStreamCount() const {
     if (!m_file) {
         return -1;
     }
@@ -150,7 +150,7 @@ int TAVProbe::VideoStreamCount() const {
     return n;
 }
 
-int TAVProbe::AudioStreamCount() const {
+int ProbeEngine::AudioStreamCount() const {
     if (!m_file) {
         return -1;
     }
@@ -161,25 +161,25 @@ int TAVProbe::AudioStreamCount() const {
     return n;
 }
 
-int TAVProbe::DefaultVideoStream() const {
+int ProbeEngine::DefaultVideoStream() const {
     return ff::firstStream(context(), AVMEDIA_TYPE_VIDEO);
 }
 
-int TAVProbe::DefaultAudioStream() const {
+int ProbeEngine::DefaultAudioStream() const {
     return ff::firstStream(context(), AVMEDIA_TYPE_AUDIO);
 }
 
-bool TAVProbe::IsVideoStream(int index) const {
+bool ProbeEngine::IsVideoStream(int index) const {
     const AVStream* st = stream(index);
     return st && ff::isRealVideo(st);
 }
 
-bool TAVProbe::IsAudioStream(int index) const {
+bool ProbeEngine::IsAudioStream(int index) const {
     const AVStream* st = stream(index);
     return st && st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
 }
 
-TFileStreamInfo TAVProbe::FileStreamInfo() const {
+TFileStreamInfo ProbeEngine::FileStreamInfo() const {
     TFileStreamInfo info;
     if (!m_file) {
         return info;
@@ -237,7 +237,7 @@ void fillStreamCommon(Info& info, const AVStream* st, const AVFormatContext* ic)
 
 } // namespace
 
-TVideoStreamInfo TAVProbe::VideoStreamInfo(int index) const {
+TVideoStreamInfo ProbeEngine::VideoStreamInfo(int index) const {
     TVideoStreamInfo info;
     if (index == -1) {
         index = DefaultVideoStream();
@@ -272,7 +272,7 @@ TVideoStreamInfo TAVProbe::VideoStreamInfo(int index) const {
     return info;
 }
 
-TAudioStreamInfo TAVProbe::AudioStreamInfo(int index) const {
+TAudioStreamInfo ProbeEngine::AudioStreamInfo(int index) const {
     TAudioStreamInfo info;
     if (index == -1) {
         index = DefaultAudioStream();
@@ -290,11 +290,11 @@ TAudioStreamInfo TAVProbe::AudioStreamInfo(int index) const {
     return info;
 }
 
-QStringList TAVProbe::TrackMapping(const TOutputOptions& out, const TInputOptions& in) const {
+QStringList ProbeEngine::TrackMapping(const TOutputOptions& out, const TInputOptions& in) const {
     return m_file ? trackMapping(out, in, context()) : QStringList();
 }
 
-QList<TTrackInfo> TAVProbe::Tracks(bool audio) const {
+QList<TTrackInfo> ProbeEngine::Tracks(bool audio) const {
     return ff::trackInfos(context(), audio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_SUBTITLE);
 }
 

@@ -1,4 +1,4 @@
-#include "media/TFFmpegVCL.h"
+#include "media/EncoderEngine.h"
 
 #include "media/CodecReaper.h"
 #include "media/FFmpegException.h"
@@ -48,21 +48,21 @@ void registerTypesOnce() {
 
 } // namespace
 
-struct TFFmpegVCL::Task {
+struct EncoderEngine::Task {
     TInputOptions input;
-    std::unique_ptr<TAVProbe> probe;
+    std::unique_ptr<ProbeEngine> probe;
     std::optional<OutputPlan> plan;
     QString error; // why SetOutputFile refused the options
 };
 
-TFFmpegVCL::TFFmpegVCL(QObject* parent)
-    : QObject(parent), m_reaper(std::make_unique<CodecReaper>()) {
+EncoderEngine::EncoderEngine(QObject* parent)
+    : TFFmpegVCL(parent), m_reaper(std::make_unique<CodecReaper>()) {
     registerTypesOnce();
     m_pump.setInterval(kPumpIntervalMs);
-    connect(&m_pump, &QTimer::timeout, this, &TFFmpegVCL::deliverEvents);
+    connect(&m_pump, &QTimer::timeout, this, &EncoderEngine::deliverEvents);
 }
 
-TFFmpegVCL::~TFFmpegVCL() {
+EncoderEngine::~EncoderEngine() {
     m_pump.stop();
     {
         std::lock_guard lock(m_mutex);
@@ -74,18 +74,18 @@ TFFmpegVCL::~TFFmpegVCL() {
     m_reaper->drain();
 }
 
-void TFFmpegVCL::refuseWhileWorking(const char* operation) const {
+void EncoderEngine::refuseWhileWorking(const char* operation) const {
     if (m_working) {
         throw FFmpegException(QStringLiteral("Cannot %1 while working.").arg(operation));
     }
 }
 
-int TFFmpegVCL::AddTask(const QString& fileName, const TInputOptions& options) {
+int EncoderEngine::AddTask(const QString& fileName, const TInputOptions& options) {
     refuseWhileWorking("AddTask");
     auto task = std::make_unique<Task>();
     task->input = options;
     task->input.FileName = fileName;
-    task->probe = std::make_unique<TAVProbe>();
+    task->probe = std::make_unique<ProbeEngine>();
     if (!task->probe->LoadFile(fileName, options.ForcedFormat)) {
         m_lastAddTaskError = task->probe->LastError();
         postLog(m_lastAddTaskError);
@@ -95,7 +95,8 @@ int TFFmpegVCL::AddTask(const QString& fileName, const TInputOptions& options) {
     return int(m_tasks.size()) - 1;
 }
 
-bool TFFmpegVCL::SetOutputFile(int task, const QString& fileName, const TOutputOptions& options) {
+bool EncoderEngine::SetOutputFile(int task, const QString& fileName,
+                                  const TOutputOptions& options) {
     refuseWhileWorking("SetOutputFile");
     if (task < 0 || task >= TaskCount()) {
         throw FFmpegException(QStringLiteral("Task index %1 out of range").arg(task));
@@ -115,43 +116,43 @@ bool TFFmpegVCL::SetOutputFile(int task, const QString& fileName, const TOutputO
     }
 }
 
-QString TFFmpegVCL::TaskError(int task) const {
+QString EncoderEngine::TaskError(int task) const {
     if (task < 0 || task >= TaskCount()) {
         return {};
     }
     return m_tasks[size_t(task)]->error;
 }
 
-void TFFmpegVCL::RemoveTask(int task) {
+void EncoderEngine::RemoveTask(int task) {
     refuseWhileWorking("RemoveTask");
     if (task >= 0 && task < TaskCount()) {
         m_tasks.erase(m_tasks.begin() + task);
     }
 }
 
-void TFFmpegVCL::ClearTasks() {
+void EncoderEngine::ClearTasks() {
     refuseWhileWorking("ClearTasks");
     m_tasks.clear();
 }
 
-TAVProbe* TFFmpegVCL::TaskProbe(int task, int input) {
+TAVProbe* EncoderEngine::TaskProbe(int task, int input) {
     if (task < 0 || task >= TaskCount() || input != 0) {
         return nullptr;
     }
     return m_tasks[size_t(task)]->probe.get();
 }
 
-bool TFFmpegVCL::IsPaused() const {
+bool EncoderEngine::IsPaused() const {
     std::lock_guard lock(m_mutex);
     return m_paused;
 }
 
-void TFFmpegVCL::setOnCustomHook(TCustomHookEvent handler) {
+void EncoderEngine::setOnCustomHook(TCustomHookEvent handler) {
     std::lock_guard lock(m_hookMutex);
     m_onCustomHook = std::move(handler);
 }
 
-void TFFmpegVCL::StartTask(int count) {
+void EncoderEngine::StartTask(int count) {
     refuseWhileWorking("StartTask");
     if (count <= 0) {
         return;
@@ -172,14 +173,14 @@ void TFFmpegVCL::StartTask(int count) {
     }
 }
 
-void TFFmpegVCL::PauseAll() {
+void EncoderEngine::PauseAll() {
     std::lock_guard lock(m_mutex);
     if (m_activeWorkers > 0) {
         m_paused = true;
     }
 }
 
-void TFFmpegVCL::ResumeAll() {
+void EncoderEngine::ResumeAll() {
     {
         std::lock_guard lock(m_mutex);
         m_paused = false;
@@ -187,7 +188,7 @@ void TFFmpegVCL::ResumeAll() {
     m_resume.notify_all();
 }
 
-void TFFmpegVCL::StopAll(bool wait) {
+void EncoderEngine::StopAll(bool wait) {
     {
         std::lock_guard lock(m_mutex);
         if (m_activeWorkers > 0) {
@@ -216,13 +217,13 @@ void TFFmpegVCL::StopAll(bool wait) {
     }
 }
 
-bool TFFmpegVCL::waitWhilePausedOrStopped() {
+bool EncoderEngine::waitWhilePausedOrStopped() {
     std::unique_lock lock(m_mutex);
     m_resume.wait(lock, [this] { return !m_paused || m_stop; });
     return m_stop;
 }
 
-void TFFmpegVCL::postLog(const QString& line) {
+void EncoderEngine::postLog(const QString& line) {
     qCInfo(lcMedia).noquote() << line;
     if (QThread::currentThread() == thread()) {
         emit OnLog(line);
@@ -234,7 +235,7 @@ void TFFmpegVCL::postLog(const QString& line) {
     post(std::move(e));
 }
 
-void TFFmpegVCL::post(PendingEvent&& event) {
+void EncoderEngine::post(PendingEvent&& event) {
     std::lock_guard lock(m_mutex);
     const uint64_t serial = m_frontSerial + m_events.size();
     if (event.kind == PendingEvent::Progress || event.kind == PendingEvent::Preview) {
@@ -250,7 +251,7 @@ void TFFmpegVCL::post(PendingEvent&& event) {
     m_events.push_back(std::move(event));
 }
 
-void TFFmpegVCL::deliverEvents() {
+void EncoderEngine::deliverEvents() {
     for (;;) {
         PendingEvent e;
         {
@@ -282,7 +283,7 @@ void TFFmpegVCL::deliverEvents() {
     }
 }
 
-void TFFmpegVCL::workerMain() {
+void EncoderEngine::workerMain() {
     applyPriority(m_priority);
     for (;;) {
         int index;
@@ -318,7 +319,7 @@ void TFFmpegVCL::workerMain() {
     }
 }
 
-TTerminateInfo TFFmpegVCL::runTask(int index) {
+TTerminateInfo EncoderEngine::runTask(int index) {
     // The task table does not change while the batch runs (every mutator refuses), so the
     // worker may read its task without the lock.
     const Task& task = *m_tasks[size_t(index)];
@@ -387,7 +388,7 @@ TTerminateInfo TFFmpegVCL::runTask(int index) {
     return info;
 }
 
-void TFFmpegVCL::batchEnded() {
+void EncoderEngine::batchEnded() {
     joinWorkers();
     m_pump.stop();
     {
@@ -401,7 +402,7 @@ void TFFmpegVCL::batchEnded() {
     emit OnTerminate(info);
 }
 
-void TFFmpegVCL::joinWorkers() {
+void EncoderEngine::joinWorkers() {
     for (std::thread& t : m_workers) {
         if (t.joinable()) {
             t.join();

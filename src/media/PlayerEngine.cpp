@@ -1,9 +1,9 @@
-// TFFPlayer's UI-thread side: library loading, opening and closing a file, the controls and the
-// delivery of events. The playback threads are in PlayerThreads.cpp.
-#include "media/TFFPlayer.h"
+// The engine's player (PlayerEngine), its UI-thread side: library loading, opening and closing a
+// file, the controls and the delivery of events. The playback threads are in PlayerThreads.cpp.
+#include "media/PlayerEngine.h"
 
 #include "media/FrameConvert.h"
-#include "media/Libraries.h"
+#include "media/LibraryVersions.h"
 #include "media/MediaInput.h"
 #include "media/PlayerSession.h"
 
@@ -50,24 +50,24 @@ ff::CodecContextPtr openDecoder(const AVStream* st, bool threads) {
 
 } // namespace
 
-TFFPlayer::TFFPlayer(QObject* parent)
-    : QObject(parent), m_uiConverter(std::make_unique<RgbConverter>()) {
+PlayerEngine::PlayerEngine(QObject* parent)
+    : TFFPlayer(parent), m_uiConverter(std::make_unique<RgbConverter>()) {
     registerTypesOnce();
     m_pump.setInterval(PumpIntervalMs);
     m_pump.setTimerType(Qt::PreciseTimer);
-    connect(&m_pump, &QTimer::timeout, this, &TFFPlayer::pump);
+    connect(&m_pump, &QTimer::timeout, this, &PlayerEngine::pump);
 }
 
-TFFPlayer::~TFFPlayer() {
+PlayerEngine::~PlayerEngine() {
     // The sink may already be gone (a surface destroyed before its player): not touched here.
     closeSession(false);
 }
 
-bool TFFPlayer::LibrariesLoaded() {
+bool PlayerEngine::librariesLoaded() {
     return libraries().loaded;
 }
 
-bool TFFPlayer::LoadLibraries(const QString& folder) {
+bool PlayerEngine::loadLibraries(const QString& folder) {
     LibraryState& lib = libraries();
     if (lib.loaded) {
         return true;
@@ -89,26 +89,26 @@ bool TFFPlayer::LoadLibraries(const QString& folder) {
     return true;
 }
 
-QString TFFPlayer::LastLoadError() {
+QString PlayerEngine::lastLoadError() {
     return libraries().error;
 }
 
-void TFFPlayer::log(const QString& line) {
+void PlayerEngine::log(const QString& line) {
     emit OnLog(line);
 }
 
-bool TFFPlayer::Open(const QString& fileName, FrameSink* sink, uint8_t flags) {
+bool PlayerEngine::Open(const QString& fileName, FrameSink* sink, uint8_t flags) {
     Q_UNUSED(flags);
     closeSession(false);
     m_audioTrack = 0;
     return openSession(fileName, sink, nullptr);
 }
 
-QList<TTrackInfo> TFFPlayer::AudioTracks() const {
+QList<TTrackInfo> PlayerEngine::AudioTracks() const {
     return m_session ? m_session->audioTracks : QList<TTrackInfo>();
 }
 
-int TFFPlayer::AudioTrack() const {
+int PlayerEngine::AudioTrack() const {
     if (!m_session || m_session->audioIndex < 0) {
         return 0;
     }
@@ -121,7 +121,7 @@ int TFFPlayer::AudioTrack() const {
     return 0;
 }
 
-bool TFFPlayer::SetAudioTrack(int number) {
+bool PlayerEngine::SetAudioTrack(int number) {
     if (!m_session || number < 1 || number > m_session->audioSources.size()) {
         return false;
     }
@@ -152,13 +152,13 @@ bool TFFPlayer::SetAudioTrack(int number) {
 
 // Opens the file with the sound track m_audioTrack names and starts its threads: announced
 // with OnFileOpen and psPlay for a new file, quietly where a reopened one goes on.
-bool TFFPlayer::openSession(const QString& fileName, FrameSink* sink, const Reopen* reopen) {
+bool PlayerEngine::openSession(const QString& fileName, FrameSink* sink, const Reopen* reopen) {
     m_fileName = fileName;
     m_lastError.clear();
     m_duration = 0;
     m_paused = false;
-    if (!LoadLibraries(QString())) {
-        m_lastError = LastLoadError();
+    if (!loadLibraries(QString())) {
+        m_lastError = lastLoadError();
         log(m_lastError);
         return false;
     }
@@ -245,7 +245,7 @@ bool TFFPlayer::openSession(const QString& fileName, FrameSink* sink, const Reop
     return startSession(session, sink, nullptr);
 }
 
-bool TFFPlayer::startSession(Session& session, FrameSink* sink, const Reopen* reopen) {
+bool PlayerEngine::startSession(Session& session, FrameSink* sink, const Reopen* reopen) {
     session.sink = session.videoIndex >= 0 ? sink : nullptr;
     m_lastSink = sink;
 
@@ -286,7 +286,7 @@ bool TFFPlayer::startSession(Session& session, FrameSink* sink, const Reopen* re
     return true;
 }
 
-void TFFPlayer::closeSession(bool clearSink) {
+void PlayerEngine::closeSession(bool clearSink) {
     if (m_session) {
         Session& s = *m_session;
         {
@@ -320,7 +320,7 @@ void TFFPlayer::closeSession(bool clearSink) {
     }
 }
 
-void TFFPlayer::Stop(bool closeOutput) {
+void PlayerEngine::Stop(bool closeOutput) {
     const bool wasOpen = bool(m_session);
     closeSession(closeOutput);
     if (closeOutput) {
@@ -333,7 +333,7 @@ void TFFPlayer::Stop(bool closeOutput) {
     }
 }
 
-void TFFPlayer::Pause() {
+void PlayerEngine::Pause() {
     if (!m_session || m_paused) {
         return;
     }
@@ -341,7 +341,7 @@ void TFFPlayer::Pause() {
     post(m_sessionId, TPlayState::psPause);
 }
 
-void TFFPlayer::holdPaused() {
+void PlayerEngine::holdPaused() {
     Session& s = *m_session;
     m_paused = true;
     const int64_t now = player::nowMicros();
@@ -350,7 +350,7 @@ void TFFPlayer::holdPaused() {
     s.externalClock.setPaused(true, now);
 }
 
-void TFFPlayer::Resume() {
+void PlayerEngine::Resume() {
     if (!m_session || !m_paused) {
         return;
     }
@@ -367,7 +367,7 @@ void TFFPlayer::Resume() {
     post(m_sessionId, TPlayState::psResume);
 }
 
-void TFFPlayer::Seek(int flags, int64_t position) {
+void PlayerEngine::Seek(int flags, int64_t position) {
     if (!m_session) {
         return;
     }
@@ -397,7 +397,7 @@ void TFFPlayer::Seek(int flags, int64_t position) {
     s.wake.notify_all();
 }
 
-QImage TFFPlayer::CurrentFrame() {
+QImage PlayerEngine::CurrentFrame() {
     if (!m_session || m_session->videoIndex < 0) {
         return QImage();
     }
@@ -421,7 +421,7 @@ QImage TFFPlayer::CurrentFrame() {
     return m_currentFrame;
 }
 
-void TFFPlayer::Redraw() {
+void PlayerEngine::Redraw() {
     if (!m_session || m_session->videoIndex < 0) {
         return;
     }
@@ -450,7 +450,7 @@ void TFFPlayer::Redraw() {
     }
 }
 
-int64_t TFFPlayer::CurrentPosition() const {
+int64_t PlayerEngine::CurrentPosition() const {
     if (!m_session) {
         return -1;
     }
@@ -468,7 +468,7 @@ int64_t TFFPlayer::CurrentPosition() const {
     return std::max<int64_t>(0, clock);
 }
 
-int64_t TFFPlayer::ClockPosition() const {
+int64_t PlayerEngine::ClockPosition() const {
     // Only the UI thread replaces the session; other callers run while it exists (a sink or
     // a hook called from the session's own threads).
     const Session* s = m_session.get();
@@ -479,7 +479,7 @@ int64_t TFFPlayer::ClockPosition() const {
     return v == player::NoTime ? NoClock : v;
 }
 
-TAVProbe& TFFPlayer::Probe() {
+TAVProbe& PlayerEngine::Probe() {
     if (m_session && !m_probeTried) {
         m_probeTried = true;
         m_probe.LoadFile(m_fileName);
@@ -487,29 +487,29 @@ TAVProbe& TFFPlayer::Probe() {
     return m_probe;
 }
 
-void TFFPlayer::setAudioVolume(int volume) {
+void PlayerEngine::setAudioVolume(int volume) {
     m_volume = std::clamp(volume, 0, 128);
 }
 
-void TFFPlayer::setMute(bool mute) {
+void PlayerEngine::setMute(bool mute) {
     m_mute = mute;
 }
 
-void TFFPlayer::setOnHook(THookHandler handler) {
+void PlayerEngine::setOnHook(THookHandler handler) {
     std::lock_guard lock(m_hookMutex);
     m_onHook = std::move(handler);
 }
 
-bool TFFPlayer::HasAudioOutput() const {
+bool PlayerEngine::HasAudioOutput() const {
     return m_session && m_session->device != 0;
 }
 
-void TFFPlayer::post(int session, TPlayState state, int serial) {
+void PlayerEngine::post(int session, TPlayState state, int serial) {
     std::lock_guard lock(m_eventMutex);
     m_events.push_back({session, serial, state});
 }
 
-void TFFPlayer::pump() {
+void PlayerEngine::pump() {
     const int session = m_sessionId;
     if (m_session && m_session->sink) {
         m_session->sink->deliver();
