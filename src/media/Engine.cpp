@@ -80,12 +80,17 @@ Engine* loadModule(QLibrary& module, QString* problem) {
     return root();
 }
 
-// Runs on the thread that started the loading, without the lock: loading takes long.
-void load(const QString& path) {
+// Runs on the thread that claimed the loading, without the lock: loading takes long.
+void load() {
+    Loader& l = loader();
+    QString path;
+    {
+        const std::lock_guard lock(l.mutex);
+        path = l.path;
+    }
     auto module = std::make_unique<QLibrary>(path);
     QString problem;
     Engine* root = loadModule(*module, &problem);
-    Loader& l = loader();
     const std::lock_guard lock(l.mutex);
     l.module = std::move(module);
     l.root = root;
@@ -94,23 +99,28 @@ void load(const QString& path) {
     l.finished.notify_all();
 }
 
-// Claims the loading when nobody has started it: the path to load, else empty.
-QString claimLoading() {
+// Claims the loading when nobody has started it, and fixes what is loaded. True when the caller
+// is to load.
+bool claimLoading() {
     Loader& l = loader();
     const std::lock_guard lock(l.mutex);
     if (l.state != Loader::State::Idle) {
-        return {};
+        return false;
     }
     l.state = Loader::State::Loading;
-    return l.path.isEmpty() ? engineModulePath() : l.path;
+    if (l.path.isEmpty()) {
+        l.path = engineModulePath();
+    }
+    return true;
 }
 
 } // namespace
 
 void startLoadingEngine() {
-    const QString path = claimLoading();
-    if (!path.isEmpty()) {
-        QThreadPool::globalInstance()->start([path] { load(path); });
+    if (claimLoading()) {
+        // The task carries nothing: what it loads waits behind the loader's lock, which
+        // ThreadSanitizer can follow (the pool's own hand-over is locked inside QtCore).
+        QThreadPool::globalInstance()->start([] { load(); });
     }
 }
 
@@ -121,8 +131,8 @@ bool engineLoadFinished() {
 }
 
 Engine& engine() {
-    if (const QString path = claimLoading(); !path.isEmpty()) {
-        load(path);
+    if (claimLoading()) {
+        load();
     }
     Loader& l = loader();
     std::unique_lock lock(l.mutex);
