@@ -43,9 +43,11 @@ struct Loader {
     std::unique_ptr<QLibrary> module;
 };
 
+// Never destroyed: a load still running on its pool thread when the program ends goes on
+// using this state while the static objects are torn down, and the module stays mapped anyway.
 Loader& loader() {
-    static Loader state;
-    return state;
+    static Loader* const state = new Loader;
+    return *state;
 }
 
 // Loads the module at path and finds its root: null with the reason in *problem.

@@ -28,6 +28,10 @@ chmod 700 "$work/run"
 cp -r "$data/." "$work/bin/"
 cp "$program" "$work/bin/"
 cp "$module" "$work/lib/quarn/"
+# No update check at start: it is not what this test is about, and its request runs on Qt's
+# network thread inside uninstrumented Qt, glib and libproxy code, which ThreadSanitizer
+# reports on when the program is built with it.
+sed -i 's/^\[settings\]$/[settings]\nCheckUpdates=0/' "$work"/bin/*.ini
 exe=$work/bin/$(basename "$program")
 run_env=(env -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY -u LD_LIBRARY_PATH
     HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy)
