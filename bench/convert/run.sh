@@ -43,26 +43,17 @@ job4_q="$q -i $clip -o $out/q4.mkv --set vcodec=libx264 --set acodec=aac --set s
 --set hook=edits --set brightness=300 --set watertext=Quarn_Converter_Sample \
 --set watertextsize=36 --set watertextcolor=#ffff00 --set watertextleft=40 --set watertexttop=40"
 
-python3 - "$runs" "$out" "$job1_ff" "$job1_q" "$job2_ff" "$job2_q" "$job3_ff" "$job3_q" \
-    "$job4_q" <<'PY'
-import json, os, shlex, statistics, subprocess, sys, time
-rounds, out = int(sys.argv[1]), sys.argv[2]
-names = ("job1 ffmpeg", "job1 quarnconvert", "job2 ffmpeg", "job2 quarnconvert",
-         "job3 ffmpeg", "job3 quarnconvert", "job4 quarnconvert (edited job 1)")
-commands = dict(zip(names, sys.argv[3:]))
-wall = {n: [] for n in names}
-cpu = {n: [] for n in names}
-for r in range(rounds):
-    order = names[r % len(names):] + names[:r % len(names)]
-    for n in order:
-        start = time.monotonic()
-        child = subprocess.Popen(shlex.split(commands[n]))
-        _, status, usage = os.wait4(child.pid, 0)
-        if status != 0:
-            sys.exit(f"{n} failed")
-        wall[n].append(time.monotonic() - start)
-        cpu[n].append(usage.ru_utime + usage.ru_stime)
-    print(f"round {r + 1}: " + ", ".join(f"{n} {wall[n][-1]:.2f} s" for n in names), flush=True)
+python3 "$here/../rounds.py" "$runs" "$out/convert-rounds.json" \
+    "job1 ffmpeg" "$job1_ff" "job1 quarnconvert" "$job1_q" \
+    "job2 ffmpeg" "$job2_ff" "job2 quarnconvert" "$job2_q" \
+    "job3 ffmpeg" "$job3_ff" "job3 quarnconvert" "$job3_q" \
+    "job4 quarnconvert (edited job 1)" "$job4_q"
+
+python3 - "$runs" "$out/convert-rounds.json" <<'PY'
+import json, statistics, sys
+rounds = int(sys.argv[1])
+series = json.load(open(sys.argv[2]))
+wall, cpu = series["wall"], series["cpu"]
 
 def ratio(a, b, series):
     return statistics.median(x / y for x, y in zip(series[a], series[b]))
@@ -81,7 +72,6 @@ for job, label, target in (("job1", "1080p -> 720p H.264 + AAC MKV", 0.95),
 e = ratio("job4 quarnconvert (edited job 1)", "job1 quarnconvert", wall)
 print(f"  edited job 1 (text watermark + brightness 300) over job 1: {100 * (e - 1):+.1f} %"
       f" wall (target <= +5 %) {'MET' if e <= 1.05 else 'not met'}")
-json.dump({"wall": wall, "cpu": cpu}, open(f"{out}/convert-rounds.json", "w"), indent=1)
 PY
 
 peak() { # command... -> peak resident set in MB

@@ -61,22 +61,16 @@ for label, (plain, identity, edited, avx2) in (("median wall", wall),
           f" on AVX2 {100 * (avx2 / plain - 1):.1f} %")
 PY
 
-python3 - "$runs" "$plain" "$identity" "$edited" "$edited_avx2" <<'PY'
-import os, shlex, statistics, subprocess, sys, time
+python3 "$here/../rounds.py" "$runs" "$out/rounds.json" "no edits" "$plain" \
+    "identity hook" "$identity" "text + brightness 300" "$edited" \
+    "the same on AVX2" "$edited_avx2"
+
+python3 - "$runs" "$out/rounds.json" <<'PY'
+import json, statistics, sys
 rounds = int(sys.argv[1])
 names = ("no edits", "identity hook", "text + brightness 300", "the same on AVX2")
-commands = dict(zip(names, sys.argv[2:6]))
-wall = {n: [] for n in names}
-cpu = {n: [] for n in names}
-for r in range(rounds):
-    for n in names[r % len(names):] + names[:r % len(names)]:
-        start = time.monotonic()
-        child = subprocess.Popen(shlex.split(commands[n]))
-        _, status, usage = os.wait4(child.pid, 0)
-        if status != 0:
-            sys.exit(f"{n} failed")
-        wall[n].append(time.monotonic() - start)
-        cpu[n].append(usage.ru_utime + usage.ru_stime)
+series = json.load(open(sys.argv[2]))
+wall, cpu = series["wall"], series["cpu"]
 print()
 print(f"interleaved, {rounds} rounds: median of the per-round ratios to 'no edits'")
 for label, series in (("wall", wall), ("CPU", cpu)):
