@@ -36,7 +36,7 @@ MEDIA_API = {
 }
 # The sources of that library: they include media headers of the face only.
 MEDIA_API_SOURCES = {
-    "media/Engine.cpp", "media/Options.cpp", "media/TrackChoice.cpp", "media/SourceFile.cpp",
+    "media/Engine.cpp", "media/TrackChoice.cpp", "media/SourceFile.cpp",
     "media/Libraries.cpp",
 }
 # Headers for the programs that link the engine itself (quarnconvert; the tests and benchmarks
@@ -45,10 +45,19 @@ MEDIA_LINKED = {"media/LinkedEngine.h", "media/SingleConversion.h"}
 MEDIA_PUBLIC = MEDIA_API | MEDIA_LINKED
 # Who may include MEDIA_LINKED: whatever links the engine.
 LINKS_ENGINE = {"tools/quarnconvert"}
+# The windows reach the encoder only through the batch service (conversion/BatchService.h).
+WINDOWS_NEVER = {"media/TFFmpegVCL.h"}
 MEDIA_LIBRARY = re.compile(r'^\s*#\s*include\s*<((?:libav|libsw|libpostproc|SDL)[^>]*)>',
                            re.MULTILINE)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+
+# The settings and catalogue files are opened by core/ and catalogue/ alone: everyone else gets
+# the settings from the application context (TGlobalObject::settings()) and the profile as a
+# value from the profile store. Catches an IniFile, Catalogue or UserProfiles made from a path.
+FILE_OWNERS = ("core", "catalogue")
+OPENS_FILE = re.compile(r'\b(?:IniFile|Catalogue|UserProfiles)(?:\s+\w+)?\s*[({]\s*(?!\))'
+                        r'[^;]*?(?:File\(\)|Path|path|[sS]ettingsFile|[cC]atalogueFile|\.ini)')
 
 
 def engine_boundary(root):
@@ -97,9 +106,16 @@ def main():
                 continue
             if target != own and target not in ALLOWED[own]:
                 problems.append(f"{rel}: {own} may not include {header} ({target})")
+            elif own.startswith("ui/") and header in WINDOWS_NEVER:
+                problems.append(f"{rel}: a window includes {header}; use the batch service")
             elif target == "media" and own != "media" and header not in MEDIA_API and not (
                     own in LINKS_ENGINE and header in MEDIA_LINKED):
                 problems.append(f"{rel}: {header} is inside the media engine")
+        if own not in FILE_OWNERS:
+            for line in path.read_text(encoding="utf-8").splitlines():
+                if OPENS_FILE.search(line) and not line.lstrip().startswith("//"):
+                    problems.append(f"{rel}: opens a settings or catalogue file itself: "
+                                    f"{line.strip()}")
         if own != "media":
             for lib in MEDIA_LIBRARY.findall(path.read_text(encoding="utf-8")):
                 problems.append(f"{rel}: only the media engine includes <{lib}>")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Simultaneous conversions: a batch converted one file at a time against two at once, with
-# quarnconvert's profile mode (the window's run control) and hyperfine, the two commands run
+# quarnconvert's profile mode (the window's batch service) and hyperfine, the two commands run
 # in interleaved rounds so a load that drifts cancels out of the ratios.
 #   bench/batch/run.sh [BUILD_DIR]     (default: build/release; BENCH_RUNS=5 rounds)
 # Batches:

@@ -94,7 +94,7 @@ int openLatency(const QString& file, int runs) {
             serve(50);
         }
     }
-    TPreviewPanel panel(QStringLiteral("/nonexistent/bench.ini"));
+    TPreviewPanel panel(IniFile(QStringLiteral("/nonexistent/bench.ini")));
     panel.show();
     TPreviewPanel::Host host;
     host.listIsEmpty = [] { return false; };

@@ -5,7 +5,7 @@
 // window showed, and prints: how long the click held the UI thread, the longest gap between
 // two turns of the UI thread's event loop from the click to the batch end (what a user would
 // feel as a frozen window), and the time from the click to the row's "Stopped".
-#include "conversion/RunControl.h"
+#include "conversion/BatchService.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
 #include "media/LinkedEngine.h"
@@ -83,7 +83,7 @@ Run runOnce(const QString& file, int cancelAfterMs) {
         }
         lastTurn = now;
     });
-    QObject::connect(window.runControl(), &RunControl::taskEnded, [&] {
+    QObject::connect(window.batch(), &BatchService::rowEnded, [&] {
         if (clock.isValid()) {
             run.stoppedMs = double(clock.nsecsElapsed()) / 1e6;
         }

@@ -1,6 +1,6 @@
 // Speed and remaining time of a conversion batch, from the progress its tasks reported.
 // The figures are pure functions of plain records (no clock), so they can be checked by
-// table; BatchMeter keeps the records as the events arrive and RunControl feeds it with the
+// table; BatchMeter keeps the records as the events arrive and BatchService feeds it with the
 // batch's running time. Every task has its own track, so several tasks converting at once fit
 // the same arithmetic: the batch's rate is the sum of what all tasks converted per second.
 //

@@ -1,6 +1,5 @@
 #include "conversion/BuildOptions.h"
 
-#include "catalogue/Catalogue.h"
 #include "catalogue/ProfileRanges.h"
 #include "conversion/TlvFilesRecord.h"
 #include "media/TAVProbe.h"
@@ -14,17 +13,6 @@
 namespace quarn {
 
 namespace {
-
-const QStringList& paraKeys() {
-    static const QStringList keys{
-        QStringLiteral("paraVideoSize"),    QStringLiteral("paraVideoBitRate"),
-        QStringLiteral("paraFrameRate"),    QStringLiteral("paraVideoEncoder"),
-        QStringLiteral("paraSampleRate"),   QStringLiteral("paraAudioBitRate"),
-        QStringLiteral("paraAudioEncoder"), QStringLiteral("paraChannel"),
-        QStringLiteral("paraVolume"),       QStringLiteral("paraZoom"),
-    };
-    return keys;
-}
 
 // Encoders the builder passes on by name; any other label leaves the container's default.
 const QSet<QString>& knownVideoEncoders() {
@@ -63,7 +51,7 @@ int even(int v) {
 
 // The audio options shared by the audio-only path and video profiles (channel, rate, bit
 // rate, volume); `channelMustBePositive` differs between the two.
-void audioValues(const ProfileValues& p, TOutputOptions& out, bool channelMustBePositive) {
+void audioValues(const ConversionProfile& p, TOutputOptions& out, bool channelMustBePositive) {
     const QString channel = p.value(QStringLiteral("paraChannel"), QStringLiteral("2"));
     if (channel != AsSource && isWholeNumber(channel) &&
         (!channelMustBePositive || channel.toInt() > 0)) {
@@ -92,7 +80,7 @@ void audioValues(const ProfileValues& p, TOutputOptions& out, bool channelMustBe
     }
 }
 
-void audioOnly(const ProfileValues& p, TOutputOptions& out, TInputOptions& in) {
+void audioOnly(const ConversionProfile& p, TOutputOptions& out, TInputOptions& in) {
     out.acodec = p.value(QStringLiteral("paraAudioEncoder"), QStringLiteral("libfaac"));
     audioValues(p, out, true);
     in.ExtOptions = QStringLiteral("vn=1");
@@ -100,7 +88,7 @@ void audioOnly(const ProfileValues& p, TOutputOptions& out, TInputOptions& in) {
     out.sn = true;
 }
 
-void discTarget(const ProfileValues& p, TOutputOptions& out) {
+void discTarget(const ConversionProfile& p, TOutputOptions& out) {
     const QString format = p.format.toLower();
     const QString size = p.value(QStringLiteral("paraVideoSize"), QStringLiteral("null"));
     struct Row {
@@ -128,7 +116,7 @@ void discTarget(const ProfileValues& p, TOutputOptions& out) {
     }
 }
 
-void videoEncoder(const ProfileValues& p, const QString& encoder, TOutputOptions& out) {
+void videoEncoder(const ConversionProfile& p, const QString& encoder, TOutputOptions& out) {
     if (!knownVideoEncoders().contains(encoder)) {
         return;
     }
@@ -154,7 +142,7 @@ void videoEncoder(const ProfileValues& p, const QString& encoder, TOutputOptions
 }
 
 // The output size from paraVideoSize; may ask the size question.
-void outputSize(const ProfileValues& p, const QString& vcodec, const ProbeFacts& src,
+void outputSize(const ConversionProfile& p, const QString& vcodec, const ProbeFacts& src,
                 const SizeQuestion& ask, int& wo, int& ho) {
     wo = src.width;
     ho = src.height;
@@ -288,20 +276,6 @@ LetterBox letterBoxBars(int ws, int hs, int wo, int ho) {
     return bars;
 }
 
-ProfileValues loadProfileValues(const Catalogue& catalogue, const UserProfiles& user, int code) {
-    ProfileValues p;
-    p.format = catalogue.format(code);
-    for (const QString& key : paraKeys()) {
-        // A sentinel that no stored value can be tells a missing key from an empty one.
-        static const QString missing = QStringLiteral("\x01missing");
-        const QString v = user.readText(code, key, missing);
-        if (v != missing) {
-            p.para.insert(key, v);
-        }
-    }
-    return p;
-}
-
 ProbeFacts probeFacts(const TAVProbe& probe) {
     ProbeFacts f;
     f.videoStreamCount = probe.VideoStreamCount();
@@ -314,7 +288,7 @@ ProbeFacts probeFacts(const TAVProbe& probe) {
     return f;
 }
 
-void BuildOptions(const ProfileValues& p, const TlvFilesRecord& job, const ProbeFacts& src,
+void BuildOptions(const ConversionProfile& p, const TlvFilesRecord& job, const ProbeFacts& src,
                   TOutputOptions& out, TInputOptions& in, const SizeQuestion& ask) {
     // 0. Values no encoder takes end here, with the key and its range named.
     for (auto it = p.para.constBegin(); it != p.para.constEnd(); ++it) {

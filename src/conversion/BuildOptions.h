@@ -4,6 +4,7 @@
 // through the callback. UI thread (the question is a dialog); tests call it anywhere.
 #pragma once
 
+#include "catalogue/ProfileStore.h"
 #include "media/Options.h"
 
 #include <QMap>
@@ -15,25 +16,8 @@
 
 namespace quarn {
 
-class Catalogue;
 class TAVProbe;
-class UserProfiles;
 struct TlvFilesRecord;
-
-// What the builder reads of a profile: `Format` from the catalogue and the para values the
-// user stored. A para key missing from `para` takes the builder's default.
-struct ProfileValues {
-    QString format = QStringLiteral("null");
-    QMap<QString, QString> para; // key spelled as written ("paraVideoSize"), value as stored
-
-    QString value(const QString& key, const QString& defaultValue) const {
-        const auto it = para.constFind(key);
-        return it == para.constEnd() ? defaultValue : *it;
-    }
-};
-
-// Reads the profile's keyword and every para key the builder uses.
-ProfileValues loadProfileValues(const Catalogue& catalogue, const UserProfiles& user, int code);
 
 // What the builder reads of the source.
 struct ProbeFacts {
@@ -59,8 +43,9 @@ inline const QString SizeQuestionText =
 
 // Fills `out` (and the input's ExtOptions) for one task. `job` gives ZoomMode and the crop
 // margins. Throws BuildOptionsError.
-void BuildOptions(const ProfileValues& profile, const TlvFilesRecord& job, const ProbeFacts& source,
-                  TOutputOptions& out, TInputOptions& in, const SizeQuestion& ask);
+void BuildOptions(const ConversionProfile& profile, const TlvFilesRecord& job,
+                  const ProbeFacts& source, TOutputOptions& out, TInputOptions& in,
+                  const SizeQuestion& ask);
 
 // The zoom arithmetic, exposed for tests and for the crop editor's preview.
 struct LetterBox {

@@ -1,5 +1,7 @@
 #include "conversion/ListFile.h"
 
+#include "conversion/JobSchema.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -20,8 +22,9 @@ namespace {
 // that does not know losses still takes.
 const char* const OutcomeNames[] = {"", "finished", "failed", "stopped", "notConverted", "missing"};
 
-// Reads the values of one JSON object into typed fields. A missing key leaves the field as it
-// is (its default); a key of the wrong type or out of range marks the whole text as damaged.
+// Reads the values of a row's JSON object into typed fields. A missing key leaves the field as
+// it is (its default); a key of the wrong type marks the whole text as damaged. The job's own
+// fields are read by the job schema.
 class Reader {
 public:
     Reader(const QJsonObject& object, bool& ok) : m_object(object), m_ok(ok) {}
@@ -48,121 +51,11 @@ public:
         }
         field = v.toBool();
     }
-    template <typename Int> void number(const char* key, Int& field) {
-        const QJsonValue v = m_object.value(QLatin1String(key));
-        if (v.isUndefined()) {
-            return;
-        }
-        const double d = v.toDouble(std::nan(""));
-        // Whole numbers only, and only those a double holds exactly.
-        if (!v.isDouble() || std::trunc(d) != d || d < double(std::numeric_limits<Int>::min()) ||
-            d > double(std::numeric_limits<Int>::max()) || std::fabs(d) > 9007199254740992.0) {
-            m_ok = false;
-            return;
-        }
-        field = Int(d);
-    }
 
 private:
     QJsonObject m_object;
     bool& m_ok;
 };
-
-QJsonObject recordToJson(const TlvFilesRecord& r) {
-    QJsonObject o;
-    o.insert("selectionIndex", r.SelectionIndex);
-    o.insert("source", r.SourceFile);
-    o.insert("output", r.OutputFile);
-    o.insert("durationSeconds", r.DurationSeconds);
-    o.insert("trimStart", double(r.TrimStart));
-    o.insert("trimLength", double(r.TrimLength));
-    o.insert("zoom", r.ZoomMode);
-    o.insert("cropTop", r.CropTop);
-    o.insert("cropLeft", r.CropLeft);
-    o.insert("cropBottom", r.CropBottom);
-    o.insert("cropRight", r.CropRight);
-    o.insert("previewCropTop", r.PreviewCropTop);
-    o.insert("previewCropLeft", r.PreviewCropLeft);
-    o.insert("previewCropBottom", r.PreviewCropBottom);
-    o.insert("previewCropRight", r.PreviewCropRight);
-    o.insert("waterText", r.WaterText);
-    o.insert("waterFont", r.WaterFont.toString());
-    o.insert("waterFontColor", r.WaterFontColor.name(QColor::HexArgb));
-    o.insert("waterTextLeft", r.WaterTextLeft);
-    o.insert("waterTextTop", r.WaterTextTop);
-    o.insert("waterTextLeftPercent", r.WaterTextLeftPercent);
-    o.insert("waterTextTopPercent", r.WaterTextTopPercent);
-    o.insert("waterImage", r.WaterImage);
-    o.insert("waterImageLeft", r.WaterImageLeft);
-    o.insert("waterImageTop", r.WaterImageTop);
-    o.insert("waterImageLeftPercent", r.WaterImageLeftPercent);
-    o.insert("waterImageTopPercent", r.WaterImageTopPercent);
-    o.insert("waterImageAlpha", r.WaterImageAlpha);
-    o.insert("waterImageMode", r.WaterImageMode);
-    o.insert("brightness", r.Brightness);
-    o.insert("contrast", r.Contrast);
-    o.insert("saturation", r.Saturation);
-    o.insert("exposure", r.Exposure);
-    o.insert("processText", r.ProcessText);
-    o.insert("processImage", r.ProcessImage);
-    o.insert("audioTracks", r.AudioTracks);
-    o.insert("subtitleTracks", r.SubtitleTracks);
-    o.insert("burnSubtitle", r.BurnSubtitle);
-    return o;
-}
-
-bool recordFromJson(const QJsonObject& o, TlvFilesRecord& r) {
-    bool ok = true;
-    Reader in(o, ok);
-    in.number("selectionIndex", r.SelectionIndex);
-    in.text("source", r.SourceFile);
-    in.text("output", r.OutputFile);
-    in.number("durationSeconds", r.DurationSeconds);
-    in.number("trimStart", r.TrimStart);
-    in.number("trimLength", r.TrimLength);
-    in.text("zoom", r.ZoomMode);
-    in.number("cropTop", r.CropTop);
-    in.number("cropLeft", r.CropLeft);
-    in.number("cropBottom", r.CropBottom);
-    in.number("cropRight", r.CropRight);
-    in.number("previewCropTop", r.PreviewCropTop);
-    in.number("previewCropLeft", r.PreviewCropLeft);
-    in.number("previewCropBottom", r.PreviewCropBottom);
-    in.number("previewCropRight", r.PreviewCropRight);
-    in.text("waterText", r.WaterText);
-    QString font;
-    in.text("waterFont", font);
-    if (!font.isEmpty() && !r.WaterFont.fromString(font)) {
-        ok = false;
-    }
-    QString colour;
-    in.text("waterFontColor", colour);
-    if (!colour.isEmpty()) {
-        r.WaterFontColor = QColor(colour);
-        ok = ok && r.WaterFontColor.isValid();
-    }
-    in.number("waterTextLeft", r.WaterTextLeft);
-    in.number("waterTextTop", r.WaterTextTop);
-    in.number("waterTextLeftPercent", r.WaterTextLeftPercent);
-    in.number("waterTextTopPercent", r.WaterTextTopPercent);
-    in.text("waterImage", r.WaterImage);
-    in.number("waterImageLeft", r.WaterImageLeft);
-    in.number("waterImageTop", r.WaterImageTop);
-    in.number("waterImageLeftPercent", r.WaterImageLeftPercent);
-    in.number("waterImageTopPercent", r.WaterImageTopPercent);
-    in.number("waterImageAlpha", r.WaterImageAlpha);
-    in.number("waterImageMode", r.WaterImageMode);
-    in.number("brightness", r.Brightness);
-    in.number("contrast", r.Contrast);
-    in.number("saturation", r.Saturation);
-    in.number("exposure", r.Exposure);
-    in.flag("processText", r.ProcessText);
-    in.flag("processImage", r.ProcessImage);
-    in.text("audioTracks", r.AudioTracks);
-    in.text("subtitleTracks", r.SubtitleTracks);
-    in.number("burnSubtitle", r.BurnSubtitle);
-    return ok && !r.SourceFile.isEmpty();
-}
 
 } // namespace
 
@@ -218,7 +111,8 @@ ListParse listFromJson(const QByteArray& text) {
         }
         const QJsonObject o = value.toObject();
         ListEntry e;
-        bool ok = recordFromJson(o.value("job").toObject(), e.record);
+        bool ok =
+            recordFromJson(o.value("job").toObject(), e.record) && !e.record.SourceFile.isEmpty();
         Reader in(o, ok);
         in.text("length", e.length);
         in.text("trimmedLength", e.trimmedLength);

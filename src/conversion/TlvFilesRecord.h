@@ -1,10 +1,12 @@
 // The job record of one media list row: everything the user decided for that file. The row
-// owns it. The watermark and colour fields (and the font) come from JobEdits. Written on the
-// UI thread only; read by the conversion hook on the encoder's worker while a batch runs, when
-// nothing can change it (the progress window is modal).
+// owns it. The watermark and colour fields (and the font) come from JobEdits, the choices the
+// engine takes as they stand (tracks) from TJobChoices; the job schema (conversion/JobSchema.h)
+// names every field for the list file and the command line. UI thread only: a conversion
+// works on the copies its planned task made.
 #pragma once
 
 #include "effects/JobEdits.h"
+#include "media/Options.h"
 
 #include <QString>
 
@@ -12,7 +14,7 @@
 
 namespace quarn {
 
-struct TlvFilesRecord : JobEdits {
+struct TlvFilesRecord : JobEdits, TJobChoices {
     int SelectionIndex = 0; // position among the files chosen in one Add
     QString SourceFile;
     QString OutputFile; // named at Add
@@ -22,11 +24,6 @@ struct TlvFilesRecord : JobEdits {
     QString ZoomMode = QStringLiteral("lbox"); // "full", "lbox", "pan" or "center"
     int CropTop = 0, CropLeft = 0, CropBottom = 0, CropRight = 0; // source pixels, even
     int PreviewCropTop = 0, PreviewCropLeft = 0, PreviewCropBottom = 0, PreviewCropRight = 0;
-    // The sound and subtitle tracks the output keeps: "all", "first" / "none", or numbers
-    // from 1 ("1,3"); empty = every track where the container holds several.
-    QString AudioTracks;
-    QString SubtitleTracks;
-    int BurnSubtitle = 0; // the text subtitle track drawn into the picture, from 1; 0 = none
 };
 
 } // namespace quarn

@@ -3,6 +3,8 @@
 // instance first thing and destroys it last thing. UI thread only.
 #pragma once
 
+#include "core/IniFile.h"
+
 #include <QString>
 
 namespace quarn {
@@ -44,6 +46,8 @@ public:
 
     const QString& SettingsFile() const { return m_settingsFile; }
     const QString& CatalogueFile() const { return m_catalogueFile; }
+    // The settings file, for reading and writing the section "settings" (core/AppSettings.h).
+    IniFile settings() const { return IniFile(m_settingsFile); }
     const QString& ProductName() const { return m_productName; }
     const QString& VersionText() const { return m_versionText; }
     const QString& HomePage() const { return m_homePage; }

@@ -27,7 +27,20 @@ struct TInputOptions {
 
 enum class TTargetNorm { Auto, PAL, NTSC };
 
-struct TOutputOptions {
+// The choices of a row's job that reach the engine as they stand: the job record holds them and
+// the output options take them whole from it. Their names outside the engine come from the job
+// schema (conversion/JobSchema.h).
+struct TJobChoices {
+    // The sound and subtitle tracks kept (see TrackChoice.h): "all", "first" / "none", or
+    // numbers from 1 ("1,3"); empty = every track where the container holds several.
+    QString audioTracks;
+    QString subtitleTracks;
+    // The text subtitle track (numbered from 1 among the file's subtitle tracks) drawn into the
+    // picture; 0 = none.
+    int burnSubtitle = 0;
+};
+
+struct TOutputOptions : TJobChoices {
     QString FileName;
     QString f;      // container; empty = from the file name's extension
     QString acodec; // audio encoder; empty = the container's default
@@ -40,13 +53,6 @@ struct TOutputOptions {
     QString vpre;
     bool vn = false;
     bool sn = false;
-    // The sound and subtitle tracks kept (see TrackChoice.h): "all", "first" / "none", or
-    // numbers from 1 ("1,3"); empty = every track where the container holds several.
-    QString audioTracks;
-    QString subtitleTracks;
-    // The text subtitle track (numbered from 1 among the file's subtitle tracks) drawn into the
-    // picture; 0 = none.
-    int burnSubtitle = 0;
     QString r;       // frame rate text, e.g. "29.97", "25", "30000/1001"
     int64_t vb = -1; // bits per second
     QString s;       // "WxH"

@@ -179,7 +179,7 @@ void chooseBurnedSubtitle(const AVFormatContext* input, int number, OutputPlan& 
                                   .arg(number)
                                   .arg(QString::fromUtf8(avcodec_get_name(id))));
     }
-    plan.burnSubtitle = number - 1;
+    plan.drawnSubtitle = number - 1;
     plan.burnSource = QString::fromUtf8(input->url);
 }
 
@@ -210,8 +210,8 @@ QStringList trackMapping(const TOutputOptions& out, const TInputOptions& in,
     QStringList lines;
     if (plan.videoStream >= 0) {
         QString to = QString::fromUtf8(plan.videoCodec->name);
-        if (plan.burnSubtitle >= 0) {
-            to += QStringLiteral(" with subtitle %1 drawn in").arg(plan.burnSubtitle + 1);
+        if (plan.drawnSubtitle >= 0) {
+            to += QStringLiteral(" with subtitle %1 drawn in").arg(plan.drawnSubtitle + 1);
         }
         lines << line(plan.videoStream, to);
     }

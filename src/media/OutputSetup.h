@@ -41,7 +41,7 @@ struct OutputPlan {
     QString vf;
     // The text subtitle track drawn into the picture, counted from 0 among the source's
     // subtitle tracks, and the source it is read from; -1 = none.
-    int burnSubtitle = -1;
+    int drawnSubtitle = -1;
     QString burnSource;
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE; // forced by a target
 

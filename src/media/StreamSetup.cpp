@@ -81,14 +81,14 @@ VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStrea
         chain << QStringLiteral("scale=%1:%2").arg(plan.width).arg(plan.height);
     }
     QStringList drawn;
-    if (plan.burnSubtitle >= 0) {
+    if (plan.drawnSubtitle >= 0) {
         // The subtitle filter reads its track from the source and looks its lines up by the
         // frames' source times: the frames leave the trim's shift for that filter only.
         const int64_t shift = av_rescale_q(origin, AV_TIME_BASE_Q, in->time_base);
         drawn << QStringLiteral("setpts=PTS+%1").arg(shift)
               << QStringLiteral("subtitles=filename=%1:stream_index=%2")
                      .arg(filterChainValue(plan.burnSource))
-                     .arg(plan.burnSubtitle)
+                     .arg(plan.drawnSubtitle)
               << QStringLiteral("setpts=PTS-%1").arg(shift);
     }
     const qsizetype drawnAt = chain.size();

@@ -5,6 +5,7 @@
 #include "catalogue/CategoryTable.h"
 #include "catalogue/LabelTables.h"
 #include "catalogue/ProfileRanges.h"
+#include "catalogue/ProfileStore.h"
 #include "core/IniFile.h"
 
 #include "support/TempDir.h"
@@ -427,6 +428,65 @@ TEST(ProfileRanges, ValuesOutsideTheRangesAreNamedWithTheirRange) {
                   QString::fromUtf8(c.problem))
             << c.key << "=" << c.value;
     }
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+// The current profile is a value the store reloads after every write through it: the picker's
+// choice and the editor's values reach the next Start without being read back by it.
+TEST(ProfileStore, TheCurrentProfileFollowsEveryWrite) {
+    test::TempDir dir;
+    const QString catalogue = dir.file("format.ini");
+    QFile f(catalogue);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "[formatInfo3]\nFormat=matroska\nFileExt=mkv\n[formatInfo7]\nFormat=avi\nFileExt=avi\n");
+    f.close();
+    IniFile settings(dir.file("settings.ini"));
+    settings.writeString("formatInfo3", "paraVideoSize", "640x480");
+    settings.writeString("formatInfo3", "parazoom", "pan");
+    settings.writeString("settings", "FormatCode", "3");
+    ProfileStore store(settings, catalogue);
+    int changes = 0;
+    QObject::connect(&store, &ProfileStore::changed, [&] { ++changes; });
+
+    EXPECT_EQ(store.current().code, 3);
+    EXPECT_EQ(store.current().format, "matroska");
+    EXPECT_EQ(store.current().extension, "mkv");
+    EXPECT_EQ(store.current().value("paraVideoSize", "-"), "640x480");
+    EXPECT_EQ(store.current().zoom, "pan"); // the key matches whatever its spelling
+    EXPECT_FALSE(store.current().para.contains("paraVideoBitRate")); // missing: the default
+
+    store.writeChoice(3, "paraVideoBitRate", "800");
+    EXPECT_EQ(store.current().value("paraVideoBitRate", "-"), "800");
+    store.choose(7, "AVI");
+    EXPECT_EQ(store.current().code, 7);
+    EXPECT_EQ(store.current().extension, "avi");
+    EXPECT_EQ(store.current().zoom, "lbox");
+    EXPECT_EQ(settings.readString("settings", "FormatName", ""), "AVI");
+    EXPECT_EQ(changes, 2);
+    // Any profile, read now; the current one stays.
+    EXPECT_EQ(store.profile(3).value("paraVideoBitRate", "-"), "800");
+    EXPECT_EQ(store.current().code, 7);
+    // A file written behind the store's back is read again on reload.
+    settings.writeString("settings", "FormatCode", "3");
+    EXPECT_EQ(store.current().code, 7);
+    store.reload();
+    EXPECT_EQ(store.current().code, 3);
+}
+
+TEST(ProfileStore, ARunsOverridesMatchTheKeysWithoutRegardToCase) {
+    ConversionProfile p;
+    EXPECT_TRUE(p.override("PARAVIDEOSIZE", "320x240"));
+    EXPECT_EQ(p.value("paraVideoSize", "-"), "320x240");
+    EXPECT_TRUE(p.override("parazoom", "center"));
+    EXPECT_EQ(p.zoom, "center");
+    EXPECT_FALSE(p.override("paraColour", "red"));
+    EXPECT_FALSE(p.para.contains("paraColour"));
 }
 
 } // namespace

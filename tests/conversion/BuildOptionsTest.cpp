@@ -14,7 +14,7 @@ struct Built {
     QStringList asked;
 };
 
-Built build(const ProfileValues& p, const TlvFilesRecord& job, const ProbeFacts& src,
+Built build(const ConversionProfile& p, const TlvFilesRecord& job, const ProbeFacts& src,
             bool answer = true) {
     Built b;
     BuildOptions(p, job, src, b.out, b.in, [&](const QString& text) {
@@ -24,8 +24,8 @@ Built build(const ProfileValues& p, const TlvFilesRecord& job, const ProbeFacts&
     return b;
 }
 
-ProfileValues videoProfile(const QString& size, const QString& encoder = "mpeg4") {
-    ProfileValues p;
+ConversionProfile videoProfile(const QString& size, const QString& encoder = "mpeg4") {
+    ConversionProfile p;
     p.format = "null";
     p.para = {
         {"paraVideoSize", size},     {"paraVideoEncoder", encoder},   {"paraVideoBitRate", "768"},
@@ -170,7 +170,7 @@ TEST(BuildOptions, FrameSizeRules) {
 }
 
 TEST(BuildOptions, VideoAndAudioValues) {
-    ProfileValues p = videoProfile("320x240", "libx264");
+    ConversionProfile p = videoProfile("320x240", "libx264");
     p.para["paraAudioBitRate"] = "96.5";
     p.para["paraVolume"] = "512";
     p.para["paraFrameRate"] = "29.97";
@@ -214,7 +214,7 @@ TEST(BuildOptions, VideoAndAudioValues) {
         {"matroska", "libx264", "libx264-mp4", "", ""},
     };
     for (const auto& c : presets) {
-        ProfileValues q = videoProfile("320x240", c.encoder);
+        ConversionProfile q = videoProfile("320x240", c.encoder);
         q.format = c.format;
         b = build(q, job("lbox"), source(640, 480));
         EXPECT_EQ(b.out.vpre, QString(c.vpre)) << c.format;
@@ -224,7 +224,7 @@ TEST(BuildOptions, VideoAndAudioValues) {
 }
 
 TEST(BuildOptions, AudioOnlyProfile) {
-    ProfileValues p;
+    ConversionProfile p;
     p.para = {{"paraVideoEncoder", "  "}, {"paraChannel", "as source"}, {"paraSampleRate", "0"}};
     const Built b = build(p, job("lbox"), source(640, 480));
     EXPECT_EQ(b.in.ExtOptions, "vn=1");
@@ -240,7 +240,7 @@ TEST(BuildOptions, AudioOnlyProfile) {
 }
 
 TEST(BuildOptions, DiscTargetsAndSourcesWithoutVideo) {
-    ProfileValues p = videoProfile("720x576", "mpeg2video");
+    ConversionProfile p = videoProfile("720x576", "mpeg2video");
     p.format = "PAL-DVD";
     Built b = build(p, job("unknown"), source(720, 576));
     EXPECT_EQ(b.out.target, "dvd");
@@ -268,7 +268,7 @@ TEST(BuildOptions, DiscTargetsAndSourcesWithoutVideo) {
 }
 
 TEST(BuildOptions, VolumeThatIsNoNumberEndsTheStart) {
-    ProfileValues p = videoProfile("320x240");
+    ConversionProfile p = videoProfile("320x240");
     p.para["paraVolume"] = "loud";
     TOutputOptions out;
     TInputOptions in;
@@ -286,15 +286,15 @@ TEST(BuildOptions, AudioBitRateIsReadExactlyFromTheDecimalText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        ProfileValues video = videoProfile("320x240");
+        ConversionProfile video = videoProfile("320x240");
         video.para["paraAudioBitRate"] = QString::fromLatin1(c.text);
         EXPECT_EQ(build(video, job("full"), source(640, 480)).out.ab, c.ab);
-        ProfileValues audio;
+        ConversionProfile audio;
         audio.para = {{"paraVideoEncoder", ""}, {"paraAudioBitRate", QString::fromLatin1(c.text)}};
         EXPECT_EQ(build(audio, job("full"), source(640, 480)).out.ab, c.ab);
     }
     // A number beyond any encoder's range is refused with the key named, not dropped.
-    ProfileValues huge = videoProfile("320x240");
+    ConversionProfile huge = videoProfile("320x240");
     huge.para["paraAudioBitRate"] = QStringLiteral("99999999999999999999");
     try {
         build(huge, job("full"), source(640, 480));

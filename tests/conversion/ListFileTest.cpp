@@ -54,9 +54,9 @@ ListEntry fullEntry() {
     r.WaterImageMode = 1;
     r.Brightness = 300, r.Contrast = -40, r.Saturation = 100, r.Exposure = -20;
     r.ProcessText = true, r.ProcessImage = true;
-    r.AudioTracks = QStringLiteral("2,1");
-    r.SubtitleTracks = QStringLiteral("none");
-    r.BurnSubtitle = 2;
+    r.audioTracks = QStringLiteral("2,1");
+    r.subtitleTracks = QStringLiteral("none");
+    r.burnSubtitle = 2;
     e.length = QStringLiteral("4000");
     e.trimmedLength = QStringLiteral("12");
     e.destination = QStringLiteral("clip (new).mp4");
@@ -79,8 +79,8 @@ auto fieldsOf(const ListEntry& e) {
                                  r.WaterImageLeftPercent, r.WaterImageTopPercent, r.WaterImageAlpha,
                                  r.WaterImageMode, r.Brightness, r.Contrast, r.Saturation,
                                  r.Exposure},
-                      r.WaterImage, r.ProcessText, r.ProcessImage, r.AudioTracks, r.SubtitleTracks,
-                      r.BurnSubtitle, e.length, e.trimmedLength, e.destination, e.checked,
+                      r.WaterImage, r.ProcessText, r.ProcessImage, r.audioTracks, r.subtitleTracks,
+                      r.burnSubtitle, e.length, e.trimmedLength, e.destination, e.checked,
                       e.outcome, e.errorText, e.converting);
 }
 

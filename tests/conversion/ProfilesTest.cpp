@@ -2,12 +2,12 @@
 // a sample file into the profile's container with the profile's codecs.
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
-#include "conversion/RunControl.h"
+#include "catalogue/ProfileStore.h"
+#include "conversion/BatchService.h"
 #include "conversion/TlvFilesRecord.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
 #include "media/LinkedEngine.h"
-#include "media/TFFmpegVCL.h"
 
 #include "Fixtures.h"
 #include "MediaCheck.h"
@@ -62,31 +62,29 @@ QString convertWithProfile(const test::TempDir& dir, const QString& settings, in
     const QString out = dir.file(QStringLiteral("out%1").arg(code));
     IniFile ini(settings);
     ini.writeString(settings::Section, settings::OutPutDir, out);
-    ini.writeInteger(settings::Section, settings::FormatCode, code);
+    const ConversionProfile profile = ProfileStore(ini, kCatalogueFile).profile(code);
 
-    const auto encoderOwner = linkedEngine().createEncoder();
-    TFFmpegVCL& encoder = *encoderOwner;
-    RunControl control(encoder, settings, kCatalogueFile);
+    BatchService control(linkedEngine(), ini);
     TlvFilesRecord job;
     job.SourceFile = source;
     job.TrimLength = trimLength;
     QSet<QString> taken;
     PlannedTask task;
     try {
-        task = control.planTask(0, job, taken, {}, {});
+        task = control.plan(0, job, profile, taken, {}, {});
     } catch (const std::exception& e) {
         ADD_FAILURE() << "planning failed: " << e.what();
         return {};
     }
     QString ended;
     QString error;
-    QObject::connect(&control, &RunControl::taskEnded,
-                     [&](int, int, bool finished, bool, const QString& e, const QString& o) {
-                         ended = finished ? o : QString();
+    QObject::connect(&control, &BatchService::rowEnded,
+                     [&](int, TaskState state, const QString& e, const QString& o) {
+                         ended = state == TaskState::Finished ? o : QString();
                          error = e;
                      });
     QEventLoop loop;
-    QObject::connect(&control, &RunControl::batchEnded, &loop, &QEventLoop::quit);
+    QObject::connect(&control, &BatchService::batchEnded, &loop, &QEventLoop::quit);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     control.start({task});
     loop.exec();

@@ -29,8 +29,8 @@ TlvFilesRecord job(const char* zoom, Margins m) {
     return j;
 }
 
-ProfileValues profile(const QString& format, const QString& encoder, const QString& size) {
-    ProfileValues p;
+ConversionProfile profile(const QString& format, const QString& encoder, const QString& size) {
+    ConversionProfile p;
     p.format = format;
     p.para = {
         {"paraVideoSize", size},         {"paraVideoEncoder", encoder}, {"paraVideoBitRate", "800"},
@@ -45,7 +45,7 @@ double ratio(const QString& text) {
 }
 
 // Builds the options for `source` and converts its first 0.4 s into `output`.
-TTerminateInfo convert(const ProfileValues& p, const TlvFilesRecord& j, const QString& source,
+TTerminateInfo convert(const ConversionProfile& p, const TlvFilesRecord& j, const QString& source,
                        int width, int height, const QString& output, TOutputOptions* built) {
     TInputOptions in;
     in.FileName = source;
@@ -145,7 +145,7 @@ TEST(ZoomOutput, EveryDiscTargetConvertsWithCropMargins) {
             SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(d.format, d.size, zoom).toStdString());
             const QString output = dir.file(QStringLiteral("disc%1.mpg").arg(n++));
             TOutputOptions built;
-            ProfileValues p = profile(d.format, d.encoder, d.size);
+            ConversionProfile p = profile(d.format, d.encoder, d.size);
             p.para["paraVideoBitRate"] = QLatin1String(d.bitRate);
             p.para["paraFrameRate"] = QLatin1String(d.frameRate);
             const TTerminateInfo end = convert(p, job(zoom, margins), fixtures::borders1280x720(),

@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 #include "MediaCheck.h"
 #include "TempDir.h"
+#include "conversion/JobSchema.h"
 
 #include "media/SingleConversion.h"
 

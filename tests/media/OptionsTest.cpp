@@ -1,6 +1,7 @@
 // Option sets by name, the command line of quarnconvert, disc targets, presets and the texts
 // SetOutputFile refuses options with.
 #include "Fixtures.h"
+#include "conversion/JobSchema.h"
 
 #include "CommandLine.h"
 #include "media/FFmpegException.h"

@@ -19,13 +19,12 @@ TEST(CommandLine, ProfileModeOptions) {
     EXPECT_EQ(cl.code, 103);
     EXPECT_EQ(cl.settingsFile, "s.ini");
     EXPECT_EQ(cl.outputDir, "out");
-    EXPECT_DOUBLE_EQ(cl.trimStart, 1.5);
-    EXPECT_DOUBLE_EQ(cl.trimLength, 2.0);
-    EXPECT_TRUE(cl.hasCrop);
-    EXPECT_EQ(cl.cropTop, 2);
-    EXPECT_EQ(cl.cropLeft, 4);
-    EXPECT_EQ(cl.cropBottom, 6);
-    EXPECT_EQ(cl.cropRight, 8);
+    EXPECT_EQ(cl.job.TrimStart, 1500000);
+    EXPECT_EQ(cl.job.TrimLength, 2000000);
+    EXPECT_EQ(cl.job.CropTop, 2);
+    EXPECT_EQ(cl.job.CropLeft, 4);
+    EXPECT_EQ(cl.job.CropBottom, 6);
+    EXPECT_EQ(cl.job.CropRight, 8);
     EXPECT_EQ(cl.zoom, "pan");
     ASSERT_EQ(cl.overrides.size(), 1);
     EXPECT_EQ(cl.overrides[0].first, "paraVideoSize");
@@ -48,9 +47,9 @@ TEST(CommandLine, TrackChoicesInBothModes) {
         parseProfileCommandLine({"--profile", "103", "--audio-tracks", "first", "--subtitles",
                                  "all", "--burn-subtitle", "none", "a.mkv"});
     ASSERT_TRUE(profile.error.isEmpty()) << profile.error.toStdString();
-    EXPECT_EQ(profile.audioTracks, "first");
-    EXPECT_EQ(profile.subtitleTracks, "all");
-    EXPECT_EQ(profile.burnSubtitle, 0);
+    EXPECT_EQ(profile.job.audioTracks, "first");
+    EXPECT_EQ(profile.job.subtitleTracks, "all");
+    EXPECT_EQ(profile.job.burnSubtitle, 0);
     EXPECT_TRUE(parseCommandLine({"-i", "a", "-o", "b", "--burn-subtitle", "-1"})
                     .error.startsWith("--burn-subtitle: "));
     // A choice that is none is a usage error naming the option.

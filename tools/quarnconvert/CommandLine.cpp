@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "media/TrackChoice.h"
+#include "conversion/JobSchema.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,26 +32,14 @@ CommandLine parseCommandLine(const QStringList& args) {
             cl.keepPartial = true;
         } else if (a == "--strict") {
             cl.strict = true;
-        } else if (a == "--audio-tracks" || a == "--subtitles") {
-            const bool audio = a == "--audio-tracks";
+        } else if (isJobFlag(a)) {
             QString choice;
             if (!value(&choice)) {
-                return fail(QStringLiteral("%1 needs a choice of tracks").arg(a));
+                return fail(QStringLiteral("%1 needs a value").arg(a));
             }
-            const TrackSelection s =
-                parseTrackSelection(choice, audio ? TrackKind::Audio : TrackKind::Subtitle);
-            if (!s.error.isEmpty()) {
-                return fail(a + QStringLiteral(": ") + s.error);
-            }
-            (audio ? cl.output.audioTracks : cl.output.subtitleTracks) = choice;
-        } else if (a == "--burn-subtitle") {
-            QString choice, error;
-            if (!value(&choice)) {
-                return fail(QStringLiteral("--burn-subtitle needs a subtitle track"));
-            }
-            cl.output.burnSubtitle = parseBurnedSubtitle(choice, &error);
-            if (cl.output.burnSubtitle < 0) {
-                return fail(a + QStringLiteral(": ") + error);
+            const QString why = setJobFlag(a, choice, {nullptr, &cl.input, &cl.output});
+            if (!why.isEmpty()) {
+                return fail(why);
             }
         } else if (a == "-i") {
             if (!value(&cl.input.FileName)) {
@@ -82,6 +70,9 @@ CommandLine parseCommandLine(const QStringList& args) {
             if (name == "FileName") {
                 return fail(QStringLiteral("use -o for the output file"));
             }
+            if (name == "input") {
+                return fail(QStringLiteral("use -i for the input file"));
+            }
         } else {
             return fail(QStringLiteral("unexpected argument '%1'").arg(a));
         }
@@ -103,38 +94,39 @@ CommandLine parseCommandLine(const QStringList& args) {
 
 QString usageText() {
     return QStringLiteral(
-        "usage: quarnconvert -i INPUT -o OUTPUT [--set name=value ...] [-y] [--keep-partial]\n"
-        "                    [--audio-tracks all|first|N,M...] [--subtitles all|none|N,M...]\n"
-        "                    [--burn-subtitle N] [--strict] [-q]\n"
-        "\n"
-        "Converts INPUT into OUTPUT. The container follows OUTPUT's extension unless f= is set.\n"
-        "The file is written under a hidden temporary name beside OUTPUT and gets its name only\n"
-        "when the conversion has finished: a failed or stopped run leaves nothing under OUTPUT.\n"
-        "  -y, --overwrite     replace an existing OUTPUT (without it the run stops before\n"
-        "                      converting); OUTPUT that is INPUT itself is always refused\n"
-        "  --keep-partial      Ctrl-C or SIGTERM stops and keeps what was converted so far\n"
-        "                      under OUTPUT (without it a stopped run leaves no file)\n"
-        "  --audio-tracks      the sound tracks to keep: all, first, or their numbers from 1\n"
-        "                      (default: all where OUTPUT's container holds several, else\n"
-        "                      the default track)\n"
-        "  --subtitles         the subtitle tracks to keep: all, none, or their numbers\n"
-        "                      (default: all where the container holds subtitles)\n"
-        "  --burn-subtitle N   draw the text subtitle track N (from 1) into the picture\n"
-        "  --strict            exit with status 1 when INPUT is damaged and only part of it\n"
-        "                      could be converted (the part is still written to OUTPUT)\n"
-        "Names for --set:\n"
-        "  f acodec vcodec vpre an vn sn vol ac ar ab r vb s aspect vf\n"
-        "  croptop cropbottom cropleft cropright target (vcd|svcd|dvd) norm (auto|pal|ntsc)\n"
-        "  hook=identity       pass every frame through a hook that leaves it unchanged\n"
-        "  ss=MICROSECONDS     start offset in the input\n"
-        "  t=MICROSECONDS      convert at most this much from the start offset\n"
-        "  format=NAME         force the input format\n"
-        "  ext=NAME=VALUE      an input option (vn=1 drops the input's video)\n"
-        "Bit rates are in bits per second, vol 256 = unchanged.\n"
-        "A damaged INPUT is converted as far as it can be read and decoded, with a warning\n"
-        "naming what was lost.\n"
-        "Exit status: 0 converted (also with losses, unless --strict), 1 the conversion failed\n"
-        "or was stopped, 2 usage error or an OUTPUT that must not be written.\n");
+               "usage: quarnconvert -i INPUT -o OUTPUT [--set name=value ...] [-y] "
+               "[--keep-partial]\n"
+               "                    %1 [--strict] [-q]\n"
+               "\n"
+               "Converts INPUT into OUTPUT. The container follows OUTPUT's extension unless f= is "
+               "set.\n"
+               "The file is written under a hidden temporary name beside OUTPUT and gets its name "
+               "only\n"
+               "when the conversion has finished: a failed or stopped run leaves nothing under "
+               "OUTPUT.\n"
+               "  -y, --overwrite     replace an existing OUTPUT (without it the run stops before\n"
+               "                      converting); OUTPUT that is INPUT itself is always refused\n"
+               "  --keep-partial      Ctrl-C or SIGTERM stops and keeps what was converted so far\n"
+               "                      under OUTPUT (without it a stopped run leaves no file)\n"
+               "%2"
+               "  --strict            exit with status 1 when INPUT is damaged and only part of "
+               "it\n"
+               "                      could be converted (the part is still written to OUTPUT)\n"
+               "Names for --set:\n"
+               "  %3\n"
+               "  target is vcd, svcd or dvd; norm auto, pal or ntsc\n"
+               "  hook=identity       pass every frame through a hook that leaves it unchanged\n"
+               "  ss=MICROSECONDS     start offset in the input\n"
+               "  t=MICROSECONDS      convert at most this much from the start offset\n"
+               "  format=NAME         force the input format\n"
+               "  ext=NAME=VALUE      an input option (vn=1 drops the input's video)\n"
+               "Bit rates are in bits per second, vol 256 = unchanged.\n"
+               "A damaged INPUT is converted as far as it can be read and decoded, with a warning\n"
+               "naming what was lost.\n"
+               "Exit status: 0 converted (also with losses, unless --strict), 1 the conversion "
+               "failed\n"
+               "or was stopped, 2 usage error or an OUTPUT that must not be written.\n")
+        .arg(jobFlagsSynopsis(), jobFlagsHelp(), optionNames());
 }
 
 void endStoppedRun(int status) {

@@ -1,91 +1,37 @@
 #include "EditsMode.h"
 
+#include "conversion/JobSchema.h"
 #include "effects/ConversionHook.h"
 #include "media/SingleConversion.h"
 
 #include <QColor>
 
-#include <functional>
-#include <map>
 #include <memory>
 
 namespace quarn::cli {
 
 namespace {
 
-using Setter = std::function<bool(JobEdits&, const QString&)>;
-
-Setter integer(int JobEdits::*field, int low, int high) {
-    return [=](JobEdits& e, const QString& v) {
-        bool ok = false;
-        const int n = v.trimmed().toInt(&ok);
-        if (!ok || n < low || n > high) {
-            return false;
-        }
-        e.*field = n;
-        return true;
-    };
-}
-
-Setter boolean(bool JobEdits::*field) {
-    return [=](JobEdits& e, const QString& v) {
-        const QString t = v.trimmed().toLower();
-        if (t == "1" || t == "true" || t == "yes") {
-            e.*field = true;
-        } else if (t == "0" || t == "false" || t == "no") {
-            e.*field = false;
-        } else {
-            return false;
+// The two settings that are no field of the job: the text's size in points (the job keeps a
+// whole font) and its colour as #RRGGBB.
+bool setTextLook(const QString& name, const QString& value, JobEdits& edits, bool* ok) {
+    if (name.compare(QLatin1String("watertextsize"), Qt::CaseInsensitive) == 0) {
+        const int points = value.trimmed().toInt(ok);
+        *ok = *ok && points >= 1 && points <= 1000;
+        if (*ok) {
+            edits.WaterFont.setPointSize(points);
         }
         return true;
-    };
-}
-
-const std::map<QString, Setter>& setters() {
-    static const std::map<QString, Setter> table = {
-        {"brightness", integer(&JobEdits::Brightness, 0, 512)},
-        {"contrast", integer(&JobEdits::Contrast, -100, 100)},
-        {"saturation", integer(&JobEdits::Saturation, 0, 512)},
-        {"exposure", integer(&JobEdits::Exposure, -255, 512)},
-        {"watertext",
-         [](JobEdits& e, const QString& v) {
-             e.WaterText = v;
-             return true;
-         }},
-        {"watertextleft", integer(&JobEdits::WaterTextLeft, -100000, 100000)},
-        {"watertexttop", integer(&JobEdits::WaterTextTop, -100000, 100000)},
-        {"watertextsize",
-         [](JobEdits& e, const QString& v) {
-             bool ok = false;
-             const int points = v.trimmed().toInt(&ok);
-             if (!ok || points < 1 || points > 1000) {
-                 return false;
-             }
-             e.WaterFont.setPointSize(points);
-             return true;
-         }},
-        {"watertextcolor",
-         [](JobEdits& e, const QString& v) {
-             const QColor c = QColor::fromString(v.trimmed());
-             if (!c.isValid()) {
-                 return false;
-             }
-             e.WaterFontColor = c;
-             return true;
-         }},
-        {"waterimage",
-         [](JobEdits& e, const QString& v) {
-             e.WaterImage = v;
-             return true;
-         }},
-        {"waterimageleft", integer(&JobEdits::WaterImageLeft, -100000, 100000)},
-        {"waterimagetop", integer(&JobEdits::WaterImageTop, -100000, 100000)},
-        {"waterimagealpha", integer(&JobEdits::WaterImageAlpha, 0, 255)},
-        {"waterimagemode", integer(&JobEdits::WaterImageMode, bmAlphaBlend, bmMultiply)},
-        {"processtext", boolean(&JobEdits::ProcessText)},
-        {"processimage", boolean(&JobEdits::ProcessImage)},
-    };
-    return table;
+    }
+    if (name.compare(QLatin1String("watertextcolor"), Qt::CaseInsensitive) == 0) {
+        const QColor c = QColor::fromString(value.trimmed());
+        *ok = c.isValid();
+        if (*ok) {
+            edits.WaterFontColor = c;
+        }
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -104,14 +50,23 @@ EditSettings takeEditSettings(QStringList& args) {
             setting = a.mid(6);
         }
         const int eq = setting.indexOf('=');
-        const auto it = eq > 0 ? setters().find(setting.left(eq).trimmed()) : setters().end();
-        if (it == setters().end()) {
+        const QString name = setting.left(eq).trimmed();
+        const QString value = setting.mid(eq + 1);
+        // The job's picture edits, named as the job schema names them (in any letter case).
+        const JobField* field = eq > 0 ? jobField(name, false) : nullptr;
+        bool ok = true;
+        QString error;
+        if (field && field->owner == FieldOwner::Edits) {
+            error = setJobField(QLatin1String(field->name), value,
+                                {nullptr, nullptr, nullptr, &result.edits});
+        } else if (eq <= 0 || !setTextLook(name, value, result.edits, &ok)) {
             rest << a;
             continue;
+        } else if (!ok) {
+            error = QStringLiteral("Invalid value '%1' for option '%2'").arg(value, name);
         }
-        if (!it->second(result.edits, setting.mid(eq + 1)) && result.error.isEmpty()) {
-            result.error = QStringLiteral("Invalid value '%1' for option '%2'")
-                               .arg(setting.mid(eq + 1), it->first);
+        if (!error.isEmpty() && result.error.isEmpty()) {
+            result.error = error;
         }
         result.given = true;
         i += used - 1;

@@ -3,16 +3,15 @@
 #include "CommandLine.h"
 
 #include "catalogue/CategoryTable.h"
-#include "conversion/RunControl.h"
+#include "catalogue/ProfileStore.h"
+#include "conversion/BatchService.h"
+#include "conversion/JobSchema.h"
 #include "conversion/Texts.h"
-#include "conversion/TlvFilesRecord.h"
 #include "core/AppSettings.h"
 #include "core/GlobalObject.h"
 #include "core/IniFile.h"
 #include "media/LinkedEngine.h"
 #include "media/SingleConversion.h"
-#include "media/TFFmpegVCL.h"
-#include "media/TrackChoice.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -50,30 +49,38 @@ bool isProfileMode(const QStringList& args) {
 
 QString profileUsageText() {
     return QStringLiteral(
-        "\n"
-        "usage: quarnconvert --profile CODE [--settings FILE] [--output-dir DIR]\n"
-        "                    [--trim-start S] [--trim-length S] [--crop T,L,B,R]\n"
-        "                    [--zoom full|lbox|pan|center] [--set paraName=value ...]\n"
-        "                    [--jobs N|auto] [--audio-tracks all|first|N,M...]\n"
-        "                    [--subtitles all|none|N,M...] [--burn-subtitle N]\n"
-        "                    [--print-options] [--strict] [-q]\n"
-        "                    [--] FILES...\n"
-        "\n"
-        "Converts FILES with the catalogue profile CODE and the choices stored for it in the\n"
-        "settings file (default: the program's own), exactly as the window's Start does.\n"
-        "--jobs converts N files at once (default 1); auto: one per core for audio-only\n"
-        "outputs, one per two cores otherwise.\n"
-        "--audio-tracks and --subtitles choose the tracks kept by their numbers from 1 (default:\n"
-        "every track where the container holds several, else the default sound track).\n"
-        "--burn-subtitle draws the text subtitle track N (from 1) into the picture.\n"
-        "--set overrides a stored choice for this run only; --print-options prints the option\n"
-        "sets of each file and what its output will hold (\"mapping\") as one JSON object per\n"
-        "line and converts nothing. The names of the\n"
-        "converted files are printed on stdout. A file that cannot be opened is named and\n"
-        "skipped, the others are converted, and the exit status is then 1. A damaged file is\n"
-        "converted as far as it can be read and decoded, with a warning naming what was lost;\n"
-        "--strict makes the exit status 1 then. Everything after \"--\" is a file, also when it\n"
-        "begins with \"-\".\n");
+               "\n"
+               "usage: quarnconvert --profile CODE [--settings FILE] [--output-dir DIR]\n"
+               "                    [--trim-start S] [--trim-length S] [--crop T,L,B,R]\n"
+               "                    [--zoom full|lbox|pan|center] [--set paraName=value ...]\n"
+               "                    [--set field=value ...] [--jobs N|auto]\n"
+               "                    %1\n"
+               "                    [--print-options] [--strict] [-q]\n"
+               "                    [--] FILES...\n"
+               "\n"
+               "Converts FILES with the catalogue profile CODE and the choices stored for it in "
+               "the\n"
+               "settings file (default: the program's own), exactly as the window's Start does.\n"
+               "--jobs converts N files at once (default 1); auto: one per core for audio-only\n"
+               "outputs, one per two cores otherwise.\n"
+               "%2"
+               "--set paraName=value overrides a stored choice for this run only; --set "
+               "field=value\n"
+               "sets a field of every file's job as the list file names it (waterText, "
+               "brightness,\n"
+               "cropTop, audioTracks, ...). --print-options prints the option\n"
+               "sets of each file and what its output will hold (\"mapping\") as one JSON object "
+               "per\n"
+               "line and converts nothing. The names of the\n"
+               "converted files are printed on stdout. A file that cannot be opened is named and\n"
+               "skipped, the others are converted, and the exit status is then 1. A damaged file "
+               "is\n"
+               "converted as far as it can be read and decoded, with a warning naming what was "
+               "lost;\n"
+               "--strict makes the exit status 1 then. Everything after \"--\" is a file, also "
+               "when it\n"
+               "begins with \"-\".\n")
+        .arg(jobFlagsSynopsis(), jobFlagsHelp());
 }
 
 ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
@@ -101,15 +108,17 @@ ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
         } else if (a == QLatin1String("--output-dir") && hasValue) {
             cl.outputDir = value();
         } else if (a == QLatin1String("--trim-start") && hasValue) {
-            cl.trimStart = value().toDouble(&ok);
-            if (!ok || cl.trimStart < 0) {
+            const double seconds = value().toDouble(&ok);
+            if (!ok || seconds < 0) {
                 return fail(QStringLiteral("--trim-start needs seconds"));
             }
+            cl.job.TrimStart = qint64(seconds * 1e6);
         } else if (a == QLatin1String("--trim-length") && hasValue) {
-            cl.trimLength = value().toDouble(&ok);
-            if (!ok || cl.trimLength <= 0) {
+            const double seconds = value().toDouble(&ok);
+            if (!ok || seconds <= 0) {
                 return fail(QStringLiteral("--trim-length needs seconds above 0"));
             }
+            cl.job.TrimLength = qint64(seconds * 1e6);
         } else if (a == QLatin1String("--crop") && hasValue) {
             const QStringList parts = value().split(QLatin1Char(','));
             bool good = parts.size() == 4;
@@ -121,11 +130,10 @@ ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
             if (!good) {
                 return fail(QStringLiteral("--crop needs T,L,B,R in pixels"));
             }
-            cl.hasCrop = true;
-            cl.cropTop = v[0];
-            cl.cropLeft = v[1];
-            cl.cropBottom = v[2];
-            cl.cropRight = v[3];
+            cl.job.CropTop = v[0];
+            cl.job.CropLeft = v[1];
+            cl.job.CropBottom = v[2];
+            cl.job.CropRight = v[3];
         } else if (a == QLatin1String("--zoom") && hasValue) {
             cl.zoom = value();
             static const QStringList modes{"full", "lbox", "pan", "center"};
@@ -135,10 +143,23 @@ ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
         } else if (a == QLatin1String("--set") && hasValue) {
             const QString pair = value();
             const int eq = pair.indexOf(QLatin1Char('='));
-            if (eq <= 0 || !pair.startsWith(QLatin1String("para"), Qt::CaseInsensitive)) {
-                return fail(QStringLiteral("--set needs paraName=value"));
+            if (eq <= 0) {
+                return fail(QStringLiteral("--set needs paraName=value or field=value"));
             }
-            cl.overrides.append({pair.left(eq), pair.mid(eq + 1)});
+            const QString name = pair.left(eq);
+            if (name.startsWith(QLatin1String("para"), Qt::CaseInsensitive)) {
+                if (!ConversionProfile().override(name, QString())) {
+                    return fail(QStringLiteral("--set: no profile value is called %1").arg(name));
+                }
+                cl.overrides.append({name, pair.mid(eq + 1)});
+            } else if (const JobField* f = jobField(name); !f || !f->inListFile()) {
+                return fail(
+                    QStringLiteral("--set: no profile value or field of the job is called %1")
+                        .arg(name));
+            } else if (const QString why = setJobField(name, pair.mid(eq + 1), {&cl.job});
+                       !why.isEmpty()) {
+                return fail(QStringLiteral("--set: ") + why);
+            }
         } else if (a == QLatin1String("--jobs") && hasValue) {
             const QString n = value();
             cl.jobs = n == QLatin1String("auto") ? 0 : n.toInt(&ok);
@@ -151,21 +172,9 @@ ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
             cl.quiet = true;
         } else if (a == QLatin1String("--strict")) {
             cl.strict = true;
-        } else if ((a == QLatin1String("--audio-tracks") || a == QLatin1String("--subtitles")) &&
-                   hasValue) {
-            const bool audio = a == QLatin1String("--audio-tracks");
-            const QString choice = value();
-            const TrackSelection s =
-                parseTrackSelection(choice, audio ? TrackKind::Audio : TrackKind::Subtitle);
-            if (!s.error.isEmpty()) {
-                return fail(a + QStringLiteral(": ") + s.error);
-            }
-            (audio ? cl.audioTracks : cl.subtitleTracks) = choice;
-        } else if (a == QLatin1String("--burn-subtitle") && hasValue) {
-            QString error;
-            cl.burnSubtitle = parseBurnedSubtitle(value(), &error);
-            if (cl.burnSubtitle < 0) {
-                return fail(a + QStringLiteral(": ") + error);
+        } else if (isJobFlag(a) && hasValue) {
+            if (const QString why = setJobFlag(a, value(), {&cl.job}); !why.isEmpty()) {
+                return fail(why);
             }
         } else if (a.startsWith(QLatin1String("-"))) {
             return fail(QStringLiteral("unknown option %1").arg(a));
@@ -204,49 +213,33 @@ int runProfileMode(const ProfileCommandLine& cl) {
         return 2;
     }
     QFile::setPermissions(settingsPath, QFile::ReadOwner | QFile::WriteOwner);
-    IniFile ini(settingsPath);
-    const QString section = profileSection(cl.code);
-    ini.writeInteger(settings::Section, settings::FormatCode, cl.code);
+    context.setSettingsFile(settingsPath);
+    IniFile ini = context.settings();
     if (!cl.outputDir.isEmpty()) {
         ini.writeString(settings::Section, settings::OutPutDir,
                         QFileInfo(cl.outputDir).absoluteFilePath());
     }
+    // The profile as a value, with this run's values in place of the stored ones.
+    ConversionProfile profile = ProfileStore(context).profile(cl.code);
     for (const auto& [key, value] : cl.overrides) {
-        ini.writeString(section, key, value);
+        profile.override(key, value);
+    }
+    if (!cl.zoom.isEmpty()) {
+        profile.override(ParaZoomKey, cl.zoom);
     }
 
-    const std::unique_ptr<TFFmpegVCL> owner = linkedEngine().createEncoder();
-    TFFmpegVCL& encoder = *owner;
-    RunControl control(encoder, settingsPath, context.CatalogueFile());
+    BatchService batch(linkedEngine(), ini);
     std::vector<std::unique_ptr<TlvFilesRecord>> jobs;
     QList<PlannedTask> tasks;
     QSet<QString> taken;
     int failures = 0;
     int lossy = 0;
-    if (!cl.zoom.isEmpty()) {
-        ini.writeString(section, QStringLiteral("paraZoom"), cl.zoom);
-    }
     for (int row = 0; row < cl.files.size(); ++row) {
-        auto job = std::make_unique<TlvFilesRecord>();
+        auto job = std::make_unique<TlvFilesRecord>(cl.job);
         job->SourceFile = QFileInfo(cl.files[row]).absoluteFilePath();
-        if (cl.trimStart >= 0) {
-            job->TrimStart = qint64(cl.trimStart * 1e6);
-        }
-        if (cl.trimLength > 0) {
-            job->TrimLength = qint64(cl.trimLength * 1e6);
-        }
-        job->AudioTracks = cl.audioTracks;
-        job->SubtitleTracks = cl.subtitleTracks;
-        job->BurnSubtitle = cl.burnSubtitle;
-        if (cl.hasCrop) {
-            job->CropTop = cl.cropTop;
-            job->CropLeft = cl.cropLeft;
-            job->CropBottom = cl.cropBottom;
-            job->CropRight = cl.cropRight;
-        }
         try {
-            tasks << control.planTask(
-                row, *job, taken, [](const QString&) { return false; },
+            tasks << batch.plan(
+                row, *job, profile, taken, [](const QString&) { return false; },
                 [&](const QString& warning) { err << "quarnconvert: " << warning << "\n"; });
         } catch (const BuildOptionsError& e) {
             // The profile's values do not work: no file would convert.
@@ -254,9 +247,8 @@ int runProfileMode(const ProfileCommandLine& cl) {
             return 1;
         } catch (const std::exception& e) {
             // Like the window's Add: a file that cannot be opened is left out, the rest go on.
-            const QString why = encoder.Probe().LastError();
-            err << "quarnconvert: " << cl.files[row] << ": "
-                << (why.isEmpty() ? QString::fromUtf8(e.what()) : why) << "; skipped\n";
+            err << "quarnconvert: " << cl.files[row] << ": " << QString::fromUtf8(e.what())
+                << "; skipped\n";
             ++failures;
             continue;
         }
@@ -274,34 +266,36 @@ int runProfileMode(const ProfileCommandLine& cl) {
     }
     QEventLoop loop;
     // With several files at once the line follows the lowest one still converting.
-    QObject::connect(&control, &RunControl::rowProgress, [&](int, int, const TProgressInfo& p) {
-        if (!cl.quiet && p.TaskIndex == control.followedTask()) {
-            err << "\r" << batchProgressLine(p, control.estimate(p.TaskIndex), int(tasks.size()))
+    QObject::connect(&batch, &BatchService::rowProgress, [&](int row, int, TProgressInfo p) {
+        if (!cl.quiet && row == batch.followedRow()) {
+            // The line counts the files of the batch, not the rows given.
+            p.TaskIndex = batch.placeOf(row) - 1;
+            err << "\r" << batchProgressLine(p, batch.estimate(row), int(batch.rows().size()))
                 << "   ";
             err.flush();
         }
     });
-    QObject::connect(
-        &control, &RunControl::taskEnded,
-        [&](int, int row, bool finished, bool, const QString& error, const QString& output) {
-            if (!cl.quiet) {
-                err << "\n";
-            }
-            if (finished) {
-                out << output << "\n";
-                // A finished file with an error text was converted with losses.
-                if (!error.isEmpty()) {
-                    ++lossy;
-                    err << "quarnconvert: warning: " << cl.files[row]
-                        << " was converted with losses: " << error << "\n";
-                }
-            } else {
-                ++failures;
-                err << "quarnconvert: " << cl.files[row] << ": "
-                    << (error.isEmpty() ? QStringLiteral("stopped") : error) << "\n";
-            }
-        });
-    QObject::connect(&control, &RunControl::batchEnded, &loop, &QEventLoop::quit);
+    QObject::connect(&batch, &BatchService::rowEnded,
+                     [&](int row, TaskState state, const QString& error, const QString& output) {
+                         const bool finished = state == TaskState::Finished;
+                         if (!cl.quiet) {
+                             err << "\n";
+                         }
+                         if (finished) {
+                             out << output << "\n";
+                             // A finished file with an error text was converted with losses.
+                             if (!error.isEmpty()) {
+                                 ++lossy;
+                                 err << "quarnconvert: warning: " << cl.files[row]
+                                     << " was converted with losses: " << error << "\n";
+                             }
+                         } else {
+                             ++failures;
+                             err << "quarnconvert: " << cl.files[row] << ": "
+                                 << (error.isEmpty() ? QStringLiteral("stopped") : error) << "\n";
+                         }
+                     });
+    QObject::connect(&batch, &BatchService::batchEnded, &loop, &QEventLoop::quit);
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
     QTimer stopWatch;
@@ -309,17 +303,17 @@ int runProfileMode(const ProfileCommandLine& cl) {
     QObject::connect(&stopWatch, &QTimer::timeout, [&] {
         if (g_stopRequested.exchange(false)) {
             stopped = true;
-            encoder.StopAll(false);
+            batch.stop(false);
         }
     });
     stopWatch.start(10);
     // A file gone since it was planned is left out like one that could not be opened.
-    for (const RunControl::Refusal& r :
-         control.start(tasks, simultaneousTaskCount(cl.jobs, QThread::idealThreadCount(), tasks))) {
+    for (const BatchService::Refusal& r :
+         batch.start(tasks, simultaneousTaskCount(cl.jobs, QThread::idealThreadCount(), tasks))) {
         err << "quarnconvert: " << cl.files[r.row] << ": " << r.reason << "; skipped\n";
         ++failures;
     }
-    if (control.LastPlan.isEmpty()) {
+    if (batch.lastPlan().isEmpty()) {
         return 1;
     }
     loop.exec();

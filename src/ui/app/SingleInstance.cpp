@@ -1,7 +1,7 @@
 #include "ui/app/SingleInstance.h"
 
+#include "conversion/BatchService.h"
 #include "core/BuildConfig.h"
-#include "media/TFFmpegVCL.h"
 #include "ui/app/WinMain.h"
 
 #include <QApplication>
@@ -167,8 +167,8 @@ void WindowFileFeeder::handOver(const QStringList& files) {
 
 bool WindowFileFeeder::windowBusy() const {
     // Before the engine is there the window has no encoder, and so no batch either.
-    const TFFmpegVCL* encoder = m_window->CCAVC();
-    return QApplication::activeModalWidget() != nullptr || (encoder && encoder->TaskCount() > 0);
+    const BatchService* batch = m_window->batch();
+    return QApplication::activeModalWidget() != nullptr || (batch && batch->running());
 }
 
 void WindowFileFeeder::flush() {

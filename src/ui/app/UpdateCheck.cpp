@@ -21,7 +21,7 @@ TUpdateCheck::TUpdateCheck(QWidget* window)
 
 bool TUpdateCheck::start(const TGlobalObject& context) {
     abort();
-    const IniFile ini(context.SettingsFile());
+    const IniFile ini = context.settings();
     if (!settings::checkUpdates(ini)) {
         return false;
     }

@@ -1,12 +1,12 @@
 #include "ui/app/WinMain.h"
 
-#include "conversion/RunControl.h"
+#include "catalogue/ProfileStore.h"
+#include "conversion/BatchService.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
-#include "effects/ConversionHook.h"
 #include "media/Engine.h"
 #include "media/FFmpegException.h"
-#include "media/TFFmpegVCL.h"
+#include "media/TAVProbe.h"
 #include "ui/app/UpdateCheck.h"
 #include "ui/catalogue/FormatPicker.h"
 #include "ui/catalogue/ParameterEditor.h"
@@ -75,9 +75,10 @@ TfrmMain::TfrmMain(const QString& folder, QWidget* parent)
     setEditionNames(builtEdition());
     m_context = std::make_unique<TGlobalObject>(builtEdition(), folder);
     useSessionSettingsIfUnusable(folder);
+    m_profiles = new ProfileStore(*m_context, this);
     setWindowIcon(QIcon(QStringLiteral(":/app/quarn.png")));
     {
-        const IniFile ini(m_context->SettingsFile());
+        const IniFile ini = m_context->settings();
         applySkin(settings::skinIndex(ini));
     }
     openFolder = openFolderInFileManager;
@@ -101,22 +102,14 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::attachEngine() {
-    if (m_encoder) {
+    if (m_batch) {
         return;
     }
-    m_encoder = engine().createEncoder();
-    m_encoder->setPreviewBitmap(true);
-    m_encoder->setProgressInterval(500);
-    m_runControl =
-        new RunControl(*m_encoder, m_context->SettingsFile(), m_context->CatalogueFile(), this);
-    // Runs on the encoder's worker: reads the task table and the job records, which nothing
-    // changes while a batch runs (the progress window is modal, and after a Cancel the window
-    // takes no command until the batch end has arrived: see waitForBatchEnd).
-    m_encoder->setOnCustomHook(CCAVCCustomHook([this](int task) -> const JobEdits* {
-        const QList<int>& items = m_runControl->TaskItems;
-        return task >= 0 && task < items.size() ? m_lvFiles->model()->record(items[task]) : nullptr;
-    }));
-    connectEncoderEvents();
+    m_probe = engine().createProbe();
+    m_batch = new BatchService(engine(), m_context->settings(), this);
+    m_batch->setPreviews(true);
+    m_batch->setProgressInterval(500);
+    connectBatchEvents();
 }
 
 void TfrmMain::useSessionSettingsIfUnusable(const QString& dataFolder) {
@@ -178,7 +171,7 @@ void TfrmMain::buildClient() {
 
     m_pnlFiles = region(client, "pnlFiles");
     m_pnlPreview = region(client, "pnlPreview");
-    m_editor = new ParameterEditor(client, m_context->SettingsFile(), m_context->CatalogueFile());
+    m_editor = new ParameterEditor(client, *m_profiles);
     commitFrameSize = [this] {
         // A profile without video has nothing to commit.
         if (m_editor->cmbVideoSize->isEnabled()) {
@@ -201,8 +194,7 @@ void TfrmMain::buildClient() {
     m_grpbxOutput->setObjectName(QStringLiteral("grpbxOutput"));
     auto* lblFormat = new QLabel(QStringLiteral("Output Format:"), m_grpbxOutput);
     m_pnlFormat = region(m_grpbxOutput, "pnlFormat");
-    m_picker = new FormatPicker(m_pnlFormat, m_context->SettingsFile(), m_context->CatalogueFile(),
-                                m_context->edition());
+    m_picker = new FormatPicker(m_pnlFormat, *m_profiles, m_context->edition());
     auto* btnDefault = new QPushButton(QStringLiteral("Default"), m_pnlFormat);
     btnDefault->setObjectName(QStringLiteral("btnDefault"));
     btnDefault->setMinimumWidth(64);
@@ -381,7 +373,7 @@ void TfrmMain::onShow() {
     // 2. Preview panel.
     resetPreviewPanel();
     // 3. Double-buffered painting is Qt's default; the conversion preview picture is made by
-    //    the run control when a batch starts.
+    //    the batch service when a batch starts.
     // 4. Settings.
     if (!m_settingsProblem.isEmpty()) {
         dialogs().warning(this, std::exchange(m_settingsProblem, QString()));
@@ -417,11 +409,12 @@ void TfrmMain::onShow() {
 }
 
 void TfrmMain::readSettingsAtShow() {
-    const IniFile ini(m_context->SettingsFile());
+    const IniFile ini = m_context->settings();
     m_edDirectory->setText(settings::outputDir(ini));
     paintPickerBackground(m_edDirectory, "QLineEdit");
     CurrentFormatCode = settings::formatCode(ini);
     CurrentFormatName = settings::formatName(ini, settings::DefaultFormatNameAtShow);
+    m_profiles->reload();
 }
 
 void TfrmMain::setupListColumns() {
@@ -443,8 +436,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     m_updateCheck->abort();
     saveProfileListState();
     flushList();
-    detachEncoderEvents();
-    stopEncoder();
+    detachBatchEvents();
+    stopBatch();
     closePlayer();
     event->accept();
 }
@@ -453,12 +446,10 @@ void TfrmMain::saveProfileListState() {
     m_picker->saveState();
 }
 
-void TfrmMain::stopEncoder() {
-    if (!m_encoder) {
-        return;
+void TfrmMain::stopBatch() {
+    if (m_batch) {
+        m_batch->stop(true);
     }
-    m_encoder->StopAll(true);
-    m_runControl->TaskItems.clear();
 }
 
 } // namespace quarn

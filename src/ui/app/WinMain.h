@@ -23,10 +23,11 @@ class QPushButton;
 
 namespace quarn {
 
+class BatchService;
 class FormatPicker;
 class ParameterEditor;
-class RunControl;
-class TFFmpegVCL;
+class ProfileStore;
+class TAVProbe;
 class TFFPlayer;
 class TPreviewPanel;
 class TfrmAbout;
@@ -68,12 +69,12 @@ public:
     // Menu entries by their object name ("Add1", "Skin21", …).
     QAction* action(const QString& name) const;
 
-    // The encoder component, the media list and the run control. The encoder and the run
-    // control exist once the engine is there: at once in a program that links it, after the
-    // first paint (or the first media command) in the window program.
-    TFFmpegVCL* CCAVC() const { return m_encoder.get(); }
+    // The current profile, the media list and the batch service. The batch service exists once
+    // the engine is there: at once in a program that links it, after the first paint (or the
+    // first media command) in the window program.
+    ProfileStore* profiles() const { return m_profiles; }
     TlvFiles* lvFiles() const { return m_lvFiles; }
-    RunControl* runControl() const { return m_runControl; }
+    BatchService* batch() const { return m_batch; }
     TfrmProgress* progressWindow() const { return m_progress; }
     // The row editors: Edit > "&Trim" and "&Video Effect && Water Mark" (and the list's pop-up)
     // on the selected row, row 0 when none is. Modal unless a test asks otherwise.
@@ -165,10 +166,9 @@ private:
     // At the first showing: the message about the list file that was kept aside, or about the
     // files that no longer exist.
     void reportRestoredList();
-    void connectEncoderEvents();
+    void connectBatchEvents();
     void onRowProgress(int row, int percent, const TProgressInfo& info);
-    void onTaskEnded(int task, int row, TaskState state, const QString& errorText,
-                     const QString& outputFile);
+    void onRowEnded(int row, TaskState state, const QString& errorText, const QString& outputFile);
     void onBatchEnded();
     // The row failed, at Start or in the engine: "Failed", the reason as its tool tip, and a
     // line in the batch's summary.
@@ -193,7 +193,7 @@ private:
     // Once the window's first picture is on screen: work it does not need to show itself.
     void afterFirstPaint();
     // The engine: loading it once the first paint is done, what follows its load, and taking
-    // it up (the encoder and the run control are made then; null before).
+    // it up (the batch service and Add's probe are made then; null before).
     void loadEngine();
     void engineLoaded();
     void attachEngine();
@@ -206,8 +206,8 @@ private:
 
     // Close steps after the question.
     void saveProfileListState();
-    void detachEncoderEvents();
-    void stopEncoder();
+    void detachBatchEvents();
+    void stopBatch();
     void buildPreview();
     void closePlayer(); // the window closes: the player stops, its surface keeps the picture
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -231,8 +231,9 @@ private:
     bool refusedForMissingMedia();
     QList<QPushButton*> m_toolButtons;
     QMenu* m_popup = nullptr;
-    std::unique_ptr<TFFmpegVCL> m_encoder;
-    RunControl* m_runControl = nullptr;
+    ProfileStore* m_profiles = nullptr;
+    BatchService* m_batch = nullptr;
+    std::unique_ptr<TAVProbe> m_probe; // reads the files Add is given
     TlvFiles* m_lvFiles = nullptr;
     TfrmProgress* m_progress = nullptr;
     TfrmFileInfo* m_fileInfo = nullptr;
@@ -245,7 +246,7 @@ private:
     QString m_titleBeforeBatch;
     QList<QPair<QString, QString>> m_failures;
     QList<QPair<QString, QString>> m_losses; // files converted with losses, and what was lost
-    QHash<int, int> m_taskPercent;           // by task of the running batch: its latest percent
+    QHash<int, int> m_rowPercent;            // by row of the running batch: its latest percent
     bool m_shutDownStarted = false;
     QList<QAction*> m_skinEntries;
     int m_checkedSkin = -1;

@@ -5,11 +5,11 @@
 // and its picture follow the lowest row still converting.
 #include "ui/app/WinMain.h"
 
-#include "conversion/RunControl.h"
+#include "catalogue/ProfileStore.h"
+#include "conversion/BatchService.h"
 #include "conversion/Texts.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
-#include "media/TFFmpegVCL.h"
 #include "ui/conversion/MediaList.h"
 #include "ui/conversion/WinProgress.h"
 #include "ui/widgets/Dialogs.h"
@@ -28,28 +28,22 @@
 
 namespace quarn {
 
-void TfrmMain::connectEncoderEvents() {
-    connect(m_runControl, &RunControl::rowProgress, this, &TfrmMain::onRowProgress);
-    connect(m_runControl, &RunControl::taskEnded, this,
-            [this](int task, int row, bool, bool, const QString& error, const QString& out,
-                   TaskState state) { onTaskEnded(task, row, state, error, out); });
-    connect(m_runControl, &RunControl::batchEnded, this, &TfrmMain::onBatchEnded);
-    connect(m_encoder.get(), &TFFmpegVCL::OnPreviewBitmap, this, [this](const TPreviewInfo& info) {
-        if (info.Bitmap.width() > 0 && info.Bitmap.height() > 0 &&
-            info.TaskIndex == m_runControl->followedTask()) {
-            ConversionPreview = info.Bitmap;
+void TfrmMain::connectBatchEvents() {
+    connect(m_batch, &BatchService::rowProgress, this, &TfrmMain::onRowProgress);
+    connect(m_batch, &BatchService::rowEnded, this, &TfrmMain::onRowEnded);
+    connect(m_batch, &BatchService::batchEnded, this, &TfrmMain::onBatchEnded);
+    connect(m_batch, &BatchService::rowPreview, this, [this](int row, const QImage& picture) {
+        if (row == m_batch->followedRow()) {
+            ConversionPreview = picture;
         }
     });
 }
 
-void TfrmMain::detachEncoderEvents() {
-    // The preview picture stays connected; progress, task ends and frames no longer reach the
-    // window.
-    if (!m_encoder) {
-        return;
+void TfrmMain::detachBatchEvents() {
+    // Progress, row ends and pictures no longer reach the window.
+    if (m_batch) {
+        m_batch->disconnect(this);
     }
-    m_encoder->setOnCustomHook({});
-    m_runControl->disconnect(this);
 }
 
 void TfrmMain::Start() {
@@ -59,10 +53,10 @@ void TfrmMain::Start() {
     if (commitFrameSize) {
         commitFrameSize();
     }
-    IniFile ini(m_context->SettingsFile());
+    IniFile ini = m_context->settings();
     const int priority = settings::priority(ini);
     if (priority >= 0 && priority <= 3) {
-        m_encoder->setThreadPriority(TThreadPriority(priority));
+        m_batch->setPriority(TThreadPriority(priority));
     }
     MediaListModel* model = m_lvFiles->model();
     const QList<int> rows = model->checkedRows();
@@ -71,14 +65,13 @@ void TfrmMain::Start() {
         return;
     }
     stopPlayer();
-    m_encoder->ClearTasks();
     m_batchSize = int(rows.size());
     for (int row : rows) {
         model->setOutcome(row, RowOutcome::None);
     }
     m_failures.clear();
     m_losses.clear();
-    m_taskPercent.clear();
+    m_rowPercent.clear();
 
     // A file that cannot be set up (gone, unreadable, refused by the profile) fails its own
     // row; the others convert.
@@ -87,11 +80,12 @@ void TfrmMain::Start() {
     const SizeQuestion ask = [this](const QString& text) {
         return dialogs().question(this, QStringLiteral("Warning"), text);
     };
-    const RunControl::Warn warn = [this](const QString& t) { dialogs().warning(this, t); };
+    const BatchService::Warn warn = [this](const QString& t) { dialogs().warning(this, t); };
+    const ConversionProfile profile = m_profiles->current();
     try {
         for (int row : rows) {
             try {
-                tasks << m_runControl->planTask(row, *model->record(row), taken, ask, warn);
+                tasks << m_batch->plan(row, *model->record(row), profile, taken, ask, warn);
             } catch (const IniWriteError&) {
                 throw; // the settings, not the file: nothing can convert
             } catch (const std::exception& e) {
@@ -105,13 +99,13 @@ void TfrmMain::Start() {
     // Planning falls back to the default folder when the output folder cannot be made: the
     // field shows the folder the files go to.
     // (Only when it changed: the field stores what it is given.)
-    const QString folderInUse = settings::outputDir(IniFile(m_context->SettingsFile()));
+    const QString folderInUse = settings::outputDir(m_context->settings());
     if (m_edDirectory->text() != folderInUse) {
         m_edDirectory->setText(folderInUse);
     }
-    for (const RunControl::Refusal& r :
-         m_runControl->start(tasks, simultaneousTaskCount(settings::simultaneousTasks(ini),
-                                                          QThread::idealThreadCount(), tasks))) {
+    for (const BatchService::Refusal& r :
+         m_batch->start(tasks, simultaneousTaskCount(settings::simultaneousTasks(ini),
+                                                     QThread::idealThreadCount(), tasks))) {
         failRow(r.row, r.reason);
     }
     m_shutDownStarted = false;
@@ -119,20 +113,18 @@ void TfrmMain::Start() {
     showBatchPercent();
     ConversionPreview = QImage();
     if (!m_progress) {
-        m_progress =
-            new TfrmProgress(*m_encoder, ConversionPreview, m_context->SettingsFile(), this);
-        connect(m_progress, &TfrmProgress::pausedChanged, m_runControl, &RunControl::setPaused);
+        m_progress = new TfrmProgress(*m_batch, ConversionPreview, m_context->settings(), this);
         // The commands go off as the window closes, not once exec() has returned: the row
         // ends of a stopped batch may be delivered in between.
         connect(m_progress, &QDialog::finished, this, [this] {
-            if (m_encoder->IsWorking()) {
+            if (m_batch->running()) {
                 holdCommands(true);
             }
         });
     }
     // The batch may already have ended (every task failed at once); then there is nothing
     // to show.
-    if (m_encoder->IsWorking()) {
+    if (m_batch->running()) {
         m_progress->exec();
     }
     waitForBatchEnd();
@@ -149,9 +141,9 @@ void TfrmMain::waitForBatchEnd() {
     // calls return. Until the batch end arrives the window keeps serving events (the rows get
     // their ends, it repaints) but takes no command: a new Start, a removed row or an editor
     // changing a job record (which the workers still read) would meet a batch that still runs.
-    if (m_encoder->IsWorking()) {
+    if (m_batch->running()) {
         QEventLoop wait;
-        connect(m_runControl, &RunControl::batchEnded, &wait, &QEventLoop::quit);
+        connect(m_batch, &BatchService::batchEnded, &wait, &QEventLoop::quit);
         holdCommands(true);
         wait.exec();
     }
@@ -164,37 +156,36 @@ void TfrmMain::holdCommands(bool held) {
 }
 
 void TfrmMain::showBatchPercent() {
-    setWindowTitle(QStringLiteral("%1% - ").arg(m_runControl->batchPercent()) + m_titleBeforeBatch);
+    setWindowTitle(QStringLiteral("%1% - ").arg(m_batch->batchPercent()) + m_titleBeforeBatch);
 }
 
 void TfrmMain::onRowProgress(int row, int percent, const TProgressInfo& info) {
     m_lvFiles->model()->setText(row, ColProgress, QStringLiteral("%1%").arg(percent));
     showBatchPercent();
-    m_taskPercent[info.TaskIndex] = percent;
+    m_rowPercent[row] = percent;
     if (!m_progress) {
         return;
     }
-    const int tasks = m_encoder->TaskCount();
+    const int tasks = int(m_batch->rows().size());
     // Several files at once: every one of them, with its percent and its place in the batch.
-    const QList<int> running = m_runControl->runningTasks();
+    const QList<int> running = m_batch->runningRows();
     if (running.size() > 1) {
         QList<QPair<QString, int>> files;
         QList<int> places;
-        for (int task : running) {
-            const int taskRow = m_runControl->TaskItems.value(task, -1);
-            if (taskRow >= 0 && taskRow < m_lvFiles->model()->rowCount()) {
-                files.append({QFileInfo(m_lvFiles->model()->row(taskRow).caption).fileName(),
-                              m_taskPercent.value(task)});
-                places << task + 1;
+        for (int runningRow : running) {
+            if (runningRow >= 0 && runningRow < m_lvFiles->model()->rowCount()) {
+                files.append({QFileInfo(m_lvFiles->model()->row(runningRow).caption()).fileName(),
+                              m_rowPercent.value(runningRow)});
+                places << m_batch->placeOf(runningRow);
             }
         }
         m_progress->lblOutput()->setText(runningFilesText(files));
         m_progress->lblProgress()->setText(runningCounterText(places, tasks));
     }
-    if (info.TaskIndex != m_runControl->followedTask()) {
+    if (row != m_batch->followedRow()) {
         return;
     }
-    m_progress->showEstimate(m_runControl->estimate(info.TaskIndex));
+    m_progress->showEstimate(m_batch->estimate(row));
     m_progress->progbarFile()->setValue(percent);
     m_progress->lblTime()->setText(QStringLiteral("%1 Second").arg(info.CurrentTime / 1000000));
     m_progress->lblLength()->setText(QStringLiteral("%1 Second").arg(info.TotalTime / 1000000));
@@ -202,19 +193,19 @@ void TfrmMain::onRowProgress(int row, int percent, const TProgressInfo& info) {
     if (running.size() <= 1) {
         // One file converting: its name and its own place in the batch.
         m_progress->lblProgress()->setText(
-            runningCounterText({std::min(info.TaskIndex + 1, tasks)}, tasks));
-        m_progress->lblOutput()->setText(shortFileCaption(m_lvFiles->model()->row(row).caption));
+            runningCounterText({std::min(m_batch->placeOf(row), tasks)}, tasks));
+        m_progress->lblOutput()->setText(shortFileCaption(m_lvFiles->model()->row(row).caption()));
     }
 }
 
 void TfrmMain::failRow(int row, const QString& reason) {
     MediaListModel* model = m_lvFiles->model();
     model->setOutcome(row, RowOutcome::Failed, reason);
-    m_failures.append({model->row(row).caption, reason});
+    m_failures.append({model->row(row).caption(), reason});
 }
 
-void TfrmMain::onTaskEnded(int task, int row, TaskState state, const QString& errorText,
-                           const QString& outputFile) {
+void TfrmMain::onRowEnded(int row, TaskState state, const QString& errorText,
+                          const QString& outputFile) {
     MediaListModel* model = m_lvFiles->model();
     showBatchPercent();
     switch (state) {
@@ -235,25 +226,25 @@ void TfrmMain::onTaskEnded(int task, int row, TaskState state, const QString& er
         model->setOutcome(row, RowOutcome::Finished);
     } else {
         model->setOutcome(row, RowOutcome::WithLosses, errorText);
-        m_losses.append({model->row(row).caption, errorText});
+        m_losses.append({model->row(row).caption(), errorText});
     }
     model->setText(row, ColDestination, QFileInfo(outputFile).fileName());
     if (TlvFilesRecord* record = model->record(row)) {
         record->OutputFile = outputFile;
     }
-    // The window followed this task until it ended when no lower one is still converting.
-    const int followed = m_runControl->followedTask();
-    if (m_progress && (followed < 0 || followed > task)) {
+    // The window followed this row until it ended when no earlier one is still converting.
+    const int followed = m_batch->followedRow();
+    if (m_progress && (followed < 0 || m_batch->placeOf(followed) > m_batch->placeOf(row))) {
         m_progress->progbarFile()->setValue(100);
     }
     // End actions come after the batch's last task to end (whichever row that is). One whose
     // end arrives while the user is closing the window (Cancel) gets none: closing stops the
     // batch.
-    if (m_runControl->endedTasks() != m_batchSize || !m_progress || m_progress->isClosing()) {
+    if (m_batch->endedCount() != m_batchSize || !m_progress || m_progress->isClosing()) {
         return;
     }
     if (m_progress->ckOpen()->isChecked() && openFolder) {
-        openFolder(settings::outputDir(IniFile(m_context->SettingsFile())));
+        openFolder(settings::outputDir(m_context->settings()));
     }
     if (m_progress->ckShutDown()->isChecked() && shutDown) {
         m_shutDownStarted = true;
@@ -262,7 +253,6 @@ void TfrmMain::onTaskEnded(int task, int row, TaskState state, const QString& er
 }
 
 void TfrmMain::onBatchEnded() {
-    m_encoder->ClearTasks();
     if (m_progress && m_progress->isVisible()) {
         m_progress->close();
     }

@@ -2,12 +2,11 @@
 // check commands and the pop-up menu.
 #include "ui/app/WinMain.h"
 
-#include "catalogue/Catalogue.h"
+#include "catalogue/ProfileStore.h"
 #include "conversion/OutputNaming.h"
-#include "core/AppSettings.h"
 #include "core/IniFile.h"
 #include "media/SourceFile.h"
-#include "media/TFFmpegVCL.h"
+#include "media/TAVProbe.h"
 #include "ui/conversion/MediaList.h"
 #include "ui/effects/WinFileInfo.h"
 #include "ui/preview/PreviewPanel.h"
@@ -49,8 +48,7 @@ void TfrmMain::buildPopupMenu() {
         }
         // The tracks ticked there are the ones the row's conversion keeps, the subtitle chosen
         // the one it draws into the picture.
-        if (m_fileInfo->showFor(record->SourceFile, &record->AudioTracks, &record->SubtitleTracks,
-                                &record->BurnSubtitle)) {
+        if (m_fileInfo->showFor(record->SourceFile, record)) {
             m_lvFiles->model()->recordChanged(row);
         }
     });
@@ -102,12 +100,8 @@ void TfrmMain::addFiles(const QStringList& paths) {
     if (refusedForMissingMedia()) {
         return;
     }
-    m_encoder->ClearTasks();
-    IniFile ini(m_context->SettingsFile());
-    const int code = settings::formatCode(ini);
-    const QString ext = Catalogue(m_context->CatalogueFile()).fileExt(code);
-    const QString zoom = UserProfiles(m_context->SettingsFile())
-                             .readText(code, QStringLiteral("parazoom"), QStringLiteral("lbox"));
+    IniFile ini = m_context->settings();
+    const ConversionProfile& profile = m_profiles->current();
     MediaListModel* model = m_lvFiles->model();
     const int rowsBefore = model->rowCount();
     QSet<QString> taken;
@@ -126,14 +120,11 @@ void TfrmMain::addFiles(const QStringList& paths) {
         }
         // The same suffix Start uses, so the column shows the name Start writes.
         const QString output =
-            outputFileName(ini, path, QStringLiteral(".") + ext, &taken,
+            outputFileName(ini, path, QStringLiteral(".") + profile.extension, &taken,
                            [this](const QString& t) { dialogs().warning(this, t); });
-        TInputOptions input;
-        input.FileName = path;
-        const int task = m_encoder->AddTask(path, input);
-        if (task < 0) {
+        if (!m_probe->LoadFile(path)) {
             // Not media, unreadable, or gone: named in the Add's message with the reason.
-            QString why = m_encoder->LastAddTaskError();
+            QString why = m_probe->LastError();
             // FFmpeg names the file itself first; the line names it already.
             if (why.startsWith(path + QStringLiteral(": "))) {
                 why = why.mid(path.size() + 2);
@@ -142,24 +133,21 @@ void TfrmMain::addFiles(const QStringList& paths) {
                            .arg(path, why.isEmpty() ? QStringLiteral("not a media file") : why);
             continue;
         }
-        const int64_t duration = m_encoder->TaskProbe(task)->FileStreamInfo().Duration;
+        const int64_t duration = m_probe->FileStreamInfo().Duration;
+        m_probe->Close();
         const int seconds = duration > 0 ? int(duration / 1000000) : 0;
         MediaRow row;
-        row.caption = path;
         row.length = row.trimmedLength = QString::number(seconds);
         row.destination = QFileInfo(output).fileName();
-        row.record = std::make_unique<TlvFilesRecord>();
-        row.record->SelectionIndex = i;
-        row.record->SourceFile = path;
-        row.record->OutputFile = output;
-        row.record->DurationSeconds = seconds;
-        row.record->ZoomMode = zoom;
+        row.record.SelectionIndex = i;
+        row.record.SourceFile = path;
+        row.record.OutputFile = output;
+        row.record.DurationSeconds = seconds;
+        row.record.ZoomMode = profile.zoom;
         model->appendRow(std::move(row));
         if (model->rowCount() == 1) {
             m_lvFiles->setupColumns();
         }
-        m_encoder->RemoveTask(task);
-        m_encoder->ClearTasks();
     }
     const bool added = model->rowCount() > rowsBefore;
     if (model->rowCount() > 0) {
@@ -194,9 +182,6 @@ void TfrmMain::Clear() {
     MediaListModel* model = m_lvFiles->model();
     if (model->rowCount() == 0) {
         return;
-    }
-    if (m_encoder) {
-        m_encoder->ClearTasks();
     }
     stopPlayer();
     model->clear();

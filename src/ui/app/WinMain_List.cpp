@@ -20,7 +20,7 @@ QString TfrmMain::listFile() const {
 
 void TfrmMain::restoreList() {
     MediaListModel* model = m_lvFiles->model();
-    if (settings::restoreList(IniFile(m_context->SettingsFile()))) {
+    if (settings::restoreList(m_context->settings())) {
         ListLoad load = readListFile(listFile());
         if (!load.problem.isEmpty()) {
             m_restoreMessage = load.problem;

@@ -111,7 +111,7 @@ void TfrmMain::buildMenus() {
 }
 
 void TfrmMain::updateSkinChecks() {
-    setSkinCheck(settings::skinIndex(IniFile(m_context->SettingsFile())));
+    setSkinCheck(settings::skinIndex(m_context->settings()));
 }
 
 void TfrmMain::setSkinCheck(int index) {
@@ -136,7 +136,7 @@ void TfrmMain::chooseSkin(int index) {
     applySkin(index);
     setSkinCheck(index);
     show();
-    IniFile ini(m_context->SettingsFile());
+    IniFile ini = m_context->settings();
     ini.writeInteger(settings::Section, settings::SkinIndex, index);
 }
 

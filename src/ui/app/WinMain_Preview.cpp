@@ -17,7 +17,7 @@
 namespace quarn {
 
 void TfrmMain::buildPreview() {
-    m_preview = new TPreviewPanel(m_context->SettingsFile(), m_pnlPreview);
+    m_preview = new TPreviewPanel(m_context->settings(), m_pnlPreview);
     auto* layout = new QVBoxLayout(m_pnlPreview);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_preview);
@@ -33,7 +33,7 @@ void TfrmMain::buildPreview() {
             m_lvFiles->selectRow(row);
             m_lvFiles->setFocus();
         }
-        return m_lvFiles->model()->row(row).caption;
+        return m_lvFiles->model()->row(row).caption();
     };
     host.runAdd = [this] { Add(); };
     host.appendLog = [this](const QString& line) { m_mmoLog->appendPlainText(line); };

@@ -32,8 +32,7 @@ void TfrmMain::connectOutputFolderRow(QPushButton* btnBrows, QPushButton* btnOpe
     // Every change of the field is stored, the one the show handling makes included.
     connect(m_edDirectory, &QLineEdit::textChanged, this, [this](const QString& text) {
         guarded([&] {
-            IniFile(m_context->SettingsFile())
-                .writeString(settings::Section, settings::OutPutDir, text);
+            m_context->settings().writeString(settings::Section, settings::OutPutDir, text);
         });
     });
     connect(btnBrows, &QPushButton::clicked, this, [this] {
@@ -45,14 +44,14 @@ void TfrmMain::connectOutputFolderRow(QPushButton* btnBrows, QPushButton* btnOpe
     });
     connect(btnOpen, &QPushButton::clicked, this, [this] {
         if (m_edDirectory->text().size() > 2 && openFolder) {
-            openFolder(settings::outputDir(IniFile(m_context->SettingsFile())));
+            openFolder(settings::outputDir(m_context->settings()));
         }
     });
 }
 
 TfrmPreference* TfrmMain::showPreferences(bool modal) {
     if (!m_preference) {
-        m_preference = new TfrmPreference(m_context->SettingsFile(), this);
+        m_preference = new TfrmPreference(m_context->settings(), this);
     }
     if (modal) {
         m_preference->exec();

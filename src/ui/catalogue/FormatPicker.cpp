@@ -1,8 +1,8 @@
 #include "ui/catalogue/FormatPicker.h"
 
 #include "catalogue/CategoryTable.h"
+#include "catalogue/ProfileStore.h"
 #include "core/AppSettings.h"
-#include "core/IniFile.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -172,10 +172,8 @@ void ProfileList::mouseMoveEvent(QMouseEvent* event) {
 
 // ------------------------------------------------------------------------------- the picker
 
-FormatPicker::FormatPicker(QWidget* parent, QString settingsPath, QString cataloguePath,
-                           Edition edition)
-    : QWidget(parent), m_settingsPath(std::move(settingsPath)),
-      m_cataloguePath(std::move(cataloguePath)), m_edition(edition) {
+FormatPicker::FormatPicker(QWidget* parent, ProfileStore& profiles, Edition edition)
+    : QWidget(parent), m_profiles(profiles), m_edition(edition) {
     m_memo = new ProfileMemo(this);
     m_memo->setMinimumHeight(21);
     m_button = new QToolButton(this);
@@ -222,8 +220,8 @@ TItemInfo FormatPicker::rowInfo(int row) const {
 }
 
 QString FormatPicker::storedFormatName() const {
-    return IniFile(m_settingsPath)
-        .readString(settings::Section, settings::FormatName, DefaultFormatName);
+    return m_profiles.settings().readString(settings::Section, settings::FormatName,
+                                            DefaultFormatName);
 }
 
 void FormatPicker::appendRow(const QString& text, const TItemInfo& info) {
@@ -253,7 +251,7 @@ void FormatPicker::rebuild() {
     m_list->hide();
     m_list->clear();
 
-    const IniFile ini(m_settingsPath);
+    const IniFile& ini = m_profiles.settings();
     for (const CategoryEntry& category : categoryTable(m_edition)) {
         TItemInfo info;
         info.IsCategory = true;
@@ -290,7 +288,7 @@ void FormatPicker::rebuild() {
 }
 
 void FormatPicker::saveState() {
-    IniFile ini(m_settingsPath);
+    IniFile& ini = m_profiles.settings();
     for (int i = 0; i < m_list->count(); ++i) {
         const TItemInfo info = rowInfo(i);
         if (info.IsCategory) {
@@ -462,9 +460,7 @@ void FormatPicker::toggleCategory(int row) {
 void FormatPicker::chooseProfile(int row) {
     const QString name = m_list->item(row)->text();
     const int code = rowInfo(row).Code;
-    IniFile ini(m_settingsPath);
-    ini.writeString(settings::Section, settings::FormatName, name);
-    ini.writeString(settings::Section, settings::FormatCode, QString::number(code));
+    m_profiles.choose(code, name);
     // The code is current before the memo's text changes, so the editor loads this profile.
     m_currentName = name;
     m_currentCode = code;

@@ -27,6 +27,7 @@
 namespace quarn {
 
 class FormatPicker;
+class ProfileStore;
 
 // What a key does in the open list.
 enum class PickerKey {
@@ -81,7 +82,7 @@ class FormatPicker : public QWidget {
     Q_OBJECT
 public:
     // `parent` is the frame of the "Output Format:" row; the list goes to parent's window.
-    FormatPicker(QWidget* parent, QString settingsPath, QString cataloguePath, Edition edition);
+    FormatPicker(QWidget* parent, ProfileStore& profiles, Edition edition);
     ~FormatPicker() override;
 
     // The default memo text when the settings hold no FormatName.
@@ -139,8 +140,7 @@ private:
     void sizeAndPlace();
     QPoint memoTopLeftInWindow() const;
 
-    QString m_settingsPath;
-    QString m_cataloguePath;
+    ProfileStore& m_profiles;
     Edition m_edition;
     ProfileMemo* m_memo = nullptr;
     QToolButton* m_button = nullptr;

@@ -96,8 +96,8 @@ const QString ParameterEditor::AudioBitRateInvalid =
 const QString ParameterEditor::EnterNumerical = QStringLiteral("Please enter numerical.");
 const QString ParameterEditor::InputErrorCaption = QStringLiteral("Input Error!");
 
-ParameterEditor::ParameterEditor(QWidget* parent, QString settingsPath, QString cataloguePath)
-    : QWidget(parent), m_catalogue(std::move(cataloguePath)), m_user(std::move(settingsPath)) {
+ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
+    : QWidget(parent), m_profiles(profiles) {
     // By the time the button is up, the click it ended has been delivered (a Start has run and
     // made its own check); the check then finds what is left to find.
     m_commitAfterClick.setInterval(10);
@@ -252,7 +252,7 @@ void ParameterEditor::fillList(ListKey key) {
     if (combo->isEditable()) {
         combo->setEditText(QString());
     }
-    const auto list = m_catalogue.choiceList(m_code, key);
+    const auto list = m_profiles.catalogue().choiceList(m_code, key);
     // Size and the two rates keep an enabled, empty combo for an empty value; the other lists
     // need at least one entry.
     const bool emptyIsList =
@@ -268,7 +268,7 @@ void ParameterEditor::fillList(ListKey key) {
 }
 
 void ParameterEditor::selectStoredText(QComboBox* combo, ListKey key) {
-    const QString value = m_user.readText(m_code, paraKey(key), shownWhenMissing(key));
+    const QString value = m_profiles.user().readText(m_code, paraKey(key), shownWhenMissing(key));
     const int index = findEntry(combo, value);
     combo->setCurrentIndex(index);
     if (index < 0) {
@@ -277,7 +277,7 @@ void ParameterEditor::selectStoredText(QComboBox* combo, ListKey key) {
 }
 
 void ParameterEditor::selectStoredIndex(QComboBox* combo, ListKey key) {
-    const int index = m_user.readInteger(m_code, indexKey(key), 0);
+    const int index = m_profiles.user().readInteger(m_code, indexKey(key), 0);
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
 }
 
@@ -288,7 +288,7 @@ void ParameterEditor::loadProfile(int code) {
     }
 
     // A profile without the key converts letter-boxed (the shape kept): the box says so.
-    const QString zoom = m_user.readText(m_code, ParaZoomKey, ZoomLetterBox);
+    const QString zoom = m_profiles.user().readText(m_code, ParaZoomKey, ZoomLetterBox);
     if (zoom != QLatin1String("null") && !zoom.isEmpty()) {
         cmbZoom->clear();
         cmbZoom->addItems(zoomEntries());
@@ -342,16 +342,16 @@ void ParameterEditor::fallBackAfterRejection(QComboBox* combo, ListKey key) {
     // entry shows the stored value again.
     if (combo->count() > 1) {
         combo->setCurrentIndex(1);
-        m_user.writeInteger(m_code, indexKey(key), 1);
-        m_user.writeText(m_code, paraKey(key), combo->itemText(1));
+        m_profiles.writeIndex(m_code, indexKey(key), 1);
+        m_profiles.writeChoice(m_code, paraKey(key), combo->itemText(1));
     } else {
         selectStoredText(combo, key);
     }
 }
 
 void ParameterEditor::commitFrameSizeChoice(int index) {
-    m_user.writeInteger(m_code, indexKey(ListKey::VideoSize), index);
-    m_user.writeText(m_code, paraKey(ListKey::VideoSize), cmbVideoSize->itemText(index));
+    m_profiles.writeIndex(m_code, indexKey(ListKey::VideoSize), index);
+    m_profiles.writeChoice(m_code, paraKey(ListKey::VideoSize), cmbVideoSize->itemText(index));
 }
 
 void ParameterEditor::commitFrameSize() {
@@ -390,8 +390,8 @@ void ParameterEditor::commitFrameSize() {
         cmbVideoSize->setEditText(stored);
     }
     const int index = findEntry(cmbVideoSize, text);
-    m_user.writeInteger(m_code, indexKey(ListKey::VideoSize), index < 0 ? 0 : index);
-    m_user.writeText(m_code, paraKey(ListKey::VideoSize), stored);
+    m_profiles.writeIndex(m_code, indexKey(ListKey::VideoSize), index < 0 ? 0 : index);
+    m_profiles.writeChoice(m_code, paraKey(ListKey::VideoSize), stored);
 }
 
 void ParameterEditor::commitNumber(QComboBox* combo, ListKey key, int index, const QString& text,
@@ -405,13 +405,13 @@ void ParameterEditor::commitNumber(QComboBox* combo, ListKey key, int index, con
     }
     // Stored at every key, so "1" on the way to "1200" must pass: the ranges are checked when
     // the frame size is committed and, for the numbers, when Start builds the options.
-    m_user.writeInteger(m_code, indexKey(key), index);
-    m_user.writeText(m_code, paraKey(key), text);
+    m_profiles.writeIndex(m_code, indexKey(key), index);
+    m_profiles.writeChoice(m_code, paraKey(key), text);
 }
 
 void ParameterEditor::commitEncoder(QComboBox* combo, ListKey key) {
     const int index = combo->currentIndex();
-    m_user.writeInteger(m_code, indexKey(key), index);
+    m_profiles.writeIndex(m_code, indexKey(key), index);
     const QString entry = index >= 0 ? combo->itemText(index) : QString();
     std::optional<QString> value;
     switch (key) {
@@ -432,20 +432,20 @@ void ParameterEditor::commitEncoder(QComboBox* combo, ListKey key) {
     }
     // An entry its table doesn't know stores only the index.
     if (value) {
-        m_user.writeText(m_code, paraKey(key), *value);
+        m_profiles.writeChoice(m_code, paraKey(key), *value);
     }
 }
 
 void ParameterEditor::commitFrameRate() {
     const int index = cmbFrameRate->currentIndex();
-    m_user.writeInteger(m_code, indexKey(ListKey::FrameRate), index);
-    m_user.writeText(m_code, paraKey(ListKey::FrameRate),
-                     index >= 0 ? cmbFrameRate->itemText(index) : QString());
+    m_profiles.writeIndex(m_code, indexKey(ListKey::FrameRate), index);
+    m_profiles.writeChoice(m_code, paraKey(ListKey::FrameRate),
+                           index >= 0 ? cmbFrameRate->itemText(index) : QString());
 }
 
 void ParameterEditor::commitZoom() {
     if (const auto value = zoomValue(cmbZoom->currentIndex())) {
-        m_user.writeText(m_code, ParaZoomKey, *value);
+        m_profiles.writeChoice(m_code, ParaZoomKey, *value);
     }
 }
 
@@ -456,7 +456,7 @@ void ParameterEditor::restoreDefaults() {
     }
     for (ListKey key : AllListKeys) {
         QComboBox* combo = comboOf(key);
-        const int index = m_catalogue.defaultIndex(m_code, key);
+        const int index = m_profiles.catalogue().defaultIndex(m_code, key);
         combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
     }
     // The shipped zoom: the picture keeps its shape.

@@ -6,12 +6,13 @@
 // (through the dialogs service) says why.
 //
 // The main window calls loadProfile(picker->currentFormatCode()) whenever the picker's memo
-// text changes, restoreDefaults() from its "Default" button, and the run control calls
+// text changes, restoreDefaults() from its "Default" button, and Start calls
 // commitFrameSize() before a conversion starts. UI thread only. Writes raise IniWriteError
 // when the settings file cannot be written (the application-wide error report shows it).
 #pragma once
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/ProfileStore.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -24,7 +25,8 @@ namespace quarn {
 class ParameterEditor : public QWidget {
     Q_OBJECT
 public:
-    ParameterEditor(QWidget* parent, QString settingsPath, QString cataloguePath);
+    // Reads and writes the choices through `profiles`.
+    ParameterEditor(QWidget* parent, ProfileStore& profiles);
 
     // Fills the combos with the profile's lists and the user's choices. Writes nothing.
     void loadProfile(int code);
@@ -87,8 +89,7 @@ private:
     bool filterNumericKey(QComboBox* combo, QKeyEvent* event);
     bool filterFrameSizeKey(QKeyEvent* event);
 
-    Catalogue m_catalogue;
-    UserProfiles m_user;
+    ProfileStore& m_profiles;
     int m_code = 1;
     bool m_committingSize = false;
     // Leaving the frame size box with a click elsewhere: the check waits until the mouse button

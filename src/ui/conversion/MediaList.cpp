@@ -50,7 +50,7 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    const MediaRow& r = m_rows[size_t(index.row())];
+    const MediaRow& r = *m_rows[size_t(index.row())];
     if (role == Qt::CheckStateRole && index.column() == ColSource) {
         return r.checked ? Qt::Checked : Qt::Unchecked;
     }
@@ -65,7 +65,7 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const {
     }
     switch (index.column()) {
     case ColSource:
-        return r.caption;
+        return r.caption();
     case ColLength:
         return r.length;
     case ColTrimmed:
@@ -107,7 +107,7 @@ Qt::ItemFlags MediaListModel::flags(const QModelIndex& index) const {
 void MediaListModel::appendRow(MediaRow row) {
     const int at = rowCount();
     beginInsertRows({}, at, at);
-    m_rows.push_back(std::move(row));
+    m_rows.push_back(std::make_unique<MediaRow>(std::move(row)));
     endInsertRows();
     emit listChanged();
 }
@@ -130,12 +130,12 @@ void MediaListModel::clear() {
 }
 
 TlvFilesRecord* MediaListModel::record(int i) const {
-    return i >= 0 && i < rowCount() ? m_rows[size_t(i)].record.get() : nullptr;
+    return i >= 0 && i < rowCount() ? &m_rows[size_t(i)]->record : nullptr;
 }
 
 bool MediaListModel::containsCaption(const QString& path) const {
-    for (const MediaRow& r : m_rows) {
-        if (r.caption == path) {
+    for (const auto& r : m_rows) {
+        if (r->caption() == path) {
             return true;
         }
     }
@@ -146,8 +146,8 @@ void MediaListModel::setText(int row, MediaColumn column, const QString& text) {
     if (row < 0 || row >= rowCount()) {
         return;
     }
-    MediaRow& r = m_rows[size_t(row)];
-    QString* fields[ColCount] = {&r.caption, &r.length, &r.trimmedLength, &r.destination,
+    MediaRow& r = *m_rows[size_t(row)];
+    QString* fields[ColCount] = {&r.record.SourceFile, &r.length, &r.trimmedLength, &r.destination,
                                  &r.progress};
     // Of the progress texts only the first of a conversion matters to the list file.
     const bool kept = column != ColProgress || fields[column]->isEmpty() != text.isEmpty();
@@ -162,7 +162,7 @@ void MediaListModel::setOutcome(int row, RowOutcome outcome, const QString& erro
     if (row < 0 || row >= rowCount()) {
         return;
     }
-    MediaRow& r = m_rows[size_t(row)];
+    MediaRow& r = *m_rows[size_t(row)];
     r.outcome = outcome;
     r.errorText = outcome == RowOutcome::Failed || outcome == RowOutcome::Missing ||
                           outcome == RowOutcome::WithLosses
@@ -177,7 +177,7 @@ void MediaListModel::setChecked(int row, bool checked) {
     if (row < 0 || row >= rowCount()) {
         return;
     }
-    m_rows[size_t(row)].checked = checked;
+    m_rows[size_t(row)]->checked = checked;
     emit dataChanged(index(row, 0), index(row, ColCount - 1), {Qt::CheckStateRole});
     emit listChanged();
 }
@@ -203,19 +203,9 @@ void MediaListModel::recordChanged(int row) {
 
 QList<ListEntry> MediaListModel::entries() const {
     QList<ListEntry> out;
-    for (const MediaRow& r : m_rows) {
-        ListEntry e;
-        if (r.record) {
-            e.record = *r.record;
-        }
-        e.record.SourceFile = r.caption;
-        e.length = r.length;
-        e.trimmedLength = r.trimmedLength;
-        e.destination = r.destination;
-        e.checked = r.checked;
-        e.outcome = r.outcome;
-        e.errorText = r.errorText;
-        e.converting = r.outcome == RowOutcome::None && !r.progress.isEmpty();
+    for (const auto& r : m_rows) {
+        ListEntry e = *r;
+        e.converting = r->outcome == RowOutcome::None && !r->progress.isEmpty();
         out.append(std::move(e));
     }
     return out;
@@ -225,16 +215,9 @@ void MediaListModel::setEntries(const QList<ListEntry>& entries) {
     beginResetModel();
     m_rows.clear();
     for (const ListEntry& e : entries) {
-        MediaRow r;
-        r.caption = e.record.SourceFile;
-        r.length = e.length;
-        r.trimmedLength = e.trimmedLength;
-        r.destination = e.destination;
-        r.checked = e.checked;
-        r.outcome = e.outcome;
-        r.errorText = e.errorText;
-        r.progress = outcomeText(e.outcome);
-        r.record = std::make_unique<TlvFilesRecord>(e.record);
+        auto r = std::make_unique<MediaRow>();
+        static_cast<ListEntry&>(*r) = e;
+        r->progress = outcomeText(e.outcome);
         m_rows.push_back(std::move(r));
     }
     endResetModel();
@@ -244,7 +227,7 @@ void MediaListModel::setEntries(const QList<ListEntry>& entries) {
 QList<int> MediaListModel::checkedRows() const {
     QList<int> rows;
     for (int i = 0; i < rowCount(); ++i) {
-        if (m_rows[size_t(i)].checked) {
+        if (m_rows[size_t(i)]->checked) {
             rows << i;
         }
     }

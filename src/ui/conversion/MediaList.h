@@ -20,16 +20,13 @@ enum MediaColumn { ColSource = 0, ColLength, ColTrimmed, ColDestination, ColProg
 // The model's data role that answers a row's RowOutcome (as int).
 inline constexpr int RowOutcomeRole = Qt::UserRole + 1;
 
-struct MediaRow {
-    QString caption; // full source path
-    QString length;
-    QString trimmedLength;
-    QString destination; // output file name, no folder
+// A row: what the list file keeps of it (its job record, its texts, check mark and state) and
+// the progress text it shows now. The row owns its job record; the record's SourceFile is the
+// row's caption (the full source path).
+struct MediaRow : ListEntry {
     QString progress;
-    bool checked = true;
-    RowOutcome outcome = RowOutcome::None;
-    QString errorText; // why the last conversion failed, or the file is missing: the tool tip
-    std::unique_ptr<TlvFilesRecord> record; // owned by the row
+
+    const QString& caption() const { return record.SourceFile; }
 };
 
 class MediaListModel : public QAbstractTableModel {
@@ -47,7 +44,7 @@ public:
     void appendRow(MediaRow row);
     void removeRowAt(int row);
     void clear();
-    const MediaRow& row(int i) const { return m_rows[size_t(i)]; }
+    const MediaRow& row(int i) const { return *m_rows[size_t(i)]; }
     TlvFilesRecord* record(int i) const;
     // A row whose caption equals `path` exactly (letter case counts).
     bool containsCaption(const QString& path) const;
@@ -58,7 +55,7 @@ public:
     // Missing only.
     void setOutcome(int row, RowOutcome outcome, const QString& errorText = {});
     void setChecked(int row, bool checked);
-    bool isChecked(int row) const { return m_rows[size_t(row)].checked; }
+    bool isChecked(int row) const { return m_rows[size_t(row)]->checked; }
     void setAllChecked(bool checked);
     void reverseChecks();
     QList<int> checkedRows() const;
@@ -76,7 +73,8 @@ signals:
     void listChanged();
 
 private:
-    std::vector<MediaRow> m_rows;
+    // Rows keep their place in memory: an open editor holds its row's record.
+    std::vector<std::unique_ptr<MediaRow>> m_rows;
 };
 
 // Paints rows as the list should look: skin-tinted odd rows, selection fill and frame, a drawn

@@ -3,10 +3,10 @@
 #include "conversion/Snapshot.h"
 #include "preview/PictureFit.h"
 
+#include "conversion/BatchService.h"
 #include "conversion/Texts.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
-#include "media/TFFmpegVCL.h"
 #include "ui/widgets/Dialogs.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/TabOrder.h"
@@ -68,10 +68,9 @@ QImage fittedPicture(const QImage& picture, const QSize& box) {
     return out;
 }
 
-TfrmProgress::TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString settingsFile,
+TfrmProgress::TfrmProgress(BatchService& batch, const QImage& preview, IniFile settings,
                            QWidget* parent)
-    : QDialog(parent), m_encoder(encoder), m_preview(preview),
-      m_settingsFile(std::move(settingsFile)) {
+    : QDialog(parent), m_batch(batch), m_preview(preview), m_settings(std::move(settings)) {
     setObjectName(QStringLiteral("TfrmProgress"));
     setWindowTitle(QStringLiteral("Progress"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -178,19 +177,17 @@ TfrmProgress::TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString s
     // The focus goes from Pause to Resume and back, so the next key press meets the button
     // that undoes the last one, never Cancel.
     connect(m_btnPause, &QPushButton::clicked, this, [this] {
-        m_encoder.PauseAll();
+        m_batch.pause();
         handFocusOver(m_btnPause, m_btnResume);
         // The speed says so; the time left stays as it was until the batch goes on.
         m_paused = true;
         m_lblSpeed->setText(QStringLiteral("Paused"));
-        emit pausedChanged(true);
     });
     connect(m_btnResume, &QPushButton::clicked, this, [this] {
-        m_encoder.ResumeAll();
+        m_batch.resume();
         handFocusOver(m_btnResume, m_btnPause);
         m_paused = false;
         m_lblSpeed->clear();
-        emit pausedChanged(false);
     });
     connect(m_btnCancel, &QPushButton::clicked, this, &TfrmProgress::askToStop);
 
@@ -295,7 +292,7 @@ void TfrmProgress::closeEvent(QCloseEvent* event) {
     // end follow as events (the main window waits for them without blocking). A paused batch
     // is resumed by StopAll before it is told to stop.
     m_closing = true;
-    m_encoder.StopAll(false);
+    m_batch.stop(false);
     m_previewTimer.stop();
     m_adTimer.stop();
     event->accept();
@@ -308,7 +305,7 @@ void TfrmProgress::saveSnapshot() {
     }
     const QImage full = m_preview.copy();
     const QImage small = fittedPicture(m_preview, PreviewBox);
-    IniFile ini(m_settingsFile);
+    IniFile& ini = m_settings;
     QString folder = settings::ensureFolder(
         ini, settings::SnapOutPutDir, [this](const QString& t) { dialogs().warning(this, t); });
     QDir().mkpath(folder);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "conversion/BatchEstimate.h"
+#include "core/IniFile.h"
 
 #include <QDialog>
 #include <QImage>
@@ -21,7 +22,7 @@ class QToolButton;
 
 namespace quarn {
 
-class TFFmpegVCL;
+class BatchService;
 
 // The picture fitted into a box of `box` size over sky blue (#A6CAF0).
 QImage fittedPicture(const QImage& picture, const QSize& box);
@@ -29,8 +30,9 @@ QImage fittedPicture(const QImage& picture, const QSize& box);
 class TfrmProgress : public QDialog {
     Q_OBJECT
 public:
-    // `preview` is the main window's copy of the latest preview frame (ConversionPreview).
-    TfrmProgress(TFFmpegVCL& encoder, const QImage& preview, QString settingsFile,
+    // Pauses, resumes and stops `batch`. `preview` is the main window's copy of the latest
+    // preview frame (ConversionPreview); snapshots go to the folder `settings` names.
+    TfrmProgress(BatchService& batch, const QImage& preview, IniFile settings,
                  QWidget* parent = nullptr);
 
     QLabel* lblTime() const { return m_lblTime; }
@@ -64,10 +66,6 @@ public:
     // Shows the speed and remaining times; nothing while the estimate is not known yet.
     void showEstimate(const BatchEstimate& estimate);
 
-signals:
-    // Pause (true) and Resume (false) were pressed.
-    void pausedChanged(bool paused);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -79,9 +77,9 @@ private:
     void askToStop();
     bool confirmStop();
 
-    TFFmpegVCL& m_encoder;
+    BatchService& m_batch;
     const QImage& m_preview;
-    QString m_settingsFile;
+    IniFile m_settings;
     QTimer m_previewTimer;
     QTimer m_adTimer;
     int m_adIndex = 0;

@@ -163,8 +163,7 @@ void TfrmFileInfo::keepOneSoundTrack(QListWidgetItem* changed) {
     }
 }
 
-void TfrmFileInfo::fill(const QString& file, const QString& audioTracks,
-                        const QString& subtitleTracks, int burnSubtitle) {
+void TfrmFileInfo::fill(const QString& file, const TJobChoices& choices) {
     clear();
     const std::unique_ptr<TAVProbe> owner = engine().createProbe(); // released when this returns
     TAVProbe& probe = *owner;
@@ -209,7 +208,7 @@ void TfrmFileInfo::fill(const QString& file, const QString& audioTracks,
     for (const bool audio : {true, false}) {
         const QList<TTrackInfo> tracks = probe.Tracks(audio);
         const QList<bool> ticked =
-            tickedTracks(audio ? audioTracks : subtitleTracks,
+            tickedTracks(audio ? choices.audioTracks : choices.subtitleTracks,
                          audio ? TrackKind::Audio : TrackKind::Subtitle, int(tracks.size()));
         for (int i = 0; i < tracks.size(); ++i) {
             auto* item = new QListWidgetItem(trackText(tracks[i], audio), m_lstTracks);
@@ -222,7 +221,8 @@ void TfrmFileInfo::fill(const QString& file, const QString& audioTracks,
         }
     }
     // A choice the file cannot honour (no such text subtitle) shows as none.
-    m_cmbBurnSubtitle->setCurrentIndex(std::max(0, m_cmbBurnSubtitle->findData(burnSubtitle)));
+    m_cmbBurnSubtitle->setCurrentIndex(
+        std::max(0, m_cmbBurnSubtitle->findData(choices.burnSubtitle)));
     m_cmbBurnSubtitle->updateGeometry();
 }
 
@@ -230,30 +230,28 @@ int TfrmFileInfo::burnChoice() const {
     return m_cmbBurnSubtitle->currentData().toInt();
 }
 
-bool TfrmFileInfo::showFor(const QString& file, QString* audioTracks, QString* subtitleTracks,
-                           int* burnSubtitle) {
-    fill(file, audioTracks ? *audioTracks : QString(), subtitleTracks ? *subtitleTracks : QString(),
-         burnSubtitle ? *burnSubtitle : 0);
-    if (exec() != QDialog::Accepted || !audioTracks || !subtitleTracks) {
+bool TfrmFileInfo::showFor(const QString& file, TJobChoices* choices) {
+    fill(file, choices ? *choices : TJobChoices{});
+    if (exec() != QDialog::Accepted || !choices) {
         return false;
     }
     // Only a choice the user made replaces the row's: a file that cannot be read now (or that
     // lacks the track) shows "No subtitle" without taking the row's choice away.
     bool changed = false;
-    if (burnSubtitle && m_burnChosen && *burnSubtitle != burnChoice()) {
-        *burnSubtitle = burnChoice();
+    if (m_burnChosen && choices->burnSubtitle != burnChoice()) {
+        choices->burnSubtitle = burnChoice();
         changed = true;
     }
     // A choice the ticks say again (all ticked, or the same numbers) stays as written.
     const QList<bool> audioWas =
-        tickedTracks(*audioTracks, TrackKind::Audio, int(ticks(true).size()));
+        tickedTracks(choices->audioTracks, TrackKind::Audio, int(ticks(true).size()));
     const QList<bool> subtitlesWere =
-        tickedTracks(*subtitleTracks, TrackKind::Subtitle, int(ticks(false).size()));
+        tickedTracks(choices->subtitleTracks, TrackKind::Subtitle, int(ticks(false).size()));
     if (audioWas == ticks(true) && subtitlesWere == ticks(false)) {
         return changed;
     }
-    *audioTracks = audioChoice();
-    *subtitleTracks = subtitleChoice();
+    choices->audioTracks = audioChoice();
+    choices->subtitleTracks = subtitleChoice();
     return true;
 }
 

@@ -6,6 +6,8 @@
 // showing fills the fields anew from the selected row's source file. UI thread only.
 #pragma once
 
+#include "media/Options.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -25,16 +27,14 @@ class TfrmFileInfo : public QDialog {
 public:
     explicit TfrmFileInfo(QWidget* parent = nullptr);
 
-    // Fills the fields from `file`, ticks the tracks the choices keep (see TrackChoice.h),
-    // selects the subtitle drawn in, and shows the dialog modally until "&Ok" (or Escape). With
-    // Ok the choices become what the dialog says; true when they changed.
-    bool showFor(const QString& file, QString* audioTracks = nullptr,
-                 QString* subtitleTracks = nullptr, int* burnSubtitle = nullptr);
+    // Fills the fields from `file`, ticks the tracks the row's choices keep (see
+    // TrackChoice.h), selects the subtitle drawn in, and shows the dialog modally until "&Ok"
+    // (or Escape). With Ok the choices become what the dialog says; true when they changed.
+    bool showFor(const QString& file, TJobChoices* choices = nullptr);
     // Empties every field, then fills them from `file`. A file that cannot be probed, or in
     // which the probe finds no stream, leaves the dialog empty. The probe is released before
     // this returns: nothing stays open while the dialog is shown.
-    void fill(const QString& file, const QString& audioTracks = {},
-              const QString& subtitleTracks = {}, int burnSubtitle = 0);
+    void fill(const QString& file, const TJobChoices& choices = {});
     // The choices the ticks in the track list make.
     QString audioChoice() const;
     QString subtitleChoice() const;

@@ -51,8 +51,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text) {
 
 } // namespace
 
-TfrmPreference::TfrmPreference(const QString& settingsFile, QWidget* parent)
-    : QDialog(parent), m_settingsFile(settingsFile) {
+TfrmPreference::TfrmPreference(IniFile settings, QWidget* parent)
+    : QDialog(parent), m_settings(std::move(settings)) {
     setObjectName(QStringLiteral("TfrmPreference"));
     setWindowTitle(QStringLiteral("Preference"));
     openFolder = openFolderInFileManager;
@@ -235,7 +235,7 @@ void TfrmPreference::showEvent(QShowEvent* event) {
 }
 
 void TfrmPreference::loadSettings() {
-    const IniFile ini(m_settingsFile);
+    const IniFile& ini = m_settings;
     edtSnapDirectory->setText(settings::snapOutputDir(ini));
     // From all checked, the coupling rules leave at least one box of each pair checked
     // whatever the file holds.
@@ -282,7 +282,7 @@ void TfrmPreference::onDefault() {
 }
 
 void TfrmPreference::onOk() {
-    IniFile ini(m_settingsFile);
+    IniFile& ini = m_settings;
     const QString folder = edtSnapDirectory->text();
     ini.writeString(settings::Section, settings::SnapOutPutDir,
                     folder.isEmpty() ? settings::defaultFolder() : folder);
@@ -310,13 +310,13 @@ void TfrmPreference::onBrowse() {
         return;
     }
     // Stored at once: Cancel keeps a folder chosen here.
-    IniFile(m_settingsFile).writeString(settings::Section, settings::SnapOutPutDir, folder);
+    m_settings.writeString(settings::Section, settings::SnapOutPutDir, folder);
     edtSnapDirectory->setText(folder);
 }
 
 void TfrmPreference::onOpen() {
     if (edtSnapDirectory->text().size() > 2 && openFolder) {
-        openFolder(settings::snapOutputDir(IniFile(m_settingsFile)));
+        openFolder(settings::snapOutputDir(m_settings));
     }
 }
 

@@ -5,6 +5,8 @@
 // settings file, and nothing but Browse and OK writes it. UI thread only.
 #pragma once
 
+#include "core/IniFile.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -24,7 +26,7 @@ namespace quarn {
 class TfrmPreference : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmPreference(const QString& settingsFile, QWidget* parent = nullptr);
+    explicit TfrmPreference(IniFile settings, QWidget* parent = nullptr);
 
     // The selected "Work priority" (0 Idle, 1 Normal, 2 Lower, 3 Lowest), -1 when none is.
     int priorityIndex() const;
@@ -69,7 +71,7 @@ private:
     // Keeps `box` checked when it was unchecked while `other` is unchecked too.
     void keepOneChecked(QCheckBox* box, QCheckBox* other);
 
-    QString m_settingsFile;
+    IniFile m_settings;
     QButtonGroup* m_priorities;
 };
 

@@ -31,8 +31,8 @@ const QString ZeroTime = QStringLiteral("00:00:00");
 
 } // namespace
 
-TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
-    : QFrame(parent), m_settingsFile(std::move(settingsFile)) {
+TPreviewPanel::TPreviewPanel(IniFile settings, QWidget* parent)
+    : QFrame(parent), m_settings(std::move(settings)) {
     setObjectName(QStringLiteral("pnlPreviewPanel"));
 
     // The picture keeps its shape in whatever room the panel has; the rows below keep theirs.
@@ -139,7 +139,7 @@ TPreviewPanel::TPreviewPanel(QString settingsFile, QWidget* parent)
         if (m_player) {
             m_player->setMute(on);
         }
-        IniFile(m_settingsFile).writeInteger(settings::Section, settings::Mute, on ? 1 : 0);
+        m_settings.writeInteger(settings::Section, settings::Mute, on ? 1 : 0);
     });
     setButtons(Buttons::Stopped);
     resetSeekBar();
@@ -206,7 +206,7 @@ void TPreviewPanel::resetAtShow() {
     resetSeekBar();
     m_lblTime->setText(ZeroTime);
     m_lblPTS->setText(ZeroTime);
-    const IniFile ini(m_settingsFile);
+    const IniFile& ini = m_settings;
     m_trcVolume->setRange(0, 128);
     m_trcVolume->setValue(settings::previewVolume(ini));
     // Only 1 checks the box; setting it also sets the player's mute and stores the key. A player
@@ -357,7 +357,7 @@ void TPreviewPanel::Snap() {
     }
     const QImage full = frame.copy();
     const QImage small = smallPicture(frame);
-    IniFile ini(m_settingsFile);
+    IniFile& ini = m_settings;
     const QString folder = settings::ensureFolder(
         ini, settings::SnapOutPutDir, [this](const QString& t) { dialogs().warning(this, t); });
     writeSnapshotFiles(folder, full, small, readSnapshotChoice(ini));
@@ -370,8 +370,7 @@ bool TPreviewPanel::eventFilter(QObject* watched, QEvent* event) {
     // Releasing the mouse on the volume bar stores its position; keys only change the volume.
     if (watched == m_trcVolume && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        IniFile(m_settingsFile)
-            .writeInteger(settings::Section, settings::Volume, m_trcVolume->value());
+        m_settings.writeInteger(settings::Section, settings::Volume, m_trcVolume->value());
     }
     return QFrame::eventFilter(watched, event);
 }

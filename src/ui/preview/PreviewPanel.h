@@ -8,6 +8,7 @@
 // rests paused on the first frame; stopPlayer() closes the player whatever the panel shows.
 #pragma once
 
+#include "core/IniFile.h"
 #include "media/TFFPlayer.h"
 #include "ui/widgets/PlayerControls.h"
 
@@ -31,7 +32,7 @@ class TSeekBar;
 class TPreviewPanel : public QFrame {
     Q_OBJECT
 public:
-    TPreviewPanel(QString settingsFile, QWidget* parent = nullptr);
+    TPreviewPanel(IniFile settings, QWidget* parent = nullptr);
     ~TPreviewPanel() override;
 
     // What the panel asks of its window.
@@ -98,7 +99,7 @@ private:
     void onState(TPlayState state);
     QImage smallPicture(const QImage& frame);
 
-    QString m_settingsFile;
+    IniFile m_settings;
     Host m_host;
     TFrameSurface* m_pan1;
     QLabel* m_lblTime;

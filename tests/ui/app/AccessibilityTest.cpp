@@ -166,7 +166,7 @@ TEST_F(AccessibilityTest, EveryFocusableControlShowsTheFocusUnderEachSkin) {
     window->WaterMark(false);
     window->findChild<TfrmWaterMark*>()->hide();
     const QImage noPicture;
-    TfrmProgress progress(*window->CCAVC(), noPicture, dir.file("quarnmkvconverter.ini"),
+    TfrmProgress progress(*window->batch(), noPicture, IniFile(dir.file("quarnmkvconverter.ini")),
                           window.get());
     TfrmCrop crop(window->lvFiles()->model()->record(0), window.get());
     TfrmFileInfo info(window.get());

@@ -96,7 +96,7 @@ protected:
 TEST_F(EngineModuleTest, LoadsAfterTheFirstPaintAndTheWindowPreviewsAndConverts) {
     EXPECT_EQ(mappedMediaLibraries(), QStringList());
     auto window = std::make_unique<TfrmMain>(dir.path());
-    EXPECT_EQ(window->CCAVC(), nullptr) << "the engine was taken up before the first paint";
+    EXPECT_EQ(window->batch(), nullptr) << "the engine was taken up before the first paint";
     FirstPaint firstPaint(window.get());
     window->show();
     ASSERT_TRUE(waitUntil([&] { return firstPaint.done; }));
@@ -107,7 +107,7 @@ TEST_F(EngineModuleTest, LoadsAfterTheFirstPaintAndTheWindowPreviewsAndConverts)
         << mappedMediaLibraries().join(' ').toStdString();
     ASSERT_TRUE(waitUntil([] { return TFFPlayer::LibrariesLoaded(); }));
     EXPECT_EQ(engineProblem(), QString());
-    ASSERT_NE(window->CCAVC(), nullptr);
+    ASSERT_NE(window->batch(), nullptr);
 
     dialogs.fileAnswers.enqueue({fixtures::h264AacMp4()});
     QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);

@@ -46,8 +46,8 @@ protected:
     // progress, trim, crop, watermark, file information, preferences, about, folder chooser.
     void visitOtherWindows(const std::function<void(QWidget*)>& visit) {
         const QImage noPicture;
-        TfrmProgress progress(*window->CCAVC(), noPicture, dir.file("quarnmkvconverter.ini"),
-                              window.get());
+        TfrmProgress progress(*window->batch(), noPicture,
+                              IniFile(dir.file("quarnmkvconverter.ini")), window.get());
         visit(&progress);
         progress.close();
 

@@ -51,8 +51,8 @@ QStringList sources() {
 QString rowText(const MediaListModel& model, int i) {
     const MediaRow& r = model.row(i);
     return QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7")
-        .arg(QFileInfo(r.caption).fileName(), r.checked ? "checked" : "unchecked", r.progress,
-             r.destination, r.trimmedLength, r.record->WaterText, QString::number(int(r.outcome)));
+        .arg(QFileInfo(r.caption()).fileName(), r.checked ? "checked" : "unchecked", r.progress,
+             r.destination, r.trimmedLength, r.record.WaterText, QString::number(int(r.outcome)));
 }
 
 QStringList listText(const MediaListModel& model) {

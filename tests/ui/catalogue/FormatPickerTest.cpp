@@ -3,6 +3,7 @@
 // and closing from outside.
 #include "ui/catalogue/FormatPicker.h"
 #include "catalogue/CategoryTable.h"
+#include "catalogue/ProfileStore.h"
 #include "core/IniFile.h"
 
 #include "support/ScriptedDialogs.h"
@@ -26,13 +27,15 @@ public:
         window.resize(770, 524);
         group = new QWidget(&window);
         group->setGeometry(0, 431, 770, 93);
-        picker = new FormatPicker(group, settings, QString(), edition);
+        profiles = std::make_unique<ProfileStore>(IniFile(settings), QString());
+        picker = new FormatPicker(group, *profiles, edition);
         picker->setGeometry(100, 20, 420, 21);
         other = new QPushButton(QStringLiteral("Start"), &window);
         other->setGeometry(10, 10, 80, 24);
         window.show();
         picker->rebuild();
     }
+    std::unique_ptr<ProfileStore> profiles; // outlives the window's picker
     QWidget window;
     QWidget* group = nullptr;
     FormatPicker* picker = nullptr;

@@ -4,6 +4,7 @@
 // changes go through the window as the window system delivers them: to the focused combo box,
 // focus moved by a click or by Tab along the focus chain.
 #include "ui/catalogue/ParameterEditor.h"
+#include "catalogue/ProfileStore.h"
 #include "core/IniFile.h"
 
 #include "support/ScriptedDialogs.h"
@@ -64,7 +65,8 @@ protected:
         f.write(kCatalogue);
         f.close();
         m_window.resize(770, 524);
-        m_editor = new ParameterEditor(&m_window, m_settings, m_catalogue);
+        m_profiles = std::make_unique<ProfileStore>(IniFile(m_settings), m_catalogue);
+        m_editor = new ParameterEditor(&m_window, *m_profiles);
         m_editor->setGeometry(5, 300, 760, 120);
         m_window.show();
         m_window.activateWindow();
@@ -110,6 +112,7 @@ protected:
     test::ScriptedDialogs m_dialogs;
     QString m_settings = m_dir.file(QStringLiteral("settings.ini"));
     QString m_catalogue = m_dir.file(QStringLiteral("format.ini"));
+    std::unique_ptr<ProfileStore> m_profiles; // outlives the window's editor
     QWidget m_window;
     ParameterEditor* m_editor = nullptr;
 };

@@ -1,6 +1,6 @@
 // The media list and Start on the real main window, with real conversions of the fixtures.
 #include "catalogue/CategoryTable.h"
-#include "conversion/RunControl.h"
+#include "conversion/BatchService.h"
 #include "conversion/Texts.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
@@ -55,7 +55,7 @@ protected:
         window = std::make_unique<TfrmMain>(dir.path());
         window->openFolder = [this](const QString& f) { openedFolders << f; };
         window->shutDown = [this] { ++shutdowns; };
-        window->CCAVC()->setProgressInterval(100);
+        window->batch()->setProgressInterval(100);
         window->show();
     }
 
@@ -101,7 +101,7 @@ TEST_F(ConversionTest, MediaListCommands) {
 
     add({fixtures::h264AacMp4(), otherCase});
     ASSERT_EQ(model()->rowCount(), 4);
-    EXPECT_EQ(model()->row(3).caption, otherCase);
+    EXPECT_EQ(model()->row(3).caption(), otherCase);
 
     // Reverse check on checked, unchecked, checked, checked.
     model()->setChecked(1, false);
@@ -131,11 +131,11 @@ TEST_F(ConversionTest, MediaListCommands) {
     emit window->lvFiles()->filesDropped(
         {dir.path(), fixtures::h264AacMp4(), fixtures::randomBytes(), fixtures::audioOnlyMp3()});
     ASSERT_EQ(model()->rowCount(), 4);
-    EXPECT_EQ(model()->row(3).caption, fixtures::audioOnlyMp3());
+    EXPECT_EQ(model()->row(3).caption(), fixtures::audioOnlyMp3());
 
     window->Clear();
     EXPECT_EQ(model()->rowCount(), 0);
-    EXPECT_EQ(window->CCAVC()->TaskCount(), 0);
+    EXPECT_FALSE(window->batch()->running());
 }
 
 TEST_F(ConversionTest, StartWithoutCheckedRowsWarns) {
@@ -145,7 +145,7 @@ TEST_F(ConversionTest, StartWithoutCheckedRowsWarns) {
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].caption, "Warning");
     EXPECT_EQ(dialogs.shown[0].text, "Please select a file by clicking the check box!");
-    EXPECT_EQ(window->CCAVC()->TaskCount(), 0);
+    EXPECT_FALSE(window->batch()->running());
 }
 
 TEST_F(ConversionTest, CheckedRowsConvertOneAfterAnother) {
@@ -157,15 +157,14 @@ TEST_F(ConversionTest, CheckedRowsConvertOneAfterAnother) {
     model()->record(3)->TrimLength = 2000000;
 
     QStringList progressTexts;
-    QList<int> endedTasks;
-    QObject::connect(window->runControl(), &RunControl::rowProgress,
+    QList<int> endedRows;
+    QObject::connect(window->batch(), &BatchService::rowProgress,
                      [&] { progressTexts << window->progressWindow()->lblProgress()->text(); });
-    QObject::connect(window->runControl(), &RunControl::taskEnded,
-                     [&](int task) { endedTasks << task; });
+    QObject::connect(window->batch(), &BatchService::rowEnded, [&](int row) { endedRows << row; });
     window->Start();
 
-    EXPECT_EQ(window->runControl()->TaskItems, QList<int>({0, 2, 3}));
-    EXPECT_EQ(endedTasks, QList<int>({0, 1, 2}));
+    EXPECT_EQ(window->batch()->rows(), QList<int>({0, 2, 3}));
+    EXPECT_EQ(endedRows, QList<int>({0, 2, 3}));
     progressTexts.removeDuplicates();
     EXPECT_EQ(progressTexts, QStringList({"[1/3]", "[2/3]", "[3/3]"}));
     for (int row : {0, 2, 3}) {
@@ -177,11 +176,11 @@ TEST_F(ConversionTest, CheckedRowsConvertOneAfterAnother) {
     EXPECT_EQ(model()->row(3).destination, "mpeg2_mp2_(new).mp4");
     EXPECT_EQ(openedFolders, QStringList({outDir()}));
     EXPECT_EQ(shutdowns, 0);
-    EXPECT_EQ(window->CCAVC()->TaskCount(), 0);
+    EXPECT_FALSE(window->batch()->running());
     EXPECT_FALSE(window->progressWindow()->isVisible());
-    EXPECT_EQ(window->runControl()->batchPercent(), 100);
+    EXPECT_EQ(window->batch()->batchPercent(), 100);
     // The trimmed row's planned length is its trim.
-    EXPECT_EQ(window->runControl()->LastPlan[2].length, 2000000);
+    EXPECT_EQ(window->batch()->lastPlan()[2].length, 2000000);
     EXPECT_TRUE(dialogs.shown.isEmpty()); // a batch that fully succeeds shows nothing new
 
     const test::ProbedFile trimmed = test::ffprobe(outDir() + "/mpeg2_mp2_(new).mp4");
@@ -204,7 +203,7 @@ TEST_F(ConversionTest, CancelDuringTheSecondTaskLeavesOnlyTheFirstOutput) {
     add({fixtures::h264AacMp4(), fixtures::redThenBlue12s(), fixtures::mpeg4Mp3Avi()});
     // Make the second file slow enough to be caught running.
     IniFile(settingsPath()).writeString("formatInfo103", "paraVideoSize", "1280x720");
-    QObject::connect(window->runControl(), &RunControl::rowProgress, [&](int row) {
+    QObject::connect(window->batch(), &BatchService::rowProgress, [&](int row) {
         if (row == 1 && window->progressWindow()->isVisible()) {
             window->progressWindow()->ckShutDown()->setChecked(true);
             QTimer::singleShot(0, window->progressWindow(), [this] {
@@ -237,13 +236,13 @@ TEST_F(ConversionTest, CancelClosesAtOnceAndTheStoppedTaskEndsLater) {
     } at;
     int ends = 0;
     bool commandsWhileEnding = true;
-    QObject::connect(window->runControl(), &RunControl::taskEnded, [&] {
+    QObject::connect(window->batch(), &BatchService::rowEnded, [&] {
         ++ends;
         commandsWhileEnding = window->centralWidget()->isEnabled() ||
                               window->menuBar()->isEnabled() ||
                               window->progressWindow()->isVisible();
     });
-    QObject::connect(window->runControl(), &RunControl::rowProgress, [&] {
+    QObject::connect(window->batch(), &BatchService::rowProgress, [&] {
         if (at.clicked || !window->progressWindow()->isVisible()) {
             return;
         }
@@ -252,7 +251,7 @@ TEST_F(ConversionTest, CancelClosesAtOnceAndTheStoppedTaskEndsLater) {
             dialogs.answers.enqueue(true); // "Stop converting?" Yes
             QTest::mouseClick(window->progressWindow()->btnCancel(), Qt::LeftButton);
             // The click has returned: the window is gone while the task has not ended yet.
-            at.working = window->CCAVC()->IsWorking();
+            at.working = window->batch()->running();
             at.progressShown = window->progressWindow()->isVisible();
             at.ends = ends;
             at.row = model()->row(0).progress;
@@ -271,7 +270,7 @@ TEST_F(ConversionTest, CancelClosesAtOnceAndTheStoppedTaskEndsLater) {
     // Until the end arrived the main window took no command (its event loop ran meanwhile).
     EXPECT_FALSE(commandsWhileEnding);
     // Start returned with the batch end: the row says so, nothing is left, no end action ran.
-    EXPECT_FALSE(window->CCAVC()->IsWorking());
+    EXPECT_FALSE(window->batch()->running());
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(model()->row(0).progress, "Stopped");
     EXPECT_TRUE(outputs().isEmpty()) << outputs().join(", ").toStdString();
@@ -287,8 +286,8 @@ TEST_F(ConversionTest, FailingLastTaskGetsNoEndActions) {
     add({fixtures::mpeg4Mp3Avi(), fixtures::garbledMkv()});
     ASSERT_EQ(model()->rowCount(), 2);
     QList<bool> failed;
-    QObject::connect(window->runControl(), &RunControl::taskEnded,
-                     [&](int, int, bool, bool f) { failed << f; });
+    QObject::connect(window->batch(), &BatchService::rowEnded,
+                     [&](int, TaskState state) { failed << (state == TaskState::Failed); });
     window->Start();
     EXPECT_EQ(failed, QList<bool>({false, true}));
     EXPECT_EQ(model()->row(0).progress, "100%");
@@ -321,7 +320,7 @@ TEST_F(ConversionTest, FailedRowsSayWhyAndTheBatchEndsWithASummary) {
     IniFile(settingsPath()).writeInteger(settings::Section, settings::FormatCode, Mp3Profile);
     const QString title = window->windowTitle();
     QStringList titles;
-    QObject::connect(window->runControl(), &RunControl::rowProgress,
+    QObject::connect(window->batch(), &BatchService::rowProgress,
                      [&] { titles << window->windowTitle(); });
     window->Start();
 
@@ -363,7 +362,7 @@ TEST_F(ConversionTest, FailedRowsSayWhyAndTheBatchEndsWithASummary) {
     IniFile(settingsPath()).writeInteger(settings::Section, settings::FormatCode, H264Profile);
     model()->setChecked(2, false);
     QStringList firstSeen;
-    QObject::connect(window->runControl(), &RunControl::rowProgress, [&](int row) {
+    QObject::connect(window->batch(), &BatchService::rowProgress, [&](int row) {
         if (row == 1 && firstSeen.isEmpty()) {
             firstSeen << model()->row(1).progress
                       << model()->index(1, ColProgress).data(Qt::ToolTipRole).toString();
@@ -403,15 +402,16 @@ TEST_F(ConversionTest, AFileGoneBeforeStartFailsItsRowAndTheOthersConvert) {
     ASSERT_TRUE(QFile::copy(fixtures::mpeg4Mp3Avi(), gone));
     QSet<QString> taken;
     TlvFilesRecord job = *model()->record(1);
-    const PlannedTask planned = window->runControl()->planTask(
-        1, job, taken, [](const QString&) { return false; }, [](const QString&) {});
+    const PlannedTask planned = window->batch()->plan(
+        1, job, window->profiles()->current(), taken, [](const QString&) { return false; },
+        [](const QString&) {});
     ASSERT_TRUE(QFile::remove(gone));
-    const QList<RunControl::Refusal> refused = window->runControl()->start({planned});
+    const QList<BatchService::Refusal> refused = window->batch()->start({planned});
     ASSERT_EQ(refused.size(), 1);
     EXPECT_EQ(refused[0].row, 1);
     EXPECT_TRUE(refused[0].reason.startsWith("Cannot open the file"))
         << refused[0].reason.toStdString();
-    EXPECT_FALSE(window->CCAVC()->IsWorking());
+    EXPECT_FALSE(window->batch()->running());
 }
 
 TEST_F(ConversionTest, EachHookedTaskGetsTheEditsOfItsOwnRow) {
@@ -421,7 +421,7 @@ TEST_F(ConversionTest, EachHookedTaskGetsTheEditsOfItsOwnRow) {
     model()->setChecked(0, false);
     model()->record(1)->Saturation = 0; // grey
     window->Start();
-    ASSERT_EQ(window->runControl()->TaskItems, QList<int>({1, 2}));
+    ASSERT_EQ(window->batch()->rows(), QList<int>({1, 2}));
     ASSERT_EQ(model()->row(1).progress, "100%");
     ASSERT_EQ(model()->row(2).progress, "100%");
 
@@ -487,29 +487,28 @@ TEST_F(ConversionTest, TwoTasksAtOnceKeepEverythingTheBatchShowsRight) {
     bool sawBoth = false;
     // Two files converting: both names with their percents and both places; one file: its own
     // name and place.
-    QObject::connect(window->runControl(), &RunControl::rowProgress, [&](int row) {
-        RunControl* control = window->runControl();
+    QObject::connect(window->batch(), &BatchService::rowProgress, [&](int row) {
+        BatchService* control = window->batch();
         running.insert(row);
         mostAtOnce = std::max(mostAtOnce, int(running.size()));
         const QString shown = window->progressWindow()->lblOutput()->text();
         counters << window->progressWindow()->lblProgress()->text();
-        const QList<int> now = control->runningTasks();
+        const QList<int> now = control->runningRows();
         if (now.size() > 1) {
             sawBoth = true;
-            for (int task : now) {
-                const QString name =
-                    QFileInfo(model()->row(control->TaskItems[task]).caption).fileName();
+            for (int runningRow : now) {
+                const QString name = QFileInfo(model()->row(runningRow).caption()).fileName();
                 EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(name) + " \\d+%")
                                 .match(shown)
                                 .hasMatch())
                     << shown.toStdString();
             }
-        } else if (row == control->TaskItems[control->followedTask()]) {
-            EXPECT_EQ(shown, shortFileCaption(model()->row(row).caption)) << "row " << row;
+        } else if (row == control->followedRow()) {
+            EXPECT_EQ(shown, shortFileCaption(model()->row(row).caption())) << "row " << row;
         }
     });
-    QObject::connect(window->runControl(), &RunControl::taskEnded,
-                     [&](int, int row) { running.remove(row); });
+    QObject::connect(window->batch(), &BatchService::rowEnded,
+                     [&](int row) { running.remove(row); });
     window->Start();
 
     EXPECT_EQ(mostAtOnce, 2);
@@ -534,7 +533,7 @@ TEST_F(ConversionTest, TwoTasksAtOnceKeepEverythingTheBatchShowsRight) {
     }
     EXPECT_EQ(openedFolders, QStringList({outDir()}));
     EXPECT_EQ(shutdowns, 0);
-    EXPECT_EQ(window->runControl()->batchPercent(), 100);
+    EXPECT_EQ(window->batch()->batchPercent(), 100);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     // Each hooked task got its own row's edits; the row without edits kept its colours.
@@ -571,7 +570,7 @@ TEST_F(ConversionTest, CancelWithTwoTasksAtOnceRemovesEveryUnfinishedOutput) {
     QFile::copy(fixtures::redThenBlue12s(), copy);
     add({fixtures::redThenBlue12s(), copy, fixtures::mpeg4Mp3Avi()});
     QSet<int> started;
-    QObject::connect(window->runControl(), &RunControl::rowProgress, [&](int row) {
+    QObject::connect(window->batch(), &BatchService::rowProgress, [&](int row) {
         started.insert(row);
         if (started.size() == 2 && window->progressWindow()->isVisible() &&
             !window->progressWindow()->isClosing()) {
@@ -626,7 +625,13 @@ TEST(CommandLineProfileMode, UsageErrors) {
         {{"--profile", "999", file}, "no profile with code 999"},
         {{"--profile", "103", "--crop", "1,2", file}, "--crop needs T,L,B,R"},
         {{"--profile", "103", "--zoom", "wide", file}, "--zoom is one of"},
-        {{"--profile", "103", "--set", "vcodec=mpeg4", file}, "--set needs paraName=value"},
+        {{"--profile", "103", "--set", "vcodec=mpeg4", file},
+         "--set: no profile value or field of the job is called vcodec"},
+        {{"--profile", "103", "--set", "paraColour=red", file},
+         "--set: no profile value is called paraColour"},
+        {{"--profile", "103", "--set", "brightness=9999", file},
+         "--set: Invalid value '9999' for option 'brightness'"},
+        {{"--profile", "103", "--set", "novalue", file}, "--set needs paraName=value"},
         {{"--profile", "103", "--trim-length", "0", file}, "--trim-length needs seconds"},
         {{"--profile", "103", "--bogus", file}, "unknown option --bogus"},
         {{"--profile", "103", "--jobs", "0", file}, "--jobs needs a number"},
@@ -665,7 +670,7 @@ TEST_F(ConversionTest, CommandLineProfileModePlansWhatStartPasses) {
     ASSERT_EQ(cli2.exitCode(), 0) << cli2.readAllStandardError().toStdString();
 
     window->Start();
-    const QList<PlannedTask>& plan = window->runControl()->LastPlan;
+    const QList<PlannedTask>& plan = window->batch()->lastPlan();
     ASSERT_EQ(plan.size(), 2);
     ASSERT_EQ(printed.size(), 1);
     EXPECT_EQ(QJsonDocument(plannedTaskJson(plan[0])).toJson(QJsonDocument::Compact), printed[0]);
@@ -750,7 +755,7 @@ TEST_F(ConversionTest, AKeyboardOnlyJourneyAddsChoosesConvertsPausesAndResumes) 
         bool asked = false, stillShown = false;
     } seen;
     bool driven = false;
-    QObject::connect(window->runControl(), &RunControl::rowProgress, [&] {
+    QObject::connect(window->batch(), &BatchService::rowProgress, [&] {
         if (std::exchange(driven, true)) {
             return;
         }
@@ -853,7 +858,7 @@ TEST_F(ConversionTest, NamedPipesAreRefusedWithAWarningAtAddAndDrop) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     add({fifo, fixtures::h264AacMp4()});
     ASSERT_EQ(model()->rowCount(), 1);
-    EXPECT_EQ(model()->row(0).caption, fixtures::h264AacMp4());
+    EXPECT_EQ(model()->row(0).caption(), fixtures::h264AacMp4());
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].caption, "Warning");
     EXPECT_EQ(dialogs.shown[0].text,

@@ -1,11 +1,10 @@
 // The progress window's picture fitting, snapshot files and states; the percentage rule; the
 // shut-down countdown; the error report's icons.
-#include "conversion/RunControl.h"
+#include "conversion/BatchService.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
 #include "media/FFmpegException.h"
 #include "media/LinkedEngine.h"
-#include "media/TFFmpegVCL.h"
 #include "ui/conversion/PowerOff.h"
 #include "ui/conversion/WinProgress.h"
 #include "ui/widgets/ErrorReport.h"
@@ -41,11 +40,10 @@ TEST(ProgressWindow, SnapshotWritesTheChosenFilesOnly) {
     ini.writeBool(settings::Section, settings::SnapFullSize, false);
     ini.writeBool(settings::Section, settings::SnapBmp, false);
     ini.writeInteger(settings::Section, settings::JpgCmp, 90);
-    const auto encoderOwner = linkedEngine().createEncoder();
-    TFFmpegVCL& encoder = *encoderOwner;
+    BatchService batch(linkedEngine(), ini);
     QImage preview(1280, 720, QImage::Format_RGB888);
     preview.fill(Qt::red);
-    TfrmProgress window(encoder, preview, settingsFile);
+    TfrmProgress window(batch, preview, ini);
     window.saveSnapshot();
     EXPECT_EQ(QDir(dir.file("snaps")).entryList(QDir::Files), QStringList({"Snapshot_small.jpg"}));
     QImage small(dir.file("snaps/Snapshot_small.jpg"));
@@ -62,10 +60,10 @@ TEST(ProgressWindow, SnapshotWritesTheChosenFilesOnly) {
 
 TEST(ProgressWindow, ShowStatesAndTheKeptShutDownChoice) {
     test::TempDir dir;
-    const auto encoderOwner = linkedEngine().createEncoder();
-    TFFmpegVCL& encoder = *encoderOwner;
+    const IniFile ini(dir.file("s.ini"));
+    BatchService batch(linkedEngine(), ini);
     QImage preview;
-    TfrmProgress window(encoder, preview, dir.file("s.ini"));
+    TfrmProgress window(batch, preview, ini);
     window.show();
     EXPECT_EQ(window.size(), QSize(444, 485));
     EXPECT_TRUE(window.ckOpen()->isChecked());
@@ -91,10 +89,10 @@ TEST(ProgressWindow, ShowStatesAndTheKeptShutDownChoice) {
 TEST(ProgressWindow, KeysPauseResumeAndAskBeforeStopping) {
     test::TempDir dir;
     test::ScriptedDialogs dialogs;
-    const auto encoderOwner = linkedEngine().createEncoder();
-    TFFmpegVCL& encoder = *encoderOwner;
+    const IniFile ini(dir.file("s.ini"));
+    BatchService batch(linkedEngine(), ini);
     QImage preview;
-    TfrmProgress window(encoder, preview, dir.file("s.ini"));
+    TfrmProgress window(batch, preview, ini);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -128,11 +126,10 @@ TEST(ProgressWindow, KeysPauseResumeAndAskBeforeStopping) {
 
 TEST(ProgressWindow, FiguresAboveThePicture) {
     test::TempDir dir;
-    const auto encoderOwner = linkedEngine().createEncoder();
-    TFFmpegVCL& encoder = *encoderOwner;
+    const IniFile ini(dir.file("s.ini"));
+    BatchService batch(linkedEngine(), ini);
     QImage preview;
-    TfrmProgress window(encoder, preview, dir.file("s.ini"));
-    QSignalSpy paused(&window, &TfrmProgress::pausedChanged);
+    TfrmProgress window(batch, preview, ini);
     window.show();
     BatchEstimate e;
     e.known = true;
@@ -177,13 +174,10 @@ TEST(ProgressWindow, FiguresAboveThePicture) {
     window.btnResume()->click();
     window.showEstimate(e);
     EXPECT_EQ(window.lblSpeed()->text(), QString::fromUtf8("Speed: 9.9×"));
-    ASSERT_EQ(paused.count(), 2);
-    EXPECT_TRUE(paused[0][0].toBool());
-    EXPECT_FALSE(paused[1][0].toBool());
     window.close();
 }
 
-TEST(RunControl, PercentStaysWithin0And100) {
+TEST(BatchService, PercentStaysWithin0And100) {
     const struct {
         qint64 current, total;
         int percent;

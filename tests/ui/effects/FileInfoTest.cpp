@@ -251,7 +251,11 @@ TEST(FileInfoDialog, TracksAreListedAndTheTicksBecomeTheRowsChoice) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClick(&dialog, Qt::Key_Return);
     });
-    changed = dialog.showFor(film, &audio, &subtitles, &burn);
+    TJobChoices choices{audio, subtitles, burn};
+    changed = dialog.showFor(film, &choices);
+    audio = choices.audioTracks;
+    subtitles = choices.subtitleTracks;
+    burn = choices.burnSubtitle;
     EXPECT_EQ(listed, QStringList({"Sound 1: eng \"Main\" (aac) [x]",
                                    "Sound 2: spa \"Commentary\" (aac, default) [x]",
                                    "Subtitle 1: eng (subrip) [ ]",
@@ -265,9 +269,9 @@ TEST(FileInfoDialog, TracksAreListedAndTheTicksBecomeTheRowsChoice) {
 
     // Shown again, the dialog selects the row's choice; a file without text subtitles offers
     // none.
-    dialog.fill(film, audio, subtitles, burn);
+    dialog.fill(film, choices);
     EXPECT_EQ(dialog.burnChoice(), 1);
-    dialog.fill(fixtures::h264AacMp4(), {}, {}, 1);
+    dialog.fill(fixtures::h264AacMp4(), TJobChoices{{}, {}, 1});
     EXPECT_EQ(dialog.cmbBurnSubtitle()->count(), 1);
     EXPECT_EQ(dialog.burnChoice(), 0);
 }
@@ -276,15 +280,13 @@ TEST(FileInfoDialog, TracksAreListedAndTheTicksBecomeTheRowsChoice) {
 // row's choices away.
 TEST(FileInfoDialog, AnUnreadableFileLeavesTheRowsChoicesAlone) {
     TfrmFileInfo dialog;
-    QString audio = QStringLiteral("2"), subtitles = QStringLiteral("1");
-    int burn = 2;
+    TJobChoices choices{QStringLiteral("2"), QStringLiteral("1"), 2};
     QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Return); });
-    EXPECT_FALSE(
-        dialog.showFor(QStringLiteral("/nonexistent/film.mkv"), &audio, &subtitles, &burn));
+    EXPECT_FALSE(dialog.showFor(QStringLiteral("/nonexistent/film.mkv"), &choices));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(audio, "2");
-    EXPECT_EQ(subtitles, "1");
-    EXPECT_EQ(burn, 2);
+    EXPECT_EQ(choices.audioTracks, "2");
+    EXPECT_EQ(choices.subtitleTracks, "1");
+    EXPECT_EQ(choices.burnSubtitle, 2);
 }
 
 TEST(TrackTicks, ChoicesAndTicksGoBothWays) {

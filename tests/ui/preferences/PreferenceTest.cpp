@@ -1,8 +1,8 @@
 // The preferences dialog on real widgets and the real settings file: showing, coupling rules,
 // Default, OK, Cancel, Browse and Open; and its priority reaching the encoder at Start.
+#include "conversion/BatchService.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
-#include "media/TFFmpegVCL.h"
 #include "ui/app/WinMain.h"
 #include "ui/preferences/WinPreference.h"
 
@@ -74,7 +74,7 @@ protected:
 
     test::TempDir dir;
     test::ScriptedDialogs dialogs;
-    TfrmPreference dlg{settingsPath()};
+    TfrmPreference dlg{IniFile(settingsPath())};
 };
 
 TEST_F(PreferenceTest, ShowingReadsEveryKey) {
@@ -307,13 +307,13 @@ TEST_F(PreferenceTest, MenuOpensOneKeptDialogAndItsPriorityReachesTheEncoder) {
     TfrmPreference* prefs = w.showPreferences(false);
     EXPECT_EQ(w.showPreferences(false), prefs); // kept
     // Absent priority: "Normal", and Start runs the worker at normal priority.
-    w.CCAVC()->setThreadPriority(TThreadPriority::Idle);
+    w.batch()->setPriority(TThreadPriority::Idle);
     w.Start(); // no checked row: only the warning, after the priority was set
-    EXPECT_EQ(w.CCAVC()->ThreadPriority(), TThreadPriority::Normal);
+    EXPECT_EQ(w.batch()->priority(), TThreadPriority::Normal);
     clickMark(prefs->rdGrpPriority->findChild<QRadioButton*>("rdPriority3"));
     QTest::mouseClick(prefs->btnOk, Qt::LeftButton);
     w.Start();
-    EXPECT_EQ(w.CCAVC()->ThreadPriority(), TThreadPriority::Lowest);
+    EXPECT_EQ(w.batch()->priority(), TThreadPriority::Lowest);
     dialogs.answers.enqueue(true);
     w.close();
 }

@@ -1,7 +1,7 @@
 // The preferences and the output row as a user meets them: choose snapshot formats and quality
 // in Tools > Preference, pick another output folder with Brows, convert a real file, take a
 // snapshot in the progress window, and find exactly the chosen files.
-#include "conversion/RunControl.h"
+#include "conversion/BatchService.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
 #include "ui/app/WinMain.h"
@@ -68,7 +68,7 @@ TEST(PreferencesConversion, ChosenSnapshotFilesAndOutputFolder) {
     w.Add();
     // The snapshot button, pressed once a picture is shown.
     bool snapped = false;
-    QObject::connect(w.runControl(), &RunControl::rowProgress, [&] {
+    QObject::connect(w.batch(), &BatchService::rowProgress, [&] {
         if (!snapped && !w.ConversionPreview.isNull()) {
             snapped = true;
             w.progressWindow()->findChild<QToolButton*>("imgbtnSnap")->click();

@@ -1,11 +1,11 @@
-#include "conversion/RunControl.h"
+#include "conversion/BatchService.h"
 
-#include "catalogue/Catalogue.h"
+#include "conversion/JobSchema.h"
 #include "conversion/OutputNaming.h"
 #include "conversion/Texts.h"
 #include "conversion/TlvFilesRecord.h"
-#include "core/AppSettings.h"
-#include "core/IniFile.h"
+#include "effects/ConversionHook.h"
+#include "media/Engine.h"
 #include "media/TFFmpegVCL.h"
 
 #include <QJsonArray>
@@ -37,70 +37,7 @@ int progressPercent(const TProgressInfo& info) {
 }
 
 QJsonObject plannedTaskJson(const PlannedTask& t) {
-    const TInputOptions& i = t.input;
-    const TOutputOptions& o = t.output;
-    QJsonObject in;
-    in["FileName"] = i.FileName;
-    if (!i.ForcedFormat.isEmpty()) {
-        in["ForcedFormat"] = i.ForcedFormat;
-    }
-    if (i.StartOffset != kUnsetTime) {
-        in["StartOffset"] = qint64(i.StartOffset);
-    }
-    if (i.DurationLimit != kUnsetTime) {
-        in["DurationLimit"] = qint64(i.DurationLimit);
-    }
-    if (!i.ExtOptions.isEmpty()) {
-        in["ExtOptions"] = i.ExtOptions;
-    }
-    QJsonObject out;
-    auto text = [&](const char* name, const QString& v) {
-        if (!v.isEmpty()) {
-            out[QLatin1String(name)] = v;
-        }
-    };
-    auto number = [&](const char* name, qint64 v) {
-        if (v != -1) {
-            out[QLatin1String(name)] = v;
-        }
-    };
-    auto flag = [&](const char* name, bool v) {
-        if (v) {
-            out[QLatin1String(name)] = true;
-        }
-    };
-    text("FileName", o.FileName);
-    text("f", o.f);
-    text("acodec", o.acodec);
-    flag("an", o.an);
-    number("vol", o.vol);
-    number("ac", o.ac);
-    number("ar", o.ar);
-    number("ab", o.ab);
-    text("vcodec", o.vcodec);
-    text("vpre", o.vpre);
-    flag("vn", o.vn);
-    flag("sn", o.sn);
-    text("r", o.r);
-    number("vb", o.vb);
-    text("s", o.s);
-    text("aspect", o.aspect);
-    number("croptop", o.croptop);
-    number("cropbottom", o.cropbottom);
-    number("cropleft", o.cropleft);
-    number("cropright", o.cropright);
-    text("vf", o.vf);
-    text("target", o.target);
-    if (!o.target.isEmpty()) {
-        out["norm"] = o.norm == TTargetNorm::PAL    ? QStringLiteral("pal")
-                      : o.norm == TTargetNorm::NTSC ? QStringLiteral("ntsc")
-                                                    : QStringLiteral("auto");
-    }
-    flag("CustomHook", o.CustomHook);
-    text("audioTracks", o.audioTracks);
-    text("subtitleTracks", o.subtitleTracks);
-    number("burnSubtitle", o.burnSubtitle);
-    QJsonObject all{{"input", in}, {"output", out}};
+    QJsonObject all = optionsToJson(t.input, t.output);
     if (!t.mapping.isEmpty()) {
         all["mapping"] = QJsonArray::fromStringList(t.mapping);
     }
@@ -117,18 +54,30 @@ int simultaneousTaskCount(int setting, int cores, const QList<PlannedTask>& task
     return std::max(1, std::min(count, int(tasks.size())));
 }
 
-RunControl::RunControl(TFFmpegVCL& encoder, QString settingsFile, QString catalogueFile,
-                       QObject* parent)
-    : QObject(parent), m_encoder(encoder), m_settingsFile(std::move(settingsFile)),
-      m_catalogueFile(std::move(catalogueFile)) {
-    connect(&m_encoder, &TFFmpegVCL::OnProgress, this, &RunControl::onProgress);
-    connect(&m_encoder, &TFFmpegVCL::OnTerminate, this, &RunControl::onTerminate);
+BatchService::BatchService(Engine& engine, IniFile settings, QObject* parent)
+    : QObject(parent), m_encoder(engine.createEncoder()), m_settings(std::move(settings)) {
+    connect(m_encoder.get(), &TFFmpegVCL::OnProgress, this, &BatchService::onProgress);
+    connect(m_encoder.get(), &TFFmpegVCL::OnTerminate, this, &BatchService::onTerminate);
+    connect(m_encoder.get(), &TFFmpegVCL::OnPreviewBitmap, this, [this](const TPreviewInfo& info) {
+        if (info.TaskIndex >= 0 && info.TaskIndex < m_rows.size() && !info.Bitmap.isNull()) {
+            emit rowPreview(m_rows[info.TaskIndex], info.Bitmap);
+        }
+    });
+    // Runs on the encoder's worker: reads the plan, which does not change while a batch runs
+    // (start refuses then).
+    m_encoder->setOnCustomHook(CCAVCCustomHook([this](int task) -> const JobEdits* {
+        return task >= 0 && task < m_plan.size() ? &m_plan[task].edits : nullptr;
+    }));
 }
 
-RunControl::~RunControl() = default;
+BatchService::~BatchService() {
+    m_encoder->setOnCustomHook({});
+    disconnect(m_encoder.get(), nullptr, this, nullptr);
+    m_encoder->StopAll(true);
+}
 
-PlannedTask RunControl::planTask(int row, TlvFilesRecord& job, QSet<QString>& taken,
-                                 const SizeQuestion& ask, const Warn& warn) {
+PlannedTask BatchService::plan(int row, TlvFilesRecord& job, const ConversionProfile& profile,
+                               QSet<QString>& taken, const SizeQuestion& ask, const Warn& warn) {
     // A watermark picture that went away or cannot be read would leave the output without
     // the edits the user asked for: the file fails instead.
     if (!job.WaterImage.isEmpty()) {
@@ -140,7 +89,7 @@ PlannedTask RunControl::planTask(int row, TlvFilesRecord& job, QSet<QString>& ta
     PlannedTask t;
     t.row = row;
     t.input.FileName = job.SourceFile;
-    TAVProbe& probe = m_encoder.Probe();
+    TAVProbe& probe = m_encoder->Probe();
     if (!probe.LoadFile(job.SourceFile)) {
         throw std::runtime_error(cannotOpenText(job.SourceFile, probe.LastError()).toStdString());
     }
@@ -150,26 +99,19 @@ PlannedTask RunControl::planTask(int row, TlvFilesRecord& job, QSet<QString>& ta
     if (job.TrimLength > 0) {
         t.input.DurationLimit = job.TrimLength;
     }
-    IniFile ini(m_settingsFile);
-    const Catalogue catalogue(m_catalogueFile);
-    const UserProfiles user(m_settingsFile);
-    const int code = settings::formatCode(ini);
-    const QString ext = catalogue.fileExt(code);
-    t.output.FileName =
-        outputFileName(ini, probe.ProbedFileName(), QStringLiteral(".") + ext, &taken, warn);
-    job.ZoomMode = user.readText(code, QStringLiteral("parazoom"), QStringLiteral("lbox"));
+    t.output.FileName = outputFileName(m_settings, probe.ProbedFileName(),
+                                       QStringLiteral(".") + profile.extension, &taken, warn);
+    job.ZoomMode = profile.zoom;
     try {
-        BuildOptions(loadProfileValues(catalogue, user, code), job, probeFacts(probe), t.output,
-                     t.input, ask);
+        BuildOptions(profile, job, probeFacts(probe), t.output, t.input, ask);
     } catch (...) {
         probe.Close();
         throw;
     }
     t.hook = hasEdits(job);
+    t.edits = job;
     t.output.CustomHook = t.hook;
-    t.output.audioTracks = job.AudioTracks;
-    t.output.subtitleTracks = job.SubtitleTracks;
-    t.output.burnSubtitle = job.BurnSubtitle;
+    static_cast<TJobChoices&>(t.output) = job;
     t.mapping = probe.TrackMapping(t.output, t.input);
     t.length = lengthToConvert(probe.FileStreamInfo().Duration, t.input.StartOffset,
                                t.input.DurationLimit);
@@ -179,34 +121,37 @@ PlannedTask RunControl::planTask(int row, TlvFilesRecord& job, QSet<QString>& ta
     return t;
 }
 
-QList<RunControl::Refusal> RunControl::start(const QList<PlannedTask>& tasks, int simultaneous) {
-    m_encoder.ClearTasks();
-    TaskItems.clear();
-    OutputNames.clear();
+QList<BatchService::Refusal> BatchService::start(const QList<PlannedTask>& tasks,
+                                                 int simultaneous) {
+    if (running()) {
+        throw std::logic_error("a batch is already converting");
+    }
+    m_encoder->ClearTasks();
+    m_rows.clear();
+    m_plan.clear();
     m_outputs.clear();
-    LastPlan.clear();
     m_endedCount = 0;
     QList<Refusal> refused;
     QList<int64_t> lengths;
     for (const PlannedTask& t : tasks) {
-        const int task = m_encoder.AddTask(t.input.FileName, t.input);
+        const int task = m_encoder->AddTask(t.input.FileName, t.input);
         if (task < 0) {
-            refused.append({t.row, cannotOpenText(t.input.FileName, m_encoder.LastAddTaskError())});
+            refused.append(
+                {t.row, cannotOpenText(t.input.FileName, m_encoder->LastAddTaskError())});
             continue;
         }
-        LastPlan << t;
+        m_plan << t;
         lengths << t.length;
         auto file = std::make_unique<TemporaryOutput>(t.output.FileName, t.input.FileName);
         TOutputOptions output = t.output;
         output.FileName = file->temporaryName();
-        m_encoder.SetOutputFile(task, output.FileName, output);
-        TaskItems << t.row;
-        OutputNames << t.output.FileName;
+        m_encoder->SetOutputFile(task, output.FileName, output);
+        m_rows << t.row;
         m_outputs.push_back(std::move(file));
     }
-    m_ended = QList<bool>(LastPlan.size(), false);
+    m_ended = QList<bool>(m_plan.size(), false);
     m_meter.start(lengths);
-    if (LastPlan.isEmpty()) {
+    if (m_plan.isEmpty()) {
         return refused;
     }
     m_pausedTotal = 0;
@@ -214,28 +159,86 @@ QList<RunControl::Refusal> RunControl::start(const QList<PlannedTask>& tasks, in
     m_clock.start();
     // A stopped task's temporary file is removed when its end arrives: the task need not finish
     // it, which lets a stop end it at once.
-    m_encoder.setDiscardStoppedOutput(true);
-    m_encoder.StartTask(std::max(1, simultaneous));
+    m_encoder->setDiscardStoppedOutput(true);
+    m_encoder->StartTask(std::max(1, simultaneous));
     return refused;
 }
 
-QList<int> RunControl::runningTasks() const {
+void BatchService::pause() {
+    m_encoder->PauseAll();
+    setClockPaused(true);
+}
+
+void BatchService::resume() {
+    m_encoder->ResumeAll();
+    setClockPaused(false);
+}
+
+void BatchService::stop(bool wait) {
+    // A paused batch is resumed by the encoder before it is told to stop.
+    setClockPaused(false);
+    m_encoder->StopAll(wait);
+}
+
+bool BatchService::running() const {
+    return m_encoder->IsWorking();
+}
+
+bool BatchService::paused() const {
+    return m_encoder->IsPaused();
+}
+
+void BatchService::setPriority(TThreadPriority priority) {
+    m_encoder->setThreadPriority(priority);
+}
+
+TThreadPriority BatchService::priority() const {
+    return m_encoder->ThreadPriority();
+}
+
+void BatchService::setProgressInterval(int ms) {
+    m_encoder->setProgressInterval(ms);
+}
+
+void BatchService::setPreviews(bool on) {
+    m_encoder->setPreviewBitmap(on);
+}
+
+QList<int> BatchService::rows() const {
+    return m_rows;
+}
+
+int BatchService::taskOf(int row) const {
+    return int(m_rows.indexOf(row));
+}
+
+int BatchService::placeOf(int row) const {
+    return taskOf(row) + 1;
+}
+
+BatchEstimate BatchService::estimate(int row) const {
+    const int task = taskOf(row);
+    return task < 0 ? BatchEstimate{} : m_meter.estimate(task);
+}
+
+QList<int> BatchService::runningRows() const {
     QList<int> running;
     const QList<TaskTrack>& tracks = m_meter.tracks();
-    for (int i = 0; i < tracks.size(); ++i) {
+    for (int i = 0; i < tracks.size() && i < m_rows.size(); ++i) {
         if (tracks[i].state == TaskState::Running) {
-            running << i;
+            running << m_rows[i];
         }
     }
     return running;
 }
 
-int RunControl::followedTask() const {
+int BatchService::followedRow() const {
+    // Tasks start in batch order, so the first one not ended has started whenever any has.
     const qsizetype i = m_ended.indexOf(false);
-    return i < 0 ? -1 : int(i);
+    return i < 0 ? -1 : m_rows[i];
 }
 
-int64_t RunControl::runningTime() const {
+int64_t BatchService::runningTime() const {
     if (!m_clock.isValid()) {
         return 0;
     }
@@ -243,7 +246,7 @@ int64_t RunControl::runningTime() const {
     return (m_pausedSince >= 0 ? m_pausedSince : now) - m_pausedTotal;
 }
 
-void RunControl::setPaused(bool paused) {
+void BatchService::setClockPaused(bool paused) {
     if (!m_clock.isValid() || paused == (m_pausedSince >= 0)) {
         return;
     }
@@ -256,19 +259,21 @@ void RunControl::setPaused(bool paused) {
     }
 }
 
-void RunControl::onProgress(const TProgressInfo& info) {
-    if (info.TaskIndex >= 0 && info.TaskIndex < TaskItems.size()) {
+void BatchService::onProgress(const TProgressInfo& info) {
+    if (info.TaskIndex >= 0 && info.TaskIndex < m_rows.size()) {
         m_meter.progress(info, runningTime());
-        emit rowProgress(TaskItems[info.TaskIndex], progressPercent(info), info);
+        emit rowProgress(m_rows[info.TaskIndex], progressPercent(info), info);
     }
 }
 
-void RunControl::onTerminate(const TTerminateInfo& info) {
+void BatchService::onTerminate(const TTerminateInfo& info) {
     if (info.TaskIndex < 0) {
+        // The tasks keep their sources open: they go with the batch.
+        m_encoder->ClearTasks();
         emit batchEnded();
         return;
     }
-    if (info.TaskIndex >= TaskItems.size()) {
+    if (info.TaskIndex >= m_rows.size()) {
         return;
     }
     if (!m_ended[info.TaskIndex]) {
@@ -288,14 +293,13 @@ void RunControl::onTerminate(const TTerminateInfo& info) {
             failed = true;
             error = file.error();
         } else {
-            OutputNames[info.TaskIndex] = output;
             error = info.LossText;
         }
     } else {
         file.discard();
     }
     if (failed) {
-        const PlannedTask& plan = LastPlan[info.TaskIndex];
+        const PlannedTask& plan = m_plan[info.TaskIndex];
         FailureFacts facts;
         facts.sourceHasVideo = plan.sourceHasVideo;
         facts.sourceHasAudio = plan.sourceHasAudio;
@@ -310,8 +314,7 @@ void RunControl::onTerminate(const TTerminateInfo& info) {
     end.Failed = failed;
     const TaskState state = endState(end);
     m_meter.ended(info.TaskIndex, state, runningTime());
-    emit taskEnded(info.TaskIndex, TaskItems[info.TaskIndex], finished, failed, error, output,
-                   state);
+    emit rowEnded(m_rows[info.TaskIndex], state, error, output);
 }
 
 } // namespace quarn

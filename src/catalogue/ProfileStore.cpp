@@ -1,0 +1,79 @@
+#include "catalogue/ProfileStore.h"
+
+#include "core/AppSettings.h"
+
+namespace quarn {
+
+const QStringList& paraKeys() {
+    static const QStringList keys = [] {
+        QStringList k;
+        for (ListKey key : AllListKeys) {
+            k << paraKeyName(key);
+        }
+        k << ParaZoomKey;
+        return k;
+    }();
+    return keys;
+}
+
+bool ConversionProfile::override(const QString& key, const QString& value) {
+    for (const QString& known : paraKeys()) {
+        if (known.compare(key, Qt::CaseInsensitive) == 0) {
+            para.insert(known, value);
+            if (known == ParaZoomKey) {
+                zoom = value;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+ProfileStore::ProfileStore(const TGlobalObject& context, QObject* parent)
+    : ProfileStore(context.settings(), context.CatalogueFile(), parent) {}
+
+ProfileStore::ProfileStore(IniFile settings, const QString& cataloguePath, QObject* parent)
+    : QObject(parent), m_settings(std::move(settings)), m_catalogue(cataloguePath),
+      m_user(m_settings.path()) {
+    m_current = profile(settings::formatCode(m_settings));
+}
+
+ConversionProfile ProfileStore::profile(int code) const {
+    ConversionProfile p;
+    p.code = code;
+    p.format = m_catalogue.format(code);
+    p.extension = m_catalogue.fileExt(code);
+    // A sentinel that no stored value can be tells a missing key from an empty one.
+    static const QString missing = QStringLiteral("\x01missing");
+    for (const QString& key : paraKeys()) {
+        const QString v = m_user.readText(code, key, missing);
+        if (v != missing) {
+            p.para.insert(key, v);
+        }
+    }
+    p.zoom = p.value(ParaZoomKey, p.zoom);
+    return p;
+}
+
+void ProfileStore::reload() {
+    m_current = profile(settings::formatCode(m_settings));
+    emit changed();
+}
+
+void ProfileStore::choose(int code, const QString& name) {
+    m_settings.writeString(settings::Section, settings::FormatName, name);
+    m_settings.writeString(settings::Section, settings::FormatCode, QString::number(code));
+    reload();
+}
+
+void ProfileStore::writeChoice(int code, const QString& key, const QString& value) {
+    m_user.writeText(code, key, value);
+    reload();
+}
+
+void ProfileStore::writeIndex(int code, const QString& key, int index) {
+    m_user.writeInteger(code, key, index);
+    reload();
+}
+
+} // namespace quarn

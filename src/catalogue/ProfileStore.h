@@ -1,0 +1,78 @@
+// The current conversion profile as a value, and the one store that reads it. The picker and
+// the parameter editor write the user's choices through the store, at once as before, and the
+// store reloads the value after each write, so that Add, Start and quarnconvert take the value
+// instead of reading the settings and catalogue files themselves. UI thread (the settings file
+// belongs to it); a ConversionProfile is a plain value that any thread may copy.
+#pragma once
+
+#include "catalogue/Catalogue.h"
+#include "core/GlobalObject.h"
+#include "core/IniFile.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace quarn {
+
+// What a conversion reads of its profile: the catalogue's keyword and extension and the
+// values the user stored. A para key missing from `para` takes the builder's default.
+struct ConversionProfile {
+    int code = 1;
+    QString format = DefaultFormat;     // container or disc keyword ("null" when none)
+    QString extension = DefaultFileExt; // of the output file, without the dot
+    QMap<QString, QString> para;        // key spelled as paraKeys() spells it, value as stored
+    QString zoom = QStringLiteral("lbox");
+
+    QString value(const QString& key, const QString& defaultValue) const {
+        const auto it = para.constFind(key);
+        return it == para.constEnd() ? defaultValue : *it;
+    }
+    // Replaces a para value for one run (quarnconvert's --set). The key is matched without
+    // regard to letter case, as the settings file matches it; false for a key no profile has.
+    bool override(const QString& key, const QString& value);
+};
+
+// The para keys a profile holds: the nine list choices and paraZoom.
+const QStringList& paraKeys();
+
+class ProfileStore : public QObject {
+    Q_OBJECT
+public:
+    // The files of `context`: its settings file and catalogue.
+    explicit ProfileStore(const TGlobalObject& context, QObject* parent = nullptr);
+    ProfileStore(IniFile settings, const QString& cataloguePath, QObject* parent = nullptr);
+
+    // The profile the settings file names as current, as of the last write or reload.
+    const ConversionProfile& current() const { return m_current; }
+    // Any profile, read now.
+    ConversionProfile profile(int code) const;
+    // Reads the current profile again (also after someone else wrote the settings file).
+    void reload();
+
+    // The files behind the values, for the picker's and the editor's own reads.
+    IniFile& settings() { return m_settings; }
+    const IniFile& settings() const { return m_settings; }
+    const Catalogue& catalogue() const { return m_catalogue; }
+    const UserProfiles& user() const { return m_user; }
+
+    // Writes, each on disk when it returns (IniWriteError when refused), then a reload.
+    // Makes `code` (listed as `name`) the current profile.
+    void choose(int code, const QString& name);
+    // Stores a choice of profile `code`: its para value or its list index.
+    void writeChoice(int code, const QString& key, const QString& value);
+    void writeIndex(int code, const QString& key, int index);
+
+signals:
+    // The current profile's value changed (another profile, or one of its values).
+    void changed();
+
+private:
+    IniFile m_settings;
+    Catalogue m_catalogue;
+    UserProfiles m_user;
+    ConversionProfile m_current;
+};
+
+} // namespace quarn
