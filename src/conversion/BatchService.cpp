@@ -307,7 +307,7 @@ void BatchService::onTerminate(const TTerminateInfo& info) {
         // any, which is what a DV muxer then refuses.
         facts.outputWantsVideo = !plan.output.vcodec.isEmpty();
         facts.outputWantsAudio = !plan.output.acodec.isEmpty();
-        error = failureInUserWords(error, facts);
+        error = failureInUserWords(info.Failed ? info.Kind : file.errorKind(), facts, error);
     }
     TTerminateInfo end = info;
     end.Finished = finished;

@@ -178,6 +178,7 @@ TemporaryOutput::TemporaryOutput(QString finalName, const QString& source)
             if (errno == EEXIST) {
                 continue;
             }
+            m_errorKind = outputFileErrorKind(errno);
             m_error = QStringLiteral("Cannot create \"%1\": %2").arg(m_final, systemError(errno));
             return;
         }
@@ -189,6 +190,7 @@ TemporaryOutput::TemporaryOutput(QString finalName, const QString& source)
         }
         ::close(fd);
     }
+    m_errorKind = TErrorKind::Other;
     m_error = QStringLiteral("Cannot create \"%1\": no free temporary name").arg(m_final);
 }
 
@@ -213,6 +215,7 @@ void TemporaryOutput::discard() {
 QString TemporaryOutput::commit(Replace how) {
     if (m_fd < 0) {
         if (m_error.isEmpty()) {
+            m_errorKind = TErrorKind::Other;
             m_error = QStringLiteral("\"%1\" was already moved or removed").arg(m_final);
         }
         return {};
@@ -237,6 +240,7 @@ QString TemporaryOutput::commit(Replace how) {
         release();
         return target;
     }
+    m_errorKind = outputFileErrorKind(error);
     m_error = error == EEXIST
                   ? QStringLiteral("\"%1\" appeared during the conversion and was not replaced")
                         .arg(m_final)

@@ -4,6 +4,8 @@
 // UI thread (reads and may write the settings file).
 #pragma once
 
+#include "media/MediaEvents.h"
+
 #include <QSet>
 #include <QString>
 
@@ -59,6 +61,8 @@ public:
     // fails on its own when it opens temporaryName().
     bool isOpen() const { return m_fd >= 0; }
     QString error() const { return m_error; }
+    // The kind of that failure, from the system's error number; None when there was none.
+    TErrorKind errorKind() const { return m_errorKind; }
     const QString& temporaryName() const { return m_temporary; }
 
     // Moves the written file to its final name. Returns the name used; empty when the move
@@ -75,6 +79,7 @@ private:
     QString m_final;
     QString m_temporary;
     QString m_error;
+    TErrorKind m_errorKind = TErrorKind::None;
     int m_fd = -1;
 };
 

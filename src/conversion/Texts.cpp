@@ -78,32 +78,39 @@ QString runningCounterText(const QList<int>& ordinals, int total) {
     return QStringLiteral("[%1/%2]").arg(places.join(QStringLiteral(", "))).arg(total);
 }
 
-QString failureInUserWords(const QString& engineText, const FailureFacts& facts) {
-    const auto has = [&](const char* words) {
-        return engineText.contains(QLatin1String(words), Qt::CaseInsensitive);
-    };
-    // An output that could not be set up at all (its header, or no stream for it): the file
-    // lacks what the profile writes.
-    const bool outputNotSetUp = has("header") || has("no stream");
+QString failureInUserWords(TErrorKind kind, const FailureFacts& facts, const QString& engineText) {
     QString cause;
-    if (has("No space left on device") || has("Disk quota exceeded") || has("File too large")) {
+    switch (kind) {
+    case TErrorKind::DiskFull:
         cause = QStringLiteral("The disk is full: there is no room for the output file.");
-    } else if (has("Permission denied") || has("Read-only file system")) {
+        break;
+    case TErrorKind::NotWritable:
         cause = QStringLiteral("The output folder cannot be written; choose another folder.");
-    } else if (outputNotSetUp && facts.outputWantsVideo && !facts.sourceHasVideo) {
-        cause = QStringLiteral("This profile needs a video stream; the file has only audio.");
-    } else if (outputNotSetUp && facts.outputWantsAudio && !facts.outputWantsVideo &&
-               !facts.sourceHasAudio) {
-        cause = QStringLiteral("This profile needs an audio stream; the file has no sound.");
-    } else if (has("sample rate")) {
+        break;
+    case TErrorKind::OutputNotSetUp:
+        // The output could not be set up with the streams it was given: the file lacks what
+        // the profile writes, when it does.
+        if (facts.outputWantsVideo && !facts.sourceHasVideo) {
+            cause = QStringLiteral("This profile needs a video stream; the file has only audio.");
+        } else if (facts.outputWantsAudio && !facts.outputWantsVideo && !facts.sourceHasAudio) {
+            cause = QStringLiteral("This profile needs an audio stream; the file has no sound.");
+        }
+        break;
+    case TErrorKind::SampleRateRefused:
         cause = QStringLiteral("The encoder cannot take the chosen sample rate; choose another "
                                "one in Audio Options.");
-    } else if (has("channel layout") || has("channels")) {
+        break;
+    case TErrorKind::ChannelsRefused:
         cause = QStringLiteral("The encoder cannot take the chosen channels; choose another "
                                "value in Audio Options.");
-    } else if (has("picture size") || has("dimensions") || has("width") || has("height")) {
+        break;
+    case TErrorKind::FrameSizeRefused:
         cause = QStringLiteral("The encoder cannot take the chosen frame size; choose another "
                                "one in Video Options.");
+        break;
+    case TErrorKind::None:
+    case TErrorKind::Other:
+        break;
     }
     return cause.isEmpty() ? engineText : cause + QStringLiteral("\n\n") + engineText;
 }

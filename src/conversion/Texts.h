@@ -40,8 +40,9 @@ struct FailureFacts {
 // A conversion failure in the user's words, followed by the engine's own text after an empty
 // line: a full disk, an output folder that cannot be written, a video profile given a file
 // without video (or an audio one without sound), an encoder that cannot take the chosen sample
-// rate, channels or frame size. The engine's text unchanged when none of these applies.
-QString failureInUserWords(const QString& engineText, const FailureFacts& facts);
+// rate, channels or frame size. The words come from the kind of the failure and the facts,
+// never from the engine's text, which is returned unchanged when none of these applies.
+QString failureInUserWords(TErrorKind kind, const FailureFacts& facts, const QString& engineText);
 
 // quarnconvert's progress line for task `info.TaskIndex` of `taskCount`:
 // "[2/3]  42.0%  speed 2.4x  remaining 0:00:12  all files 0:01:30  size 49 kB"; speed and

@@ -53,6 +53,7 @@ struct EncoderEngine::Task {
     std::unique_ptr<ProbeEngine> probe;
     std::optional<OutputPlan> plan;
     QString error; // why SetOutputFile refused the options
+    TErrorKind errorKind = TErrorKind::None;
 };
 
 EncoderEngine::EncoderEngine(QObject* parent)
@@ -106,11 +107,13 @@ bool EncoderEngine::SetOutputFile(int task, const QString& fileName,
     out.FileName = fileName;
     t.plan.reset();
     t.error.clear();
+    t.errorKind = TErrorKind::None;
     try {
         t.plan.emplace(resolveOutput(out, t.input, t.probe->context()));
         return true;
     } catch (const FFmpegException& e) {
         t.error = e.text();
+        t.errorKind = e.kind();
         postLog(QStringLiteral("Task %1: %2").arg(task).arg(t.error));
         return false;
     }
@@ -330,6 +333,7 @@ TTerminateInfo EncoderEngine::runTask(int index) {
         info.ErrorText = task.error.isEmpty()
                              ? QStringLiteral("No output file was set for task %1").arg(index)
                              : task.error;
+        info.Kind = task.error.isEmpty() ? TErrorKind::Other : task.errorKind;
         postLog(QStringLiteral("Task %1 failed: %2").arg(index).arg(info.ErrorText));
         return info;
     }
@@ -380,9 +384,15 @@ TTerminateInfo EncoderEngine::runTask(int index) {
                             .arg(lost.reason));
             }
         }
+    } catch (const FFmpegException& e) {
+        info.Failed = true;
+        info.ErrorText = e.text();
+        info.Kind = e.kind();
+        postLog(QStringLiteral("Task %1 failed: %2").arg(index).arg(info.ErrorText));
     } catch (const std::exception& e) {
         info.Failed = true;
         info.ErrorText = QString::fromUtf8(e.what());
+        info.Kind = TErrorKind::Other;
         postLog(QStringLiteral("Task %1 failed: %2").arg(index).arg(info.ErrorText));
     }
     return info;

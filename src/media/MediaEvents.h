@@ -5,12 +5,60 @@
 #include <QImage>
 #include <QMetaType>
 #include <QString>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 
 namespace quarn {
 
 class TFFmpegVCL;
+
+// What kind of failure ended a task, as far as the engine can tell it from the error code where
+// the failure happened (not from its text). The windows choose their words from it.
+enum class TErrorKind {
+    None,  // the task did not fail
+    Other, // a failure of none of the kinds below
+    // The output file could not be written for want of room: a full disk, a used-up quota, a
+    // file larger than the file system takes (ENOSPC, EDQUOT, EFBIG).
+    DiskFull,
+    // The output file could not be created or written where it was to go: no permission, a
+    // read-only file system, a folder that is missing or is not a folder (EACCES, EPERM,
+    // EROFS, ENOENT, ENOTDIR).
+    NotWritable,
+    // The output could not be set up with the streams the conversion gives it: the muxer
+    // refused to write its header (a DV file without a picture), or there was no stream for
+    // it at all.
+    OutputNotSetUp,
+    // An encoder refused to open with the chosen setting and opens with another value of it,
+    // everything else kept: the sample rate (also when the channels must change as well), the
+    // channels, the frame size.
+    SampleRateRefused,
+    ChannelsRefused,
+    FrameSizeRefused,
+};
+
+// The kind of a failure to create, write, move or close the output file, from the system's
+// error number: an errno value, or FFmpeg's AVERROR of one (its negation). Other for every
+// other number, FFmpeg's own error codes among them. Any thread.
+inline TErrorKind outputFileErrorKind(int error) {
+    // AVERROR(e) is -e wherever errno values are positive, which FFmpeg requires.
+    switch (error < 0 ? -static_cast<long long>(error) : static_cast<long long>(error)) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG:
+        return TErrorKind::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+        return TErrorKind::NotWritable;
+    default:
+        return TErrorKind::Other;
+    }
+}
 
 struct TProgressInfo {
     int TaskIndex = -1;
@@ -26,6 +74,7 @@ struct TTerminateInfo {
     // The task was taken up by a worker; false for a task that a stop ended before its turn.
     bool Started = false;
     QString ErrorText;
+    TErrorKind Kind = TErrorKind::None; // a failed task's kind of failure (Other at least)
     // A finished task whose source could not be read or decoded whole (cut short, damaged):
     // what was lost, in the user's words, and how much of the source that was (microseconds,
     // 0 when it cannot be told). Empty when the whole source was converted.

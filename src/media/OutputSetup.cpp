@@ -353,7 +353,8 @@ OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
     plan.chapters = input->nb_chapters > 0 && holdsSeveralTracks(plan.format);
     if (plan.videoStream < 0 && plan.audioStream < 0) {
         throw FFmpegException(
-            QStringLiteral("Output file '%1' would hold no stream").arg(out.FileName));
+            QStringLiteral("Output file '%1' would hold no stream").arg(out.FileName),
+            TErrorKind::OutputNotSetUp);
     }
 
     // 3. The preset.

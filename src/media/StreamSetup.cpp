@@ -10,6 +10,9 @@ extern "C" {
 
 #include <QStringList>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <vector>
 
 namespace quarn {
 
@@ -190,7 +193,8 @@ AudioEncoderSetup planAudio(const OutputPlan& plan, const AVCodecContext* dec, i
 
 namespace {
 
-void openEncoder(AVCodecContext* enc, const AVCodec* codec, const ff::Dictionary& options) {
+// Opens `enc` with the options the plan gives; FFmpeg's return code.
+int openEncoder(AVCodecContext* enc, const AVCodec* codec, const ff::Dictionary& options) {
     ff::Dictionary opts = options;
     if (!opts.contains("threads")) {
         opts.set("threads", "auto");
@@ -198,13 +202,113 @@ void openEncoder(AVCodecContext* enc, const AVCodec* codec, const ff::Dictionary
     if (codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL) {
         opts.set("strict", "experimental");
     }
-    const int ret = avcodec_open2(enc, codec, opts.address());
-    if (ret < 0) {
-        throw FFmpegException(QStringLiteral("Error while opening encoder '%1' - maybe incorrect "
-                                             "parameters such as bit rate, rate, width or "
-                                             "height: %2")
-                                  .arg(QString::fromUtf8(codec->name), ff::errorText(ret)));
+    return avcodec_open2(enc, codec, opts.address());
+}
+
+// Whether the encoder opens with the same options when `configure` sets up its context; asked
+// only after it refused, to tell which setting it refused. The encoder's complaints go to the
+// debug level here: they repeat the refusal already told.
+bool opensWith(const AVCodec* codec, const ff::Dictionary& options,
+               const std::function<void(AVCodecContext*)>& configure) {
+    ff::CodecContextPtr trial(avcodec_alloc_context3(codec));
+    if (!trial) {
+        return false;
     }
+    trial->log_level_offset = AV_LOG_DEBUG - AV_LOG_ERROR;
+    configure(trial.get());
+    return openEncoder(trial.get(), codec, options) >= 0;
+}
+
+FFmpegException refusal(const AVCodec* codec, int ret, TErrorKind kind) {
+    return FFmpegException(QStringLiteral("Error while opening encoder '%1' - maybe incorrect "
+                                          "parameters such as bit rate, rate, width or height: %2")
+                               .arg(QString::fromUtf8(codec->name), ff::errorText(ret)),
+                           kind);
+}
+
+// FFmpeg lists no frame sizes an encoder takes, though some take only a few (H.263 its five,
+// DV the sizes of its systems): these are the ones such an encoder is tried with, smallest
+// first, after it refused the size asked for.
+struct FrameSize {
+    int width, height;
+};
+constexpr FrameSize kUsualSizes[] = {{128, 96},   {176, 144},   {352, 288},  {640, 480},
+                                     {704, 576},  {720, 480},   {720, 576},  {960, 720},
+                                     {1280, 720}, {1440, 1080}, {1920, 1080}};
+// Tried with an audio encoder without a list of its own.
+constexpr int kUsualSampleRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000};
+
+// The kind of a video encoder's refusal: the frame size when it opens at another size with
+// everything else kept.
+TErrorKind videoRefusalKind(int ret, const AVCodec* codec, const ff::Dictionary& options,
+                            const std::function<void(AVCodecContext*, FrameSize)>& configure,
+                            FrameSize refused) {
+    if (ret == AVERROR(ENOMEM)) {
+        return TErrorKind::Other;
+    }
+    for (const FrameSize size : kUsualSizes) {
+        if ((size.width != refused.width || size.height != refused.height) &&
+            opensWith(codec, options, [&](AVCodecContext* c) { configure(c, size); })) {
+            return TErrorKind::FrameSizeRefused;
+        }
+    }
+    return TErrorKind::Other;
+}
+
+// The kind of an audio encoder's refusal: the sample rate, or the channels, when it opens with
+// only that one changed (to a value of the encoder's own lists, or to the usual ones when it
+// has none); the sample rate again when it opens only with both changed, as that is the one to
+// choose first.
+TErrorKind
+audioRefusalKind(int ret, const AVCodec* codec, const ff::Dictionary& options,
+                 const std::function<void(AVCodecContext*, int, const AVChannelLayout&)>& configure,
+                 int refusedRate, const AVChannelLayout& refusedLayout) {
+    if (ret == AVERROR(ENOMEM)) {
+        return TErrorKind::Other;
+    }
+    std::vector<int> rates;
+    if (codec->supported_samplerates) {
+        for (const int* r = codec->supported_samplerates; *r; ++r) {
+            rates.push_back(*r);
+        }
+    } else {
+        rates.assign(std::begin(kUsualSampleRates), std::end(kUsualSampleRates));
+    }
+    std::erase(rates, refusedRate);
+    std::vector<AVChannelLayout> layouts;
+    if (codec->ch_layouts) {
+        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
+            layouts.push_back(*l);
+        }
+    } else {
+        for (const int channels : {1, 2}) {
+            av_channel_layout_default(&layouts.emplace_back(), channels);
+        }
+    }
+    std::erase_if(layouts, [&](const AVChannelLayout& l) {
+        return av_channel_layout_compare(&l, &refusedLayout) == 0;
+    });
+    const auto opens = [&](int rate, const AVChannelLayout& layout) {
+        return opensWith(codec, options, [&](AVCodecContext* c) { configure(c, rate, layout); });
+    };
+    for (const int rate : rates) {
+        if (opens(rate, refusedLayout)) {
+            return TErrorKind::SampleRateRefused;
+        }
+    }
+    for (const AVChannelLayout& layout : layouts) {
+        if (opens(refusedRate, layout)) {
+            return TErrorKind::ChannelsRefused;
+        }
+    }
+    for (const int rate : rates) {
+        for (const AVChannelLayout& layout : layouts) {
+            if (opens(rate, layout)) {
+                return TErrorKind::SampleRateRefused;
+            }
+        }
+    }
+    return TErrorKind::Other;
 }
 
 } // namespace
@@ -215,16 +319,24 @@ ff::CodecContextPtr openVideoEncoder(const OutputPlan& plan, const VideoEncoderS
     if (!enc) {
         throw FFmpegException("Cannot allocate the video encoder");
     }
-    enc->width = av_buffersink_get_w(sink);
-    enc->height = av_buffersink_get_h(sink);
-    enc->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
-    enc->pix_fmt = AVPixelFormat(av_buffersink_get_format(sink));
-    enc->framerate = setup.frameRate;
-    enc->time_base = av_inv_q(setup.frameRate);
-    if (oc->oformat->flags & AVFMT_GLOBALHEADER) {
-        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const FrameSize size{av_buffersink_get_w(sink), av_buffersink_get_h(sink)};
+    const auto configure = [&](AVCodecContext* c, FrameSize s) {
+        c->width = s.width;
+        c->height = s.height;
+        c->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
+        c->pix_fmt = AVPixelFormat(av_buffersink_get_format(sink));
+        c->framerate = setup.frameRate;
+        c->time_base = av_inv_q(setup.frameRate);
+        if (oc->oformat->flags & AVFMT_GLOBALHEADER) {
+            c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        }
+    };
+    configure(enc.get(), size);
+    const int ret = openEncoder(enc.get(), plan.videoCodec, plan.videoOpts);
+    if (ret < 0) {
+        throw refusal(plan.videoCodec, ret,
+                      videoRefusalKind(ret, plan.videoCodec, plan.videoOpts, configure, size));
     }
-    openEncoder(enc.get(), plan.videoCodec, plan.videoOpts);
     return enc;
 }
 
@@ -234,14 +346,26 @@ ff::CodecContextPtr openAudioEncoder(const OutputPlan& plan, const AudioEncoderS
     if (!enc) {
         throw FFmpegException("Cannot allocate the audio encoder");
     }
-    enc->sample_fmt = setup.sampleFormat;
-    enc->sample_rate = setup.sampleRate;
-    av_channel_layout_from_string(&enc->ch_layout, setup.layout.toUtf8().constData());
-    enc->time_base = AVRational{1, setup.sampleRate};
-    if (oc->oformat->flags & AVFMT_GLOBALHEADER) {
-        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVChannelLayout layout{};
+    av_channel_layout_from_string(&layout, setup.layout.toUtf8().constData());
+    const auto configure = [&](AVCodecContext* c, int rate, const AVChannelLayout& l) {
+        c->sample_fmt = setup.sampleFormat;
+        c->sample_rate = rate;
+        av_channel_layout_copy(&c->ch_layout, &l);
+        c->time_base = AVRational{1, rate};
+        if (oc->oformat->flags & AVFMT_GLOBALHEADER) {
+            c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        }
+    };
+    configure(enc.get(), setup.sampleRate, layout);
+    const int ret = openEncoder(enc.get(), plan.audioCodec, plan.audioOpts);
+    if (ret < 0) {
+        const TErrorKind kind = audioRefusalKind(ret, plan.audioCodec, plan.audioOpts, configure,
+                                                 setup.sampleRate, layout);
+        av_channel_layout_uninit(&layout);
+        throw refusal(plan.audioCodec, ret, kind);
     }
-    openEncoder(enc.get(), plan.audioCodec, plan.audioOpts);
+    av_channel_layout_uninit(&layout);
     return enc;
 }
 

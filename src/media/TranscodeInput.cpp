@@ -71,7 +71,8 @@ void TranscodeTask::Impl::openInput() {
     pick(video, plan.videoStream, AVMEDIA_TYPE_VIDEO);
     pick(audio, plan.audioStream, AVMEDIA_TYPE_AUDIO);
     if (!video.active() && !audio.active()) {
-        throw FFmpegException(QStringLiteral("%1: no stream to convert").arg(input.FileName));
+        throw FFmpegException(QStringLiteral("%1: no stream to convert").arg(input.FileName),
+                              TErrorKind::OutputNotSetUp);
     }
     for (int wanted : plan.moreAudioStreams) {
         pick(moreAudio.emplace_back(), wanted, AVMEDIA_TYPE_AUDIO);

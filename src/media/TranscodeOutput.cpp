@@ -113,8 +113,8 @@ void TranscodeTask::Impl::writePacket(Stream& s, AVPacket* pkt) {
     pkt->stream_index = s.out->index;
     av_packet_rescale_ts(pkt, s.encTimeBase, s.out->time_base);
     packetBytes += pkt->size;
-    check(av_interleaved_write_frame(oc.get(), pkt),
-          QStringLiteral("Error writing '%1'").arg(plan.fileName));
+    checkOutput(av_interleaved_write_frame(oc.get(), pkt),
+                QStringLiteral("Error writing '%1'").arg(plan.fileName));
     ++s.packetsWritten;
 }
 
@@ -200,8 +200,8 @@ void TranscodeTask::Impl::writeSubtitle(Subtitles& t, const AVPacket* pkt) {
     }
     out->stream_index = t.out->index;
     packetBytes += out->size;
-    check(av_interleaved_write_frame(oc.get(), out),
-          QStringLiteral("Error writing '%1'").arg(plan.fileName));
+    checkOutput(av_interleaved_write_frame(oc.get(), out),
+                QStringLiteral("Error writing '%1'").arg(plan.fileName));
 }
 
 // A finished task whose output lacks a stream it was to carry (no frame of it could be

@@ -48,12 +48,15 @@ void TranscodeTask::Impl::openOutput() {
     copyChapters();
     av_dict_copy(&oc->metadata, ic->metadata, 0);
     if (!(oc->oformat->flags & AVFMT_NOFILE)) {
-        check(avio_open(&oc->pb, plan.fileName.toUtf8().constData(), AVIO_FLAG_WRITE),
-              QStringLiteral("Cannot open the output file '%1'").arg(plan.fileName));
+        const int opened = avio_open(&oc->pb, plan.fileName.toUtf8().constData(), AVIO_FLAG_WRITE);
+        check(opened, QStringLiteral("Cannot open the output file '%1'").arg(plan.fileName),
+              outputFileErrorKind(opened));
     }
     ff::Dictionary muxOpts = plan.muxOpts;
-    check(avformat_write_header(oc.get(), muxOpts.address()),
-          QStringLiteral("Cannot write the header of '%1'").arg(plan.fileName));
+    // A header the muxer refuses means the streams do not make the file it writes.
+    checkOutput(avformat_write_header(oc.get(), muxOpts.address()),
+                QStringLiteral("Cannot write the header of '%1'").arg(plan.fileName),
+                TErrorKind::OutputNotSetUp);
     headerWritten = true;
     headerBytes = oc->pb ? std::max<int64_t>(0, avio_tell(oc->pb)) : 0;
 }

@@ -228,8 +228,13 @@ struct TranscodeTask::Impl {
         return pts - av_rescale_q(origin, AV_TIME_BASE_Q, s.in->time_base);
     }
 
-    // Throws FFmpegException for a negative FFmpeg return code.
-    static void check(int ret, const QString& what);
+    // Throws FFmpegException of that kind for a negative FFmpeg return code.
+    static void check(int ret, const QString& what, TErrorKind kind = TErrorKind::Other);
+    // The same for a call that writes the output file through its I/O context: the kind is
+    // that of the file's own I/O error when it has one (a full disk, a file that cannot be
+    // written), else `otherwise`, which is what the muxer itself refused. The return code
+    // alone does not tell: muxers return -1 (EPERM) for their own refusals.
+    void checkOutput(int ret, const QString& what, TErrorKind otherwise = TErrorKind::Other) const;
 
     // --- the run (TranscodeTask.cpp) ------------------------------------------------------
     bool run();

@@ -15,10 +15,15 @@
 
 namespace quarn {
 
-void TranscodeTask::Impl::check(int ret, const QString& what) {
+void TranscodeTask::Impl::check(int ret, const QString& what, TErrorKind kind) {
     if (ret < 0) {
-        throw FFmpegException(what + QStringLiteral(": ") + ff::errorText(ret));
+        throw FFmpegException(what + QStringLiteral(": ") + ff::errorText(ret), kind);
     }
+}
+
+void TranscodeTask::Impl::checkOutput(int ret, const QString& what, TErrorKind otherwise) const {
+    const int ioError = oc && oc->pb ? oc->pb->error : 0;
+    check(ret, what, ioError < 0 ? outputFileErrorKind(ioError) : otherwise);
 }
 
 // Every converted stream: the picture, then the sound tracks.
@@ -73,7 +78,8 @@ bool TranscodeTask::Impl::run() {
     }
     // The muxer's state is freed by av_write_trailer even when it fails: never call it twice.
     headerWritten = false;
-    check(av_write_trailer(oc.get()), QStringLiteral("Cannot finish '%1'").arg(plan.fileName));
+    checkOutput(av_write_trailer(oc.get()),
+                QStringLiteral("Cannot finish '%1'").arg(plan.fileName));
     if (finished && totalTime > 0) {
         currentTime = totalTime;
     }

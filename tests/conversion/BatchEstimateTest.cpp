@@ -328,39 +328,47 @@ TEST(BatchTexts, FailuresInTheUsersWords) {
     audioProfile.outputWantsAudio = true;
     FailureFacts silentSource = audioProfile;
     silentSource.sourceHasAudio = false;
+    // The engine's texts are the words of other kinds on purpose: the words follow the kind.
+    const QString misleading = "Error writing '/out/a.mkv': No space left on device "
+                               "(Permission denied; header; sample rate; picture size)";
     struct Case {
-        const char* engine;
+        TErrorKind kind;
         FailureFacts facts;
         const char* starts; // nullptr: the engine's text unchanged
     };
     const Case cases[] = {
-        {"Cannot write the header of '/out/a.dv': Operation not permitted", audioOnlySource,
-         "This profile needs a video stream; the file has only audio."},
-        {"Cannot encode: the output would hold no stream", silentSource,
-         "This profile needs an audio stream; the file has no sound."},
-        {"Error writing '/out/a.mkv': No space left on device", video, "The disk is full"},
-        {"Cannot open '/out/a.mkv' for writing: Permission denied", video,
-         "The output folder cannot be written"},
-        {"Specified sample rate 11025 is not supported", audioProfile,
-         "The encoder cannot take the chosen sample rate"},
-        {"Unsupported channel layout", audioProfile, "The encoder cannot take the chosen channels"},
-        {"The specified picture size of 100x100 is not valid for the mpeg1video encoder", video,
-         "The encoder cannot take the chosen frame size"},
-        {"Invalid data found when processing input", video, nullptr},
-        // A container that takes sound alone failing for another reason: not the stream rule.
-        {"Error while decoding stream #0:0: Invalid data", audioOnlySource, nullptr},
+        {TErrorKind::DiskFull, video,
+         "The disk is full: there is no room for the output file.\n\n"},
+        {TErrorKind::NotWritable, silentSource,
+         "The output folder cannot be written; choose another folder.\n\n"},
+        {TErrorKind::OutputNotSetUp, audioOnlySource,
+         "This profile needs a video stream; the file has only audio.\n\n"},
+        {TErrorKind::OutputNotSetUp, silentSource,
+         "This profile needs an audio stream; the file has no sound.\n\n"},
+        // An output not set up although the file has what the profile writes: no reason to give.
+        {TErrorKind::OutputNotSetUp, video, nullptr},
+        {TErrorKind::OutputNotSetUp, audioProfile, nullptr},
+        {TErrorKind::SampleRateRefused, audioProfile,
+         "The encoder cannot take the chosen sample rate; choose another one in Audio "
+         "Options.\n\n"},
+        {TErrorKind::ChannelsRefused, audioProfile,
+         "The encoder cannot take the chosen channels; choose another value in Audio "
+         "Options.\n\n"},
+        {TErrorKind::FrameSizeRefused, video,
+         "The encoder cannot take the chosen frame size; choose another one in Video "
+         "Options.\n\n"},
+        // A failure of no kind told apart, even when the facts would fit a missing stream.
+        {TErrorKind::Other, audioOnlySource, nullptr},
+        {TErrorKind::None, silentSource, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.engine);
-        const QString engine = QString::fromLatin1(c.engine);
-        const QString text = failureInUserWords(engine, c.facts);
+        SCOPED_TRACE(int(c.kind));
+        const QString text = failureInUserWords(c.kind, c.facts, misleading);
         if (c.starts == nullptr) {
-            EXPECT_EQ(text, engine);
+            EXPECT_EQ(text, misleading);
             continue;
         }
-        EXPECT_TRUE(text.startsWith(QLatin1String(c.starts))) << text.toStdString();
-        EXPECT_TRUE(text.endsWith("\n\n" + engine))
-            << text.toStdString(); // the engine's words kept
+        EXPECT_EQ(text, QString::fromUtf8(c.starts) + misleading); // the engine's words kept
     }
 }
 

@@ -124,6 +124,8 @@ TEST(OutputNaming, TemporaryOutputCommitsByItsRuleOrLeavesNothing) {
         write(file.temporaryName(), "converted");
         EXPECT_EQ(file.commit(c.how), c.result) << int(c.how);
         EXPECT_EQ(file.error().isEmpty(), !c.result.isEmpty()) << file.error().toStdString();
+        // A file that appeared under the final name is no fault of the disk or the folder.
+        EXPECT_EQ(file.errorKind(), c.result.isEmpty() ? TErrorKind::Other : TErrorKind::None);
         EXPECT_TRUE(hidden().isEmpty()) << int(c.how);
     }
     EXPECT_EQ(read(final), "converted");
@@ -136,10 +138,17 @@ TEST(OutputNaming, TemporaryOutputCommitsByItsRuleOrLeavesNothing) {
     QDir(dir.file("gone")).removeRecursively();
     EXPECT_TRUE(file.commit(TemporaryOutput::Replace::Overwrite).isEmpty());
     EXPECT_TRUE(file.error().contains(gone)) << file.error().toStdString();
+    EXPECT_EQ(file.errorKind(), TErrorKind::NotWritable); // ENOENT from the rename
 
     TemporaryOutput nowhere(dir.file("missing/clip.mkv"), {});
     EXPECT_FALSE(nowhere.isOpen());
     EXPECT_TRUE(nowhere.error().contains("No such file or directory"));
+    EXPECT_EQ(nowhere.errorKind(), TErrorKind::NotWritable);
+    // A "folder" that is a file: ENOTDIR, which no permission (not even root's) gets past.
+    touch(dir.file("plain"));
+    TemporaryOutput underAFile(dir.file("plain/clip.mkv"), {});
+    EXPECT_FALSE(underAFile.isOpen());
+    EXPECT_EQ(underAFile.errorKind(), TErrorKind::NotWritable) << underAFile.error().toStdString();
 }
 
 TEST(OutputNaming, LeftoversAreRemovedUnlessARunHoldsThemOrTheyAreTheSource) {

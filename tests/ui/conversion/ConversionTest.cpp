@@ -830,6 +830,39 @@ TEST_F(ConversionTest, AVideoProfileGivenOnlySoundSaysSo) {
     EXPECT_TRUE(outputs().isEmpty());
 }
 
+// A setting the profile's encoder refuses: the row names the setting to change in the user's
+// words, whatever the engine's text says (it speaks of "width or height" in both cases).
+TEST_F(ConversionTest, SettingsTheEncoderRefusesAreNamed) {
+    const struct {
+        int code;
+        const char* key;
+        const char* value;
+        QString source;
+        const char* words;
+    } cases[] = {
+        // No DV system has this size.
+        {108, "paraVideoSize", "320x240", fixtures::h264AacMp4(),
+         "The encoder cannot take the chosen frame size; choose another one in Video Options."},
+        // WMA takes at most 48 kHz, and lists no rates the engine could have chosen from.
+        {203, "paraSampleRate", "96000", fixtures::audioOnlyMp3(),
+         "The encoder cannot take the chosen sample rate; choose another one in Audio Options."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        IniFile ini(settingsPath());
+        ini.writeInteger(settings::Section, settings::FormatCode, c.code);
+        ini.writeString(QStringLiteral("formatInfo%1").arg(c.code), c.key, c.value);
+        window->Clear();
+        add({c.source});
+        window->Start();
+        ASSERT_EQ(model()->row(0).outcome, RowOutcome::Failed);
+        const QString why = model()->row(0).errorText;
+        EXPECT_TRUE(why.startsWith(QString::fromUtf8(c.words) + "\n\nError while opening encoder"))
+            << why.toStdString();
+        EXPECT_TRUE(outputs().isEmpty());
+    }
+}
+
 // Files Add cannot take are named, each with its reason, in one message after the Add.
 TEST_F(ConversionTest, FilesAddRefusesAreNamedInOneMessage) {
     const QString text = dir.file("notes.txt");
