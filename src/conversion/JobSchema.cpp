@@ -466,6 +466,29 @@ QJsonObject optionsToJson(const TInputOptions& input, const TOutputOptions& outp
     return {{"input", in}, {"output", out}};
 }
 
+namespace {
+
+// The words of `text` in lines of at most `width` characters, each after `indent` blanks; the
+// first line after `first` instead.
+QString wrapped(const QString& first, const QString& text, int indent, int width) {
+    QString out = first;
+    qsizetype lineStart = 0;
+    bool lineEmpty = true;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lineEmpty && out.size() - lineStart + 1 + word.size() > width) {
+            out += QLatin1Char('\n');
+            lineStart = out.size();
+            out += QString(indent, QLatin1Char(' '));
+            lineEmpty = true;
+        }
+        out += (lineEmpty ? QString() : QStringLiteral(" ")) + word;
+        lineEmpty = false;
+    }
+    return out;
+}
+
+} // namespace
+
 QString jobFlagsSynopsis() {
     QStringList parts;
     for (const JobField& f : jobSchema()) {
@@ -474,17 +497,24 @@ QString jobFlagsSynopsis() {
                                                    QLatin1String(f.flagValue));
         }
     }
-    return parts.join(QLatin1Char(' '));
+    // It follows the 20 blanks of the usage line's second line.
+    return wrapped({}, parts.join(QLatin1Char(' ')), 20, 70);
 }
 
 QString jobFlagsHelp() {
     QString help;
     for (const JobField& f : jobSchema()) {
-        if (f.flag) {
-            help += QStringLiteral("  %1 %2\n      %3\n")
-                        .arg(QLatin1String(f.flag), QLatin1String(f.flagValue),
-                             QLatin1String(f.flagHelp));
+        if (!f.flag) {
+            continue;
         }
+        // The help starts in column 22, on the flag's own line when the flag leaves room.
+        QString head =
+            QStringLiteral("  %1 %2").arg(QLatin1String(f.flag), QLatin1String(f.flagValue));
+        head = head.size() < 21 ? head.leftJustified(22)
+                                : head + QLatin1Char('\n') + QString(22, QLatin1Char(' '));
+        const qsizetype lastLine = head.lastIndexOf(QLatin1Char('\n')) + 1;
+        help += head.left(lastLine) +
+                wrapped(head.mid(lastLine), QLatin1String(f.flagHelp), 22, 90) + QLatin1Char('\n');
     }
     return help;
 }
@@ -492,11 +522,12 @@ QString jobFlagsHelp() {
 QString optionNames() {
     QStringList names;
     for (const JobField& f : jobSchema()) {
-        if (f.inOptions()) {
+        // The files are -i and -o.
+        if (f.inOptions() && QLatin1String(f.printed) != QLatin1String("FileName")) {
             names << QLatin1String(f.name);
         }
     }
-    return names.join(QLatin1Char(' '));
+    return wrapped({}, names.join(QLatin1Char(' ')), 2, 88);
 }
 
 QString setOptionByName(const QString& name, const QString& value, TInputOptions& in,

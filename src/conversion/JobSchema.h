@@ -102,8 +102,9 @@ bool isJobFlag(const QString& flag);
 // out (empty texts, -1 and unset times, false flags, the norm without a target).
 QJsonObject optionsToJson(const TInputOptions& input, const TOutputOptions& output);
 
-// For quarnconvert's usage text: "[--audio-tracks all|first|N,M...] …" and the flags' help
-// lines, and the --set names of the option sets.
+// For quarnconvert's usage text, in lines of at most about 90 characters: "[--audio-tracks
+// all|first|N,M...] …" (its later lines indented 20 blanks), the flags' help lines, and the
+// --set names of the option sets (later lines indented 2).
 QString jobFlagsSynopsis();
 QString jobFlagsHelp();
 QString optionNames();
