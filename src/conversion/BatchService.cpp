@@ -64,9 +64,9 @@ BatchService::BatchService(Engine& engine, IniFile settings, QObject* parent)
         }
     });
     // Runs on the encoder's worker: reads the plan, which does not change while a batch runs
-    // (start refuses then).
+    // (start refuses then), and only through const access, which never detaches the list.
     m_encoder->setOnCustomHook(CCAVCCustomHook([this](int task) -> const JobEdits* {
-        return task >= 0 && task < m_plan.size() ? &m_plan[task].edits : nullptr;
+        return task >= 0 && task < m_plan.size() ? &m_plan.at(task).edits : nullptr;
     }));
 }
 
