@@ -164,6 +164,17 @@ QString settingsFilePath(const QString& folder, const QString& fileName) {
     return own;
 }
 
+bool copySettingsFile(const QString& source, const QString& copy) {
+    const QFileInfo info(source);
+    if (!info.exists() && !info.isSymLink()) {
+        return true;
+    }
+    if (!info.isFile() || !QFile::copy(source, copy)) {
+        return false;
+    }
+    return QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 QString settingsFileProblem(const QString& path) {
     const QFileInfo info(path);
     if (info.isSymLink() && !info.exists()) {

@@ -92,6 +92,12 @@ QString userConfigFolder();
 // shipped file.
 QString settingsFilePath(const QString& dataFolder, const QString& fileName);
 
+// Copies the settings file at `source` to `copy`, writable by its owner alone, for a run whose
+// changes must not reach the user's file. A missing source leaves no copy (the defaults are
+// used); false when something else stands in its place (a folder, a link to nowhere, a file
+// that cannot be read) or the copy cannot be written.
+bool copySettingsFile(const QString& source, const QString& copy);
+
 // Why the settings file at `path` cannot be used: a folder or another non-file in its place, a
 // link to nowhere that cannot be created, a file that cannot be opened for reading and writing.
 // Empty when it can be used, including when it does not exist yet and its folder takes it.

@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -204,15 +203,10 @@ int runProfileMode(const ProfileCommandLine& cl) {
     QTemporaryDir scratch;
     const QString settingsPath = scratch.filePath(QStringLiteral("settings.ini"));
     const QString source = cl.settingsFile.isEmpty() ? context.SettingsFile() : cl.settingsFile;
-    // A missing file means the defaults; anything else in its place (a folder, a link to
-    // nowhere, a file that cannot be read) is said, and nothing is converted.
-    const QFileInfo sourceInfo(source);
-    const bool missing = !sourceInfo.exists() && !sourceInfo.isSymLink();
-    if (!missing && (!sourceInfo.isFile() || !QFile::copy(source, settingsPath))) {
+    if (!copySettingsFile(source, settingsPath)) {
         err << "quarnconvert: cannot read " << source << "\n";
         return 2;
     }
-    QFile::setPermissions(settingsPath, QFile::ReadOwner | QFile::WriteOwner);
     context.setSettingsFile(settingsPath);
     IniFile ini = context.settings();
     if (!cl.outputDir.isEmpty()) {
