@@ -16,17 +16,21 @@ const QStringList& paraKeys() {
     return keys;
 }
 
-bool ConversionProfile::override(const QString& key, const QString& value) {
+QString paraKey(const QString& key) {
     for (const QString& known : paraKeys()) {
         if (known.compare(key, Qt::CaseInsensitive) == 0) {
-            para.insert(known, value);
-            if (known == ParaZoomKey) {
-                zoom = value;
-            }
-            return true;
+            return known;
         }
     }
-    return false;
+    return {};
+}
+
+bool ConversionProfile::override(const QString& key, const QString& value) {
+    const QString known = paraKey(key);
+    if (!known.isEmpty()) {
+        para.insert(known, value);
+    }
+    return !known.isEmpty();
 }
 
 ProfileStore::ProfileStore(const TGlobalObject& context, QObject* parent)
@@ -51,7 +55,6 @@ ConversionProfile ProfileStore::profile(int code) const {
             p.para.insert(key, v);
         }
     }
-    p.zoom = p.value(ParaZoomKey, p.zoom);
     return p;
 }
 
@@ -68,12 +71,17 @@ void ProfileStore::choose(int code, const QString& name) {
 
 void ProfileStore::writeChoice(int code, const QString& key, const QString& value) {
     m_user.writeText(code, key, value);
-    reload();
+    const QString known = paraKey(key);
+    if (code != m_current.code || known.isEmpty()) {
+        return;
+    }
+    // Read back, as the settings file's rules give it (outer blanks go, long text is cut).
+    m_current.para.insert(known, m_user.readText(code, known, value));
+    emit changed();
 }
 
 void ProfileStore::writeIndex(int code, const QString& key, int index) {
     m_user.writeInteger(code, key, index);
-    reload();
 }
 
 } // namespace quarn

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/LabelTables.h"
+#include "core/AppSettings.h"
 #include "core/GlobalObject.h"
 #include "core/IniFile.h"
 
@@ -19,16 +21,17 @@ namespace quarn {
 // What a conversion reads of its profile: the catalogue's keyword and extension and the
 // values the user stored. A para key missing from `para` takes the builder's default.
 struct ConversionProfile {
-    int code = 1;
+    int code = settings::DefaultFormatCode;
     QString format = DefaultFormat;     // container or disc keyword ("null" when none)
     QString extension = DefaultFileExt; // of the output file, without the dot
     QMap<QString, QString> para;        // key spelled as paraKeys() spells it, value as stored
-    QString zoom = QStringLiteral("lbox");
 
     QString value(const QString& key, const QString& defaultValue) const {
         const auto it = para.constFind(key);
         return it == para.constEnd() ? defaultValue : *it;
     }
+    // How the picture fills the frame: paraZoom, letter box when none is stored.
+    QString zoom() const { return value(ParaZoomKey, ZoomLetterBox); }
     // Replaces a para value for one run (quarnconvert's --set). The key is matched without
     // regard to letter case, as the settings file matches it; false for a key no profile has.
     bool override(const QString& key, const QString& value);
@@ -36,6 +39,9 @@ struct ConversionProfile {
 
 // The para keys a profile holds: the nine list choices and paraZoom.
 const QStringList& paraKeys();
+// `key` as paraKeys() spells it, matched without regard to letter case as the settings file
+// matches keys; empty for a key no profile has.
+QString paraKey(const QString& key);
 
 class ProfileStore : public QObject {
     Q_OBJECT
@@ -57,11 +63,12 @@ public:
     const Catalogue& catalogue() const { return m_catalogue; }
     const UserProfiles& user() const { return m_user; }
 
-    // Writes, each on disk when it returns (IniWriteError when refused), then a reload.
-    // Makes `code` (listed as `name`) the current profile.
+    // Writes, each on disk when it returns (IniWriteError when refused). The value follows:
+    // Makes `code` (listed as `name`) the current profile, read anew.
     void choose(int code, const QString& name);
-    // Stores a choice of profile `code`: its para value or its list index.
+    // Stores a para value of profile `code`; the current value takes it as the file now reads.
     void writeChoice(int code, const QString& key, const QString& value);
+    // Stores a list index of profile `code` (the editor's own; no part of the value).
     void writeIndex(int code, const QString& key, int index);
 
 signals:

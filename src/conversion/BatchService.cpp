@@ -59,8 +59,8 @@ BatchService::BatchService(Engine& engine, IniFile settings, QObject* parent)
     connect(m_encoder.get(), &TFFmpegVCL::OnProgress, this, &BatchService::onProgress);
     connect(m_encoder.get(), &TFFmpegVCL::OnTerminate, this, &BatchService::onTerminate);
     connect(m_encoder.get(), &TFFmpegVCL::OnPreviewBitmap, this, [this](const TPreviewInfo& info) {
-        if (info.TaskIndex >= 0 && info.TaskIndex < m_rows.size() && !info.Bitmap.isNull()) {
-            emit rowPreview(m_rows[info.TaskIndex], info.Bitmap);
+        if (info.TaskIndex >= 0 && info.TaskIndex < m_plan.size() && !info.Bitmap.isNull()) {
+            emit rowPreview(m_plan[info.TaskIndex].row, info.Bitmap);
         }
     });
     // Runs on the encoder's worker: reads the plan, which does not change while a batch runs
@@ -101,7 +101,7 @@ PlannedTask BatchService::plan(int row, TlvFilesRecord& job, const ConversionPro
     }
     t.output.FileName = outputFileName(m_settings, probe.ProbedFileName(),
                                        QStringLiteral(".") + profile.extension, &taken, warn);
-    job.ZoomMode = profile.zoom;
+    job.ZoomMode = profile.zoom();
     try {
         BuildOptions(profile, job, probeFacts(probe), t.output, t.input, ask);
     } catch (...) {
@@ -127,10 +127,8 @@ QList<BatchService::Refusal> BatchService::start(const QList<PlannedTask>& tasks
         throw std::logic_error("a batch is already converting");
     }
     m_encoder->ClearTasks();
-    m_rows.clear();
     m_plan.clear();
     m_outputs.clear();
-    m_endedCount = 0;
     QList<Refusal> refused;
     QList<int64_t> lengths;
     for (const PlannedTask& t : tasks) {
@@ -146,10 +144,8 @@ QList<BatchService::Refusal> BatchService::start(const QList<PlannedTask>& tasks
         TOutputOptions output = t.output;
         output.FileName = file->temporaryName();
         m_encoder->SetOutputFile(task, output.FileName, output);
-        m_rows << t.row;
         m_outputs.push_back(std::move(file));
     }
-    m_ended = QList<bool>(m_plan.size(), false);
     m_meter.start(lengths);
     if (m_plan.isEmpty()) {
         return refused;
@@ -205,11 +201,20 @@ void BatchService::setPreviews(bool on) {
 }
 
 QList<int> BatchService::rows() const {
-    return m_rows;
+    QList<int> rows;
+    for (const PlannedTask& t : m_plan) {
+        rows << t.row;
+    }
+    return rows;
 }
 
 int BatchService::taskOf(int row) const {
-    return int(m_rows.indexOf(row));
+    for (int i = 0; i < m_plan.size(); ++i) {
+        if (m_plan[i].row == row) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 int BatchService::placeOf(int row) const {
@@ -224,9 +229,9 @@ BatchEstimate BatchService::estimate(int row) const {
 QList<int> BatchService::runningRows() const {
     QList<int> running;
     const QList<TaskTrack>& tracks = m_meter.tracks();
-    for (int i = 0; i < tracks.size() && i < m_rows.size(); ++i) {
+    for (int i = 0; i < tracks.size() && i < m_plan.size(); ++i) {
         if (tracks[i].state == TaskState::Running) {
-            running << m_rows[i];
+            running << m_plan[i].row;
         }
     }
     return running;
@@ -234,8 +239,19 @@ QList<int> BatchService::runningRows() const {
 
 int BatchService::followedRow() const {
     // Tasks start in batch order, so the first one not ended has started whenever any has.
-    const qsizetype i = m_ended.indexOf(false);
-    return i < 0 ? -1 : m_rows[i];
+    const QList<TaskTrack>& tracks = m_meter.tracks();
+    for (int i = 0; i < tracks.size() && i < m_plan.size(); ++i) {
+        if (!isEnded(tracks[i].state)) {
+            return m_plan[i].row;
+        }
+    }
+    return -1;
+}
+
+int BatchService::endedCount() const {
+    const QList<TaskTrack>& tracks = m_meter.tracks();
+    return int(std::count_if(tracks.begin(), tracks.end(),
+                             [](const TaskTrack& t) { return isEnded(t.state); }));
 }
 
 int64_t BatchService::runningTime() const {
@@ -260,9 +276,9 @@ void BatchService::setClockPaused(bool paused) {
 }
 
 void BatchService::onProgress(const TProgressInfo& info) {
-    if (info.TaskIndex >= 0 && info.TaskIndex < m_rows.size()) {
+    if (info.TaskIndex >= 0 && info.TaskIndex < m_plan.size()) {
         m_meter.progress(info, runningTime());
-        emit rowProgress(m_rows[info.TaskIndex], progressPercent(info), info);
+        emit rowProgress(m_plan[info.TaskIndex].row, progressPercent(info), info);
     }
 }
 
@@ -273,12 +289,8 @@ void BatchService::onTerminate(const TTerminateInfo& info) {
         emit batchEnded();
         return;
     }
-    if (info.TaskIndex >= m_rows.size()) {
+    if (info.TaskIndex >= m_plan.size()) {
         return;
-    }
-    if (!m_ended[info.TaskIndex]) {
-        m_ended[info.TaskIndex] = true;
-        ++m_endedCount;
     }
     TemporaryOutput& file = *m_outputs[size_t(info.TaskIndex)];
     bool finished = info.Finished;
@@ -314,7 +326,7 @@ void BatchService::onTerminate(const TTerminateInfo& info) {
     end.Failed = failed;
     const TaskState state = endState(end);
     m_meter.ended(info.TaskIndex, state, runningTime());
-    emit rowEnded(m_rows[info.TaskIndex], state, error, output);
+    emit rowEnded(m_plan[info.TaskIndex].row, state, error, output);
 }
 
 } // namespace quarn

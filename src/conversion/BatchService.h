@@ -122,7 +122,7 @@ public:
     // The rows converting now (progress seen, no end yet), in batch order.
     QList<int> runningRows() const;
     // How many rows of the last start have ended (finished, stopped or failed).
-    int endedCount() const { return m_endedCount; }
+    int endedCount() const;
 
     // Speed and remaining time as of the row's latest progress event or end, and the batch's
     // share done; the figures of the last batch until the next start.
@@ -150,13 +150,10 @@ private:
 
     std::unique_ptr<TFFmpegVCL> m_encoder;
     IniFile m_settings;
-    // By task index: the row, the plan, the file each task writes until it ends, whether it
-    // ended.
-    QList<int> m_rows;
+    // By task index: the plan (and so the row) and the file each task writes until it ends;
+    // the meter keeps each task's state.
     QList<PlannedTask> m_plan;
     std::vector<std::unique_ptr<TemporaryOutput>> m_outputs;
-    QList<bool> m_ended;
-    int m_endedCount = 0;
     BatchMeter m_meter;
     QElapsedTimer m_clock;
     int64_t m_pausedTotal = 0;

@@ -209,26 +209,6 @@ QList<JobField> makeSchema() {
 
 // ------------------------------------------------------------------------------ values
 
-} // namespace
-
-void* jobFieldOwner(const JobField& f, const JobParts& p) {
-    switch (f.owner) {
-    case FieldOwner::Record:
-        return p.record;
-    case FieldOwner::Edits:
-        return p.record ? static_cast<JobEdits*>(p.record) : p.edits;
-    case FieldOwner::Choices:
-        return p.record ? static_cast<TJobChoices*>(p.record) : static_cast<TJobChoices*>(p.output);
-    case FieldOwner::Input:
-        return p.input;
-    case FieldOwner::Output:
-        return p.output;
-    }
-    return nullptr;
-}
-
-namespace {
-
 // A text as the field's value; an invalid QVariant when it is none.
 QVariant fromText(const JobField& f, const QString& text, const QVariant& current) {
     const QString t = text.trimmed();
@@ -293,11 +273,11 @@ QString normText(int norm) {
                                                     : QStringLiteral("auto");
 }
 
-// The value as the list file writes it.
+// The value as the list file and --print-options write it.
 QJsonValue toJson(const JobField& f, const QVariant& v) {
     switch (f.type) {
     case FieldType::Integer:
-        return double(v.toLongLong());
+        return qint64(v.toLongLong());
     case FieldType::Flag:
     case FieldType::Switch:
         return v.toBool();
@@ -326,13 +306,6 @@ QVariant fromJson(const JobField& f, const QJsonValue& v) {
     case FieldType::Flag:
     case FieldType::Switch:
         return v.isBool() ? QVariant(v.toBool()) : QVariant();
-    case FieldType::Font:
-    case FieldType::Colour:
-        // An empty text leaves the default.
-        if (!v.isString()) {
-            return {};
-        }
-        return v.toString().isEmpty() ? QVariant(QString()) : fromText(f, v.toString(), {});
     default:
         return v.isString() ? fromText(f, v.toString(), {}) : QVariant();
     }
@@ -351,7 +324,33 @@ bool unset(const JobField& f, const QVariant& v) {
     }
 }
 
+// The field set by `flag`; null when none is.
+const JobField* jobFlag(const QString& flag) {
+    for (const JobField& f : jobSchema()) {
+        if (f.flag && flag == QLatin1String(f.flag)) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void* jobFieldOwner(const JobField& f, const JobParts& p) {
+    switch (f.owner) {
+    case FieldOwner::Record:
+        return p.record;
+    case FieldOwner::Edits:
+        return p.record ? static_cast<JobEdits*>(p.record) : p.edits;
+    case FieldOwner::Choices:
+        return p.record ? static_cast<TJobChoices*>(p.record) : static_cast<TJobChoices*>(p.output);
+    case FieldOwner::Input:
+        return p.input;
+    case FieldOwner::Output:
+        return p.output;
+    }
+    return nullptr;
+}
 
 const QList<JobField>& jobSchema() {
     static const QList<JobField> schema = makeSchema();
@@ -386,19 +385,13 @@ bool recordFromJson(const QJsonObject& object, TlvFilesRecord& record) {
             continue;
         }
         const QJsonValue v = object.value(QLatin1String(f.name));
-        if (v.isUndefined()) {
+        // Missing, or an empty font or colour: the default stays.
+        const bool look = f.type == FieldType::Font || f.type == FieldType::Colour;
+        if (v.isUndefined() || (look && v == QJsonValue(QString()))) {
             continue;
         }
         const QVariant value = fromJson(f, v);
-        if (!value.isValid()) {
-            return false;
-        }
-        // An empty font or colour keeps the default.
-        if ((f.type == FieldType::Font || f.type == FieldType::Colour) &&
-            value.typeId() == QMetaType::QString) {
-            continue;
-        }
-        if (!f.set(jobFieldOwner(f, parts), value)) {
+        if (!value.isValid() || !f.set(jobFieldOwner(f, parts), value)) {
             return false;
         }
     }
@@ -425,22 +418,16 @@ QString setJobField(const QString& name, const QString& text, JobParts parts) {
 }
 
 QString setJobFlag(const QString& flag, const QString& text, JobParts parts) {
-    for (const JobField& f : jobSchema()) {
-        if (f.flag && flag == QLatin1String(f.flag)) {
-            const QString error = setJobField(QLatin1String(f.name), text, parts);
-            return error.isEmpty() ? error : flag + QStringLiteral(": ") + error;
-        }
+    const JobField* f = jobFlag(flag);
+    if (!f) {
+        return QStringLiteral("unknown option %1").arg(flag);
     }
-    return QStringLiteral("unknown option %1").arg(flag);
+    const QString error = setJobField(QLatin1String(f->name), text, parts);
+    return error.isEmpty() ? error : flag + QStringLiteral(": ") + error;
 }
 
 bool isJobFlag(const QString& flag) {
-    for (const JobField& f : jobSchema()) {
-        if (f.flag && flag == QLatin1String(f.flag)) {
-            return true;
-        }
-    }
-    return false;
+    return jobFlag(flag) != nullptr;
 }
 
 QJsonObject optionsToJson(const TInputOptions& input, const TOutputOptions& output) {
@@ -453,15 +440,11 @@ QJsonObject optionsToJson(const TInputOptions& input, const TOutputOptions& outp
             continue;
         }
         const QVariant v = f.get(jobFieldOwner(f, parts));
-        // The norm belongs to a disc target; the input's file is always named.
-        const bool named = f.owner == FieldOwner::Input && f.type == FieldType::Text &&
-                           QLatin1String(f.printed) == QLatin1String("FileName");
-        if (f.type == FieldType::Norm ? output.target.isEmpty() : !named && unset(f, v)) {
+        // The norm belongs to a disc target.
+        if (f.type == FieldType::Norm ? output.target.isEmpty() : unset(f, v)) {
             continue;
         }
-        (f.owner == FieldOwner::Input ? in : out)
-            .insert(QLatin1String(f.printed),
-                    f.type == FieldType::Integer ? QJsonValue(v.toLongLong()) : toJson(f, v));
+        (f.owner == FieldOwner::Input ? in : out).insert(QLatin1String(f.printed), toJson(f, v));
     }
     return {{"input", in}, {"output", out}};
 }

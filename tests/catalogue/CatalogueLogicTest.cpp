@@ -458,7 +458,7 @@ TEST(ProfileStore, TheCurrentProfileFollowsEveryWrite) {
     EXPECT_EQ(store.current().format, "matroska");
     EXPECT_EQ(store.current().extension, "mkv");
     EXPECT_EQ(store.current().value("paraVideoSize", "-"), "640x480");
-    EXPECT_EQ(store.current().zoom, "pan"); // the key matches whatever its spelling
+    EXPECT_EQ(store.current().zoom(), "pan"); // the key matches whatever its spelling
     EXPECT_FALSE(store.current().para.contains("paraVideoBitRate")); // missing: the default
 
     store.writeChoice(3, "paraVideoBitRate", "800");
@@ -466,7 +466,7 @@ TEST(ProfileStore, TheCurrentProfileFollowsEveryWrite) {
     store.choose(7, "AVI");
     EXPECT_EQ(store.current().code, 7);
     EXPECT_EQ(store.current().extension, "avi");
-    EXPECT_EQ(store.current().zoom, "lbox");
+    EXPECT_EQ(store.current().zoom(), "lbox");
     EXPECT_EQ(settings.readString("settings", "FormatName", ""), "AVI");
     EXPECT_EQ(changes, 2);
     // Any profile, read now; the current one stays.
@@ -484,7 +484,7 @@ TEST(ProfileStore, ARunsOverridesMatchTheKeysWithoutRegardToCase) {
     EXPECT_TRUE(p.override("PARAVIDEOSIZE", "320x240"));
     EXPECT_EQ(p.value("paraVideoSize", "-"), "320x240");
     EXPECT_TRUE(p.override("parazoom", "center"));
-    EXPECT_EQ(p.zoom, "center");
+    EXPECT_EQ(p.zoom(), "center");
     EXPECT_FALSE(p.override("paraColour", "red"));
     EXPECT_FALSE(p.para.contains("paraColour"));
 }

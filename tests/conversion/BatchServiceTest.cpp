@@ -19,18 +19,6 @@ using namespace quarn;
 
 namespace {
 
-// Mean distance between the colour channels: near zero for a grey picture.
-double colourfulness(const QImage& image) {
-    double sum = 0;
-    for (int y = 0; y < image.height(); y += 4) {
-        for (int x = 0; x < image.width(); x += 4) {
-            const QRgb p = image.pixel(x, y);
-            sum += std::abs(qRed(p) - qGreen(p)) + std::abs(qGreen(p) - qBlue(p));
-        }
-    }
-    return sum / (image.width() * image.height() / 16.0);
-}
-
 class BatchServiceTest : public ::testing::Test {
 protected:
     BatchServiceTest() {
@@ -110,8 +98,8 @@ TEST_F(BatchServiceTest, EventsNameTheRowsAndTheHookDrawsThePlannedEdits) {
     const QImage first = test::decodeFrame(outputs[0], 1.0);
     const QImage second = test::decodeFrame(outputs[1], 1.0);
     ASSERT_FALSE(first.isNull() || second.isNull());
-    EXPECT_LT(colourfulness(first), 4.0);
-    EXPECT_GT(colourfulness(second), 40.0);
+    EXPECT_LT(test::colourfulness(first), 4.0);
+    EXPECT_GT(test::colourfulness(second), 40.0);
 }
 
 TEST_F(BatchServiceTest, APausedBatchWaitsAndGoesOnWhenResumed) {

@@ -171,7 +171,7 @@ TEST(JobSchema, EveryRecordFieldReachesThePlannedTaskOrStaysWithTheRow) {
     ConversionProfile profile;
     profile.format = "mkv";
     profile.extension = "mkv";
-    profile.zoom = "full"; // the crop goes to the option sets as it stands
+    profile.override(ParaZoomKey, "full"); // the crop goes to the option sets as it stands
     profile.para = {{"paraVideoEncoder", "mpeg4"},
                     {"paraAudioEncoder", "libvorbis"},
                     {"paraVideoSize", "320x240"}};

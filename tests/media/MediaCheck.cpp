@@ -151,6 +151,17 @@ ProbedFile ffprobe(const QString& file) {
     return result;
 }
 
+double colourfulness(const QImage& image) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            const QRgb p = image.pixel(x, y);
+            sum += std::abs(qRed(p) - qGreen(p)) + std::abs(qGreen(p) - qBlue(p));
+        }
+    }
+    return sum / (image.width() * image.height() / 16.0);
+}
+
 QImage decodeFrame(const QString& file, double seconds) {
     QStringList args{"-v", "error"};
     if (seconds > 0) {

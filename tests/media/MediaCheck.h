@@ -72,6 +72,10 @@ QString filmWithTracks(const QString& folder);
 // The first video frame (or the frame at `seconds`) decoded by the ffmpeg tool, as RGB888.
 QImage decodeFrame(const QString& file, double seconds = 0);
 
+// Mean distance between the colour channels of every fourth pixel of every fourth row: near
+// zero for a grey picture, tens for a colourful one.
+double colourfulness(const QImage& image);
+
 // The mean luma (0..255, as stored, without range conversion) of each of the first `frames`
 // video frames, decoded by the ffmpeg tool.
 QList<double> frameLumas(const QString& file, int frames);

@@ -93,40 +93,34 @@ CommandLine parseCommandLine(const QStringList& args) {
 }
 
 QString usageText() {
-    return QStringLiteral(
-               "usage: quarnconvert -i INPUT -o OUTPUT [--set name=value ...] [-y] "
-               "[--keep-partial]\n"
-               "                    %1 [--strict] [-q]\n"
-               "\n"
-               "Converts INPUT into OUTPUT. The container follows OUTPUT's extension unless f= is "
-               "set.\n"
-               "The file is written under a hidden temporary name beside OUTPUT and gets its name "
-               "only\n"
-               "when the conversion has finished: a failed or stopped run leaves nothing under "
-               "OUTPUT.\n"
-               "  -y, --overwrite     replace an existing OUTPUT (without it the run stops before\n"
-               "                      converting); OUTPUT that is INPUT itself is always refused\n"
-               "  --keep-partial      Ctrl-C or SIGTERM stops and keeps what was converted so far\n"
-               "                      under OUTPUT (without it a stopped run leaves no file)\n"
-               "%2"
-               "  --strict            exit with status 1 when INPUT is damaged and only part of "
-               "it\n"
-               "                      could be converted (the part is still written to OUTPUT)\n"
-               "Names for --set:\n"
-               "  %3\n"
-               "  target is vcd, svcd or dvd; norm auto, pal or ntsc\n"
-               "  hook=identity       pass every frame through a hook that leaves it unchanged\n"
-               "  ss=MICROSECONDS     start offset in the input\n"
-               "  t=MICROSECONDS      convert at most this much from the start offset\n"
-               "  format=NAME         force the input format\n"
-               "  ext=NAME=VALUE      an input option (vn=1 drops the input's video)\n"
-               "Bit rates are in bits per second, vol 256 = unchanged.\n"
-               "A damaged INPUT is converted as far as it can be read and decoded, with a warning\n"
-               "naming what was lost.\n"
-               "Exit status: 0 converted (also with losses, unless --strict), 1 the conversion "
-               "failed\n"
-               "or was stopped, 2 usage error or an OUTPUT that must not be written.\n")
-        .arg(jobFlagsSynopsis(), jobFlagsHelp(), optionNames());
+    const QString usage = QStringLiteral(
+        "usage: quarnconvert -i INPUT -o OUTPUT [--set name=value ...] [-y] [--keep-partial]\n"
+        "                    %1 [--strict] [-q]\n"
+        "\n"
+        "Converts INPUT into OUTPUT. The container follows OUTPUT's extension unless f= is set.\n"
+        "The file is written under a hidden temporary name beside OUTPUT and gets its name only\n"
+        "when the conversion has finished: a failed or stopped run leaves nothing under OUTPUT.\n"
+        "  -y, --overwrite     replace an existing OUTPUT (without it the run stops before\n"
+        "                      converting); OUTPUT that is INPUT itself is always refused\n"
+        "  --keep-partial      Ctrl-C or SIGTERM stops and keeps what was converted so far\n"
+        "                      under OUTPUT (without it a stopped run leaves no file)\n"
+        "%2"
+        "  --strict            exit with status 1 when INPUT is damaged and only part of it\n"
+        "                      could be converted (the part is still written to OUTPUT)\n"
+        "Names for --set:\n"
+        "  %3\n"
+        "  target is vcd, svcd or dvd; norm auto, pal or ntsc\n"
+        "  hook=identity       pass every frame through a hook that leaves it unchanged\n"
+        "  ss=MICROSECONDS     start offset in the input\n"
+        "  t=MICROSECONDS      convert at most this much from the start offset\n"
+        "  format=NAME         force the input format\n"
+        "  ext=NAME=VALUE      an input option (vn=1 drops the input's video)\n"
+        "Bit rates are in bits per second, vol 256 = unchanged.\n"
+        "A damaged INPUT is converted as far as it can be read and decoded, with a warning\n"
+        "naming what was lost.\n"
+        "Exit status: 0 converted (also with losses, unless --strict), 1 the conversion failed\n"
+        "or was stopped, 2 usage error or an OUTPUT that must not be written.\n");
+    return usage.arg(jobFlagsSynopsis(), jobFlagsHelp(), optionNames());
 }
 
 void endStoppedRun(int status) {

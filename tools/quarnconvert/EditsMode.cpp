@@ -7,31 +7,36 @@
 #include <QColor>
 
 #include <memory>
+#include <optional>
 
 namespace quarn::cli {
 
 namespace {
 
 // The two settings that are no field of the job: the text's size in points (the job keeps a
-// whole font) and its colour as #RRGGBB.
-bool setTextLook(const QString& name, const QString& value, JobEdits& edits, bool* ok) {
-    if (name.compare(QLatin1String("watertextsize"), Qt::CaseInsensitive) == 0) {
-        const int points = value.trimmed().toInt(ok);
-        *ok = *ok && points >= 1 && points <= 1000;
-        if (*ok) {
+// whole font) and its colour as #RRGGBB. nullopt when `name` is neither; otherwise the error,
+// empty when the value was taken.
+std::optional<QString> setTextLook(const QString& name, const QString& value, JobEdits& edits) {
+    const auto is = [&](const char* setting) {
+        return name.compare(QLatin1String(setting), Qt::CaseInsensitive) == 0;
+    };
+    bool ok = false;
+    if (is("watertextsize")) {
+        const int points = value.trimmed().toInt(&ok);
+        ok = ok && points >= 1 && points <= 1000;
+        if (ok) {
             edits.WaterFont.setPointSize(points);
         }
-        return true;
-    }
-    if (name.compare(QLatin1String("watertextcolor"), Qt::CaseInsensitive) == 0) {
+    } else if (is("watertextcolor")) {
         const QColor c = QColor::fromString(value.trimmed());
-        *ok = c.isValid();
-        if (*ok) {
+        ok = c.isValid();
+        if (ok) {
             edits.WaterFontColor = c;
         }
-        return true;
+    } else {
+        return std::nullopt;
     }
-    return false;
+    return ok ? QString() : QStringLiteral("Invalid value '%1' for option '%2'").arg(value, name);
 }
 
 } // namespace
@@ -54,19 +59,19 @@ EditSettings takeEditSettings(QStringList& args) {
         const QString value = setting.mid(eq + 1);
         // The job's picture edits, named as the job schema names them (in any letter case).
         const JobField* field = eq > 0 ? jobField(name, false) : nullptr;
-        bool ok = true;
-        QString error;
+        std::optional<QString> error;
         if (field && field->owner == FieldOwner::Edits) {
             error = setJobField(QLatin1String(field->name), value,
                                 {nullptr, nullptr, nullptr, &result.edits});
-        } else if (eq <= 0 || !setTextLook(name, value, result.edits, &ok)) {
+        } else if (eq > 0) {
+            error = setTextLook(name, value, result.edits);
+        }
+        if (!error) {
             rest << a;
             continue;
-        } else if (!ok) {
-            error = QStringLiteral("Invalid value '%1' for option '%2'").arg(value, name);
         }
-        if (!error.isEmpty() && result.error.isEmpty()) {
-            result.error = error;
+        if (!error->isEmpty() && result.error.isEmpty()) {
+            result.error = *error;
         }
         result.given = true;
         i += used - 1;

@@ -47,39 +47,31 @@ bool isProfileMode(const QStringList& args) {
 }
 
 QString profileUsageText() {
-    return QStringLiteral(
-               "\n"
-               "usage: quarnconvert --profile CODE [--settings FILE] [--output-dir DIR]\n"
-               "                    [--trim-start S] [--trim-length S] [--crop T,L,B,R]\n"
-               "                    [--zoom full|lbox|pan|center] [--set paraName=value ...]\n"
-               "                    [--set field=value ...] [--jobs N|auto]\n"
-               "                    %1\n"
-               "                    [--print-options] [--strict] [-q]\n"
-               "                    [--] FILES...\n"
-               "\n"
-               "Converts FILES with the catalogue profile CODE and the choices stored for it in "
-               "the\n"
-               "settings file (default: the program's own), exactly as the window's Start does.\n"
-               "--jobs converts N files at once (default 1); auto: one per core for audio-only\n"
-               "outputs, one per two cores otherwise.\n"
-               "%2"
-               "--set paraName=value overrides a stored choice for this run only; --set "
-               "field=value\n"
-               "sets a field of every file's job as the list file names it (waterText, "
-               "brightness,\n"
-               "cropTop, audioTracks, ...). --print-options prints the option\n"
-               "sets of each file and what its output will hold (\"mapping\") as one JSON object "
-               "per\n"
-               "line and converts nothing. The names of the\n"
-               "converted files are printed on stdout. A file that cannot be opened is named and\n"
-               "skipped, the others are converted, and the exit status is then 1. A damaged file "
-               "is\n"
-               "converted as far as it can be read and decoded, with a warning naming what was "
-               "lost;\n"
-               "--strict makes the exit status 1 then. Everything after \"--\" is a file, also "
-               "when it\n"
-               "begins with \"-\".\n")
-        .arg(jobFlagsSynopsis(), jobFlagsHelp());
+    const QString usage = QStringLiteral(
+        "\n"
+        "usage: quarnconvert --profile CODE [--settings FILE] [--output-dir DIR]\n"
+        "                    [--trim-start S] [--trim-length S] [--crop T,L,B,R]\n"
+        "                    [--zoom full|lbox|pan|center] [--set paraName=value ...]\n"
+        "                    [--set field=value ...] [--jobs N|auto]\n"
+        "                    %1\n"
+        "                    [--print-options] [--strict] [-q]\n"
+        "                    [--] FILES...\n"
+        "\n"
+        "Converts FILES with the catalogue profile CODE and the choices stored for it in the\n"
+        "settings file (default: the program's own), exactly as the window's Start does.\n"
+        "--jobs converts N files at once (default 1); auto: one per core for audio-only\n"
+        "outputs, one per two cores otherwise.\n"
+        "%2"
+        "--set paraName=value overrides a stored choice for this run only; --set field=value\n"
+        "sets a field of every file's job as the list file names it (waterText, brightness,\n"
+        "cropTop, audioTracks, ...). --print-options prints the option sets of each file and\n"
+        "what its output will hold (\"mapping\") as one JSON object per line and converts\n"
+        "nothing. The names of the converted files are printed on stdout. A file that cannot\n"
+        "be opened is named and skipped, the others are converted, and the exit status is then\n"
+        "1. A damaged file is converted as far as it can be read and decoded, with a warning\n"
+        "naming what was lost; --strict makes the exit status 1 then. Everything after \"--\"\n"
+        "is a file, also when it begins with \"-\".\n");
+    return usage.arg(jobFlagsSynopsis(), jobFlagsHelp());
 }
 
 ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
@@ -147,7 +139,7 @@ ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
             }
             const QString name = pair.left(eq);
             if (name.startsWith(QLatin1String("para"), Qt::CaseInsensitive)) {
-                if (!ConversionProfile().override(name, QString())) {
+                if (paraKey(name).isEmpty()) {
                     return fail(QStringLiteral("--set: no profile value is called %1").arg(name));
                 }
                 cl.overrides.append({name, pair.mid(eq + 1)});
@@ -260,10 +252,8 @@ int runProfileMode(const ProfileCommandLine& cl) {
     }
     QEventLoop loop;
     // With several files at once the line follows the lowest one still converting.
-    QObject::connect(&batch, &BatchService::rowProgress, [&](int row, int, TProgressInfo p) {
+    QObject::connect(&batch, &BatchService::rowProgress, [&](int row, int, const TProgressInfo& p) {
         if (!cl.quiet && row == batch.followedRow()) {
-            // The line counts the files of the batch, not the rows given.
-            p.TaskIndex = batch.placeOf(row) - 1;
             err << "\r" << batchProgressLine(p, batch.estimate(row), int(batch.rows().size()))
                 << "   ";
             err.flush();

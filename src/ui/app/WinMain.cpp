@@ -414,7 +414,6 @@ void TfrmMain::readSettingsAtShow() {
     paintPickerBackground(m_edDirectory, "QLineEdit");
     CurrentFormatCode = settings::formatCode(ini);
     CurrentFormatName = settings::formatName(ini, settings::DefaultFormatNameAtShow);
-    m_profiles->reload();
 }
 
 void TfrmMain::setupListColumns() {

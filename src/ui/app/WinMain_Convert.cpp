@@ -81,6 +81,8 @@ void TfrmMain::Start() {
         return dialogs().question(this, QStringLiteral("Warning"), text);
     };
     const BatchService::Warn warn = [this](const QString& t) { dialogs().warning(this, t); };
+    // The profile as the settings file names it when the batch starts, read once for every row.
+    m_profiles->reload();
     const ConversionProfile profile = m_profiles->current();
     try {
         for (int row : rows) {

@@ -143,7 +143,7 @@ void TfrmMain::addFiles(const QStringList& paths) {
         row.record.SourceFile = path;
         row.record.OutputFile = output;
         row.record.DurationSeconds = seconds;
-        row.record.ZoomMode = profile.zoom;
+        row.record.ZoomMode = profile.zoom();
         model->appendRow(std::move(row));
         if (model->rowCount() == 1) {
             m_lvFiles->setupColumns();

@@ -425,23 +425,12 @@ TEST_F(ConversionTest, EachHookedTaskGetsTheEditsOfItsOwnRow) {
     ASSERT_EQ(model()->row(1).progress, "100%");
     ASSERT_EQ(model()->row(2).progress, "100%");
 
-    // Mean distance between the colour channels: near zero only for a grey picture.
-    auto colourfulness = [](const QImage& image) {
-        double sum = 0;
-        for (int y = 0; y < image.height(); y += 4) {
-            for (int x = 0; x < image.width(); x += 4) {
-                const QRgb p = image.pixel(x, y);
-                sum += std::abs(qRed(p) - qGreen(p)) + std::abs(qGreen(p) - qBlue(p));
-            }
-        }
-        return sum / (image.width() * image.height() / 16.0);
-    };
     const QImage grey = test::decodeFrame(outDir() + "/h264_aac_(new).mp4", 1.0);
     const QImage colour = test::decodeFrame(outDir() + "/copy_(new).mp4", 1.0);
     ASSERT_FALSE(grey.isNull());
     ASSERT_FALSE(colour.isNull());
-    EXPECT_LT(colourfulness(grey), 4.0);
-    EXPECT_GT(colourfulness(colour), 40.0);
+    EXPECT_LT(test::colourfulness(grey), 4.0);
+    EXPECT_GT(test::colourfulness(colour), 40.0);
 }
 
 TEST_F(ConversionTest, AnOutputFolderThatCannotBeCreatedSendsTheFileToTheDefaultFolder) {
