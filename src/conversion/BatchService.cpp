@@ -131,6 +131,7 @@ QList<BatchService::Refusal> BatchService::start(const QList<PlannedTask>& tasks
     m_outputs.clear();
     QList<Refusal> refused;
     QList<int64_t> lengths;
+    QSet<QString> reserved;
     for (const PlannedTask& t : tasks) {
         const int task = m_encoder->AddTask(t.input.FileName, t.input);
         if (task < 0) {
@@ -140,7 +141,8 @@ QList<BatchService::Refusal> BatchService::start(const QList<PlannedTask>& tasks
         }
         m_plan << t;
         lengths << t.length;
-        auto file = std::make_unique<TemporaryOutput>(t.output.FileName, t.input.FileName);
+        auto file =
+            std::make_unique<TemporaryOutput>(t.output.FileName, t.input.FileName, &reserved);
         TOutputOptions output = t.output;
         output.FileName = file->temporaryName();
         m_encoder->SetOutputFile(task, output.FileName, output);
@@ -156,6 +158,17 @@ QList<BatchService::Refusal> BatchService::start(const QList<PlannedTask>& tasks
     // A stopped task's temporary file is removed when its end arrives: the task need not finish
     // it, which lets a stop end it at once.
     m_encoder->setDiscardStoppedOutput(true);
+    // Each task's file is made as the task begins: rows not reached leave nothing behind.
+    // The outputs are fixed until the batch ends; each task's thread touches only its own.
+    m_encoder->setOutputOpener([this](int task, QString* error, TErrorKind* kind) {
+        TemporaryOutput& file = *m_outputs[size_t(task)];
+        if (file.create()) {
+            return true;
+        }
+        *error = file.error();
+        *kind = file.errorKind();
+        return false;
+    });
     m_encoder->StartTask(std::max(1, simultaneous));
     return refused;
 }

@@ -151,6 +151,9 @@ QList<ListEntry> restoredRows(QList<ListEntry> rows,
             e.outcome = RowOutcome::NotConverted;
             e.errorText.clear();
         }
+        if (e.outcome == RowOutcome::Finished || e.outcome == RowOutcome::WithLosses) {
+            e.checked = false; // converted already: the next Start goes on with the rest
+        }
         if (!exists(e.record.SourceFile)) {
             e.outcome = RowOutcome::Missing;
             e.errorText = QStringLiteral("The file no longer exists");

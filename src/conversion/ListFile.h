@@ -46,7 +46,8 @@ struct ListParse {
 ListParse listFromJson(const QByteArray& text);
 
 // The rows as they come back at start: a row that was converting when the list was written
-// comes back "Not converted"; a row whose source `exists` no longer finds comes back Missing
+// comes back "Not converted"; a row that was converted (with losses or not) comes back
+// unchecked, its outcome kept; a row whose source `exists` no longer finds comes back Missing
 // and unchecked, its source named in `missing`.
 QList<ListEntry> restoredRows(QList<ListEntry> rows,
                               const std::function<bool(const QString&)>& exists,

@@ -75,7 +75,12 @@ QString firstFree(const QString& base, const QString& suffix, const QSet<QString
 
 QString outputFileName(IniFile& ini, const QString& sourcePath, const QString& suffix,
                        QSet<QString>* taken, const std::function<void(const QString&)>& warn) {
-    QString folder = settings::ensureFolder(ini, settings::OutPutDir, warn);
+    const QString folder = settings::ensureFolder(ini, settings::OutPutDir, warn);
+    return nextOutputName(folder, sourcePath, suffix, taken);
+}
+
+QString nextOutputName(QString folder, const QString& sourcePath, const QString& suffix,
+                       QSet<QString>* taken) {
     if (!folder.endsWith(QDir::separator()) && !folder.endsWith(QLatin1Char('/'))) {
         folder += QDir::separator();
     }
@@ -168,30 +173,56 @@ int removeLeftoverOutputs(const QString& finalName, const QString& keep) {
 }
 
 TemporaryOutput::TemporaryOutput(QString finalName, const QString& source)
-    : m_final(std::move(finalName)) {
-    removeLeftoverOutputs(m_final, source);
-    for (int n = 0; n < 1000; ++n) {
+    : m_final(std::move(finalName)), m_source(source) {
+    m_temporary = temporaryCandidate(m_final, 0);
+    open(true);
+}
+
+TemporaryOutput::TemporaryOutput(QString finalName, const QString& source, QSet<QString>* reserved)
+    : m_final(std::move(finalName)), m_source(source) {
+    m_temporary = temporaryCandidate(m_final, 0);
+    for (int n = 1; QFileInfo::exists(m_temporary) || (reserved && reserved->contains(m_temporary));
+         ++n) {
         m_temporary = temporaryCandidate(m_final, n);
+    }
+    if (reserved) {
+        reserved->insert(m_temporary);
+    }
+}
+
+bool TemporaryOutput::create() {
+    return m_fd >= 0 || open(false);
+}
+
+bool TemporaryOutput::open(bool nextFree) {
+    removeLeftoverOutputs(m_final, m_source);
+    // A chosen name is tried a second time only after another run's sweep took it.
+    const int attempts = nextFree ? 1000 : 2;
+    for (int n = 0; n < attempts; ++n) {
+        if (nextFree) {
+            m_temporary = temporaryCandidate(m_final, n);
+        }
         const int fd = ::open(QFile::encodeName(m_temporary).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
-            if (errno == EEXIST) {
+            if (errno == EEXIST && nextFree) {
                 continue;
             }
             m_errorKind = outputFileErrorKind(errno);
             m_error = QStringLiteral("Cannot create \"%1\": %2").arg(m_final, systemError(errno));
-            return;
+            return false;
         }
         // Another run's leftover sweep may have caught the new file before the lock: then it
         // removes it, and the next name is tried.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, m_temporary)) {
             m_fd = fd;
-            return;
+            return true;
         }
         ::close(fd);
     }
     m_errorKind = TErrorKind::Other;
     m_error = QStringLiteral("Cannot create \"%1\": no free temporary name").arg(m_final);
+    return false;
 }
 
 TemporaryOutput::~TemporaryOutput() {

@@ -20,6 +20,11 @@ class IniFile;
 QString outputFileName(IniFile& settings, const QString& sourcePath, const QString& suffix,
                        QSet<QString>* taken, const std::function<void(const QString&)>& warn);
 
+// The same naming in `folder` as it stands, creating nothing and warning of nothing: the name
+// the next Start gives, which the list shows before it.
+QString nextOutputName(QString folder, const QString& sourcePath, const QString& suffix,
+                       QSet<QString>* taken);
+
 // The name a task writes while it runs, beside the final one and with the same extension, so
 // that a stopped or failed conversion never leaves a file that looks finished.
 QString temporaryOutputName(const QString& finalName);
@@ -42,7 +47,8 @@ int removeLeftoverOutputs(const QString& finalName, const QString& keep = QStrin
 // engine writes the file under temporaryName(); commit() moves it to the final name; without
 // a commit the destructor (or discard()) removes it, so a failed or stopped conversion never
 // leaves a file that looks finished. Used on the thread that plans the conversion (the UI
-// thread, or the command line's main thread), after the engine has closed the file.
+// thread, or the command line's main thread), after the engine has closed the file; only
+// create() runs on the task's own thread, before the engine opens it.
 class TemporaryOutput {
 public:
     enum class Replace {
@@ -53,6 +59,14 @@ public:
 
     // source: the conversion's input, spared by the sweep for leftovers.
     TemporaryOutput(QString finalName, const QString& source);
+    // A file created only when its conversion begins (create()), so that a batch leaves no
+    // file beside the rows it has not reached: the name is chosen now, free of the files that
+    // exist and of `reserved` (the names chosen for the batch's other tasks), and added to it.
+    TemporaryOutput(QString finalName, const QString& source, QSet<QString>* reserved);
+    // Removes leftovers of killed runs, then creates and locks the chosen file. Once, on any
+    // one thread (the task's worker), before the engine opens temporaryName(); false with
+    // error() set when it failed.
+    bool create();
     ~TemporaryOutput();
     TemporaryOutput(const TemporaryOutput&) = delete;
     TemporaryOutput& operator=(const TemporaryOutput&) = delete;
@@ -76,7 +90,10 @@ public:
 private:
     void release();
 
+    bool open(bool nextFree);
+
     QString m_final;
+    QString m_source;
     QString m_temporary;
     QString m_error;
     TErrorKind m_errorKind = TErrorKind::None;

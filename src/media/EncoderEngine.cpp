@@ -338,6 +338,18 @@ TTerminateInfo EncoderEngine::runTask(int index) {
         return info;
     }
 
+    if (m_outputOpener) {
+        QString error;
+        TErrorKind kind = TErrorKind::Other;
+        if (!m_outputOpener(index, &error, &kind)) {
+            info.Failed = true;
+            info.ErrorText = error;
+            info.Kind = kind;
+            postLog(QStringLiteral("Task %1 failed: %2").arg(index).arg(info.ErrorText));
+            return info;
+        }
+    }
+
     TaskCallbacks cb;
     cb.shouldStop = [this] { return waitWhilePausedOrStopped(); };
     cb.progressIntervalMs = m_progressInterval;

@@ -52,6 +52,7 @@ public:
     void setProgressInterval(int ms) override { m_progressInterval = std::max(100, ms); }
     void setPreviewBitmap(bool on) override { m_previewBitmap = on; }
     void setDiscardStoppedOutput(bool on) override { m_discardStopped = on; }
+    void setOutputOpener(TOutputOpener opener) override { m_outputOpener = std::move(opener); }
     void setOnCustomHook(TCustomHookEvent handler) override;
 
 private:
@@ -99,6 +100,7 @@ private:
 
     std::mutex m_hookMutex;
     TCustomHookEvent m_onCustomHook;
+    TOutputOpener m_outputOpener; // read by the workers, set only between batches
 
     // Settings read by the workers when a task starts.
     std::atomic<TThreadPriority> m_priority = TThreadPriority::Normal;

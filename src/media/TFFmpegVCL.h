@@ -32,6 +32,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace quarn {
 
 // The encoder as the windows see it; the engine implements it (EncoderEngine). Obtained from
@@ -103,6 +105,12 @@ public:
     // the file. Off (the default): a stopped output is finished as far as it goes. Read when a
     // task starts.
     virtual void setDiscardStoppedOutput(bool on) = 0;
+
+    // Called on a task's own thread as the task begins, before its output is opened: the
+    // caller creates the file the task writes then, not when the batch starts. False fails the
+    // task with `error` and `kind`. Set or cleared only while no batch runs.
+    using TOutputOpener = std::function<bool(int task, QString* error, TErrorKind* kind)>;
+    virtual void setOutputOpener(TOutputOpener opener) = 0;
 
     // The frame hook handler; set or cleared only while no batch runs.
     virtual void setOnCustomHook(TCustomHookEvent handler) = 0;

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace quarn {
 
 TrimTimes trimTimesAtShow(int64_t trimStart, int64_t trimLength, int64_t duration) {
@@ -10,6 +12,30 @@ TrimTimes trimTimesAtShow(int64_t trimStart, int64_t trimLength, int64_t duratio
     t.start = trimStart >= 0 ? trimStart : 0;
     t.end = trimLength > 0 ? t.start + trimLength : duration;
     return t;
+}
+
+TrimTimes trimWithMark(TrimTimes times, TrimMark mark, int64_t position) {
+    if (position <= 0) {
+        return times;
+    }
+    if (times.duration > 0) {
+        position = std::min(position, times.duration);
+    }
+    if (mark == TrimMark::Start) {
+        if (times.duration > 0 && position >= times.duration) {
+            return times;
+        }
+        times.start = position;
+        if (times.end <= position) {
+            times.end = times.duration; // 0 when unknown: to the end of the file
+        }
+    } else {
+        times.end = position;
+        if (times.start >= position) {
+            times.start = 0;
+        }
+    }
+    return times;
 }
 
 TrimSelection trimSelection(const TrimTimes& times, int range) {

@@ -23,6 +23,13 @@ struct TrimTimes {
 // (start + length), or the file's end when the stored length is 0 (to the end).
 TrimTimes trimTimesAtShow(int64_t trimStart, int64_t trimLength, int64_t duration);
 
+// A mark set where the player stands. The end always lies after the start: a start at or
+// after the end moves the end to the file's end, an end at or before the start moves the
+// start to the file's beginning. A start at or past the file's end (or at 0, or before it)
+// and an end at 0 or before are refused: the times stay as they were.
+enum class TrimMark { Start, End };
+TrimTimes trimWithMark(TrimTimes times, TrimMark mark, int64_t position);
+
 // The seek bar's selection for the chosen times on a bar of `range` steps (64-bit arithmetic,
 // truncating). A file of unknown length has no selection (0, 0).
 struct TrimSelection {

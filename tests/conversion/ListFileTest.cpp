@@ -155,7 +155,7 @@ TEST(ListFile, AFileThatCannotBeReadGivesNoRowAndIsKeptAside) {
     }
 }
 
-TEST(ListFile, RestoreMarksTheConvertingRowAndTheMissingFiles) {
+TEST(ListFile, RestoreMarksTheConvertingRowTheFinishedRowsAndTheMissingFiles) {
     auto row = [](const char* source, RowOutcome outcome, bool converting) {
         ListEntry e;
         e.record.SourceFile = QLatin1String(source);
@@ -167,10 +167,17 @@ TEST(ListFile, RestoreMarksTheConvertingRowAndTheMissingFiles) {
     const QList<ListEntry> rows = restoredRows(
         {row("/a", RowOutcome::Finished, false), row("/b", RowOutcome::None, true),
          row("/c", RowOutcome::None, false), row("/gone", RowOutcome::Finished, false),
-         row("/back", RowOutcome::Missing, false)},
+         row("/back", RowOutcome::Missing, false), row("/lossy", RowOutcome::WithLosses, false),
+         row("/failed", RowOutcome::Failed, false)},
         [](const QString& path) { return path != "/gone"; }, &missing);
-    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(rows.size(), 7);
+    // What was converted comes back unchecked, so the next Start goes on with the rest.
     EXPECT_EQ(rows[0].outcome, RowOutcome::Finished);
+    EXPECT_FALSE(rows[0].checked);
+    EXPECT_EQ(rows[5].outcome, RowOutcome::WithLosses);
+    EXPECT_FALSE(rows[5].checked);
+    EXPECT_TRUE(rows[6].checked);
+    EXPECT_TRUE(rows[1].checked);
     EXPECT_EQ(rows[1].outcome, RowOutcome::NotConverted);
     EXPECT_FALSE(rows[1].converting);
     EXPECT_EQ(rows[2].outcome, RowOutcome::None);

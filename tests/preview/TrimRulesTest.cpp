@@ -73,6 +73,63 @@ TEST(TrimRules, TimesAndTextsAtShow) {
     }
 }
 
+// The end always lies after the start, whichever mark is set last and wherever the player is.
+TEST(TrimRules, MarksKeepTheirOrder) {
+    struct Case {
+        const char* what;
+        TrimTimes before;
+        TrimMark mark;
+        int64_t position;
+        TrimTimes after;
+    };
+    const TrimTimes whole{0, 20 * S, 20 * S};
+    const Case cases[] = {
+        {"start inside", whole, TrimMark::Start, 7 * S, {7 * S, 20 * S, 20 * S}},
+        {"end after the start",
+         {7 * S, 20 * S, 20 * S},
+         TrimMark::End,
+         9 * S,
+         {7 * S, 9 * S, 20 * S}},
+        {"end before the start moves the start to 0",
+         {7 * S, 20 * S, 20 * S},
+         TrimMark::End,
+         23000,
+         {0, 23000, 20 * S}},
+        {"end on the start", {7 * S, 9 * S, 20 * S}, TrimMark::End, 7 * S, {0, 7 * S, 20 * S}},
+        {"start after the end moves the end to the file's end",
+         {2 * S, 5 * S, 20 * S},
+         TrimMark::Start,
+         8 * S,
+         {8 * S, 20 * S, 20 * S}},
+        {"start at the file's end is refused", whole, TrimMark::Start, 20 * S, whole},
+        {"start at 0 is refused",
+         {3 * S, 9 * S, 20 * S},
+         TrimMark::Start,
+         0,
+         {3 * S, 9 * S, 20 * S}},
+        {"end at 0 is refused", {3 * S, 9 * S, 20 * S}, TrimMark::End, 0, {3 * S, 9 * S, 20 * S}},
+        {"end past the file's end is the file's end",
+         {3 * S, 9 * S, 20 * S},
+         TrimMark::End,
+         25 * S,
+         {3 * S, 20 * S, 20 * S}},
+        {"unknown length: a start past the end runs to the end of the file",
+         {0, 4 * S, 0},
+         TrimMark::Start,
+         6 * S,
+         {6 * S, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const TrimTimes t = trimWithMark(c.before, c.mark, c.position);
+        EXPECT_EQ(t.start, c.after.start) << c.what;
+        EXPECT_EQ(t.end, c.after.end) << c.what;
+        EXPECT_EQ(t.duration, c.after.duration) << c.what;
+        if (t.duration > 0 && t.end > 0) {
+            EXPECT_GT(t.end, t.start) << c.what;
+        }
+    }
+}
+
 TEST(TrimRules, SelectionOnTheBar) {
     EXPECT_EQ(trimSelection({0, 12 * S, 12 * S}, 372).start, 0);
     EXPECT_EQ(trimSelection({0, 12 * S, 12 * S}, 372).end, 372);

@@ -209,6 +209,7 @@ void TfrmMain::buildClient() {
     connect(m_picker, &FormatPicker::profileChosen, this, [this](int code, const QString& name) {
         CurrentFormatCode = code;
         CurrentFormatName = name;
+        queueDestinations();
     });
     auto* lblDir = new QLabel(QStringLiteral("Output Directory:"), m_grpbxOutput);
     m_edDirectory = new QLineEdit(m_grpbxOutput);

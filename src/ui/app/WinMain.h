@@ -162,6 +162,11 @@ private:
     // says so) and writes it after every change.
     void restoreList();
     void queueListSave();
+    // The Destination column shows the name the next Start writes for each row, in the
+    // current output folder and profile; brought up to date after every change of the list,
+    // the profile or the folder, and at the end of a batch (not while one runs).
+    void queueDestinations();
+    void showNextDestinations();
     void saveList();
     // At the first showing: the message about the list file that was kept aside, or about the
     // files that no longer exist.
@@ -259,6 +264,7 @@ private:
     // The list file: a write is waiting; writes are allowed (not when an unreadable file could
     // not be moved aside); a failed write has been reported; what the restore has to say.
     bool m_listSaveQueued = false;
+    bool m_destinationsQueued = false;
     bool m_listWritable = true;
     bool m_listWriteReported = false;
     QString m_restoreMessage;

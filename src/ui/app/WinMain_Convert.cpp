@@ -258,6 +258,7 @@ void TfrmMain::onBatchEnded() {
     if (m_progress && m_progress->isVisible()) {
         m_progress->close();
     }
+    queueDestinations();
 }
 
 } // namespace quarn

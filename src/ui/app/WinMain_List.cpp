@@ -2,7 +2,10 @@
 // (after an exit, a crash or a power cut), and every change is written at once.
 #include "ui/app/WinMain.h"
 
+#include "catalogue/ProfileStore.h"
+#include "conversion/BatchService.h"
 #include "conversion/ListFile.h"
+#include "conversion/OutputNaming.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
 #include "ui/conversion/MediaList.h"
@@ -10,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTimer>
 
 namespace quarn {
@@ -44,6 +48,41 @@ void TfrmMain::restoreList() {
     }
     // Connected after the restore: what came back is written with the first change.
     connect(model, &MediaListModel::listChanged, this, &TfrmMain::queueListSave);
+    connect(model, &MediaListModel::listChanged, this, &TfrmMain::queueDestinations);
+    queueDestinations();
+}
+
+void TfrmMain::queueDestinations() {
+    if (m_destinationsQueued) {
+        return;
+    }
+    m_destinationsQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_destinationsQueued = false;
+        showNextDestinations();
+    });
+}
+
+void TfrmMain::showNextDestinations() {
+    if (m_batch && m_batch->running()) {
+        return;
+    }
+    const QString folder = settings::folderSetting(m_context->settings(), settings::OutPutDir);
+    const QString suffix = QStringLiteral(".") + m_profiles->current().extension;
+    MediaListModel* model = m_lvFiles->model();
+    // As Start hands the names out: in list order, to the checked rows; an unchecked row
+    // shows the name it would get if it were checked now.
+    QSet<QString> taken;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const MediaRow& r = model->row(row);
+        QSet<QString> unchecked = r.checked ? QSet<QString>() : taken;
+        const QString name = QFileInfo(nextOutputName(folder, r.record.SourceFile, suffix,
+                                                      r.checked ? &taken : &unchecked))
+                                 .fileName();
+        if (r.destination != name) {
+            model->setText(row, ColDestination, name);
+        }
+    }
 }
 
 void TfrmMain::reportRestoredList() {

@@ -34,6 +34,7 @@ void TfrmMain::connectOutputFolderRow(QPushButton* btnBrows, QPushButton* btnOpe
         guarded([&] {
             m_context->settings().writeString(settings::Section, settings::OutPutDir, text);
         });
+        queueDestinations();
     });
     connect(btnBrows, &QPushButton::clicked, this, [this] {
         const QString folder = dialogs().chooseFolder(

@@ -53,6 +53,7 @@ QGroupBox* TfrmWaterMark::buildPreview() {
     m_controls->seekOnRelease([this] { return m_player.get(); }, [this] { return m_duration; });
     m_controls->handleKeys([this] { return m_player.get(); }, [this] { return m_duration; },
                            {m_imgPreview});
+    m_controls->followPosition(*m_player, [this] { return m_duration; });
     connect(m_player.get(), &TFFPlayer::OnFileOpen, this, &TfrmWaterMark::onFileOpen);
     connect(m_player.get(), &TFFPlayer::OnPosition, this, [this](qint64 pts) {
         m_lblPTS->setText(QStringLiteral("Time:    ") + microsecondsText(pts));
@@ -78,6 +79,7 @@ void TfrmWaterMark::openPreview() {
         }
         return;
     }
+    m_endReached = false;
     if (m_player->Open(m_job->SourceFile, m_imgPreview, 0)) {
         m_controls->showPlaying(true);
     }
@@ -108,16 +110,18 @@ void TfrmWaterMark::onState(TPlayState state) {
     if (state != TPlayState::psEnd) {
         return;
     }
-    // Rest on the first frame until Play.
-    m_controls->seekBar()->setValue(0);
-    m_player->Seek(TFFPlayer::SeekAnyFrame, 0);
+    // Rest on the last frame until Play, which starts again from the beginning.
+    m_endReached = true;
     m_player->Pause();
     m_controls->showPlaying(false);
-    m_controls->seekBar()->setSelection(0, 0);
-    m_controls->seekBar()->setEnabled(false);
+    m_controls->seekBar()->follow(m_duration, m_duration);
 }
 
 void TfrmWaterMark::play() {
+    if (m_endReached) {
+        m_player->Seek(TFFPlayer::SeekExact, 0);
+        m_endReached = false;
+    }
     m_player->Resume();
     m_controls->showPlaying(true);
     m_controls->seekBar()->setEnabled(true);

@@ -162,6 +162,7 @@ TFFPlayer& TPreviewPanel::player() {
         }
     });
     connect(m_player.get(), &TFFPlayer::OnState, this, &TPreviewPanel::onState);
+    m_controls->followPosition(*m_player, [this] { return PreviewStopped ? 0 : PreviewDuration; });
     connect(m_player.get(), &TFFPlayer::OnLog, this, [this](const QString& line) {
         if (m_host.appendLog) {
             m_host.appendLog(line);

@@ -143,6 +143,7 @@ void TfrmCrop::buildControls() {
     connect(m_controls->pauseButton(), &QToolButton::clicked, this, &TfrmCrop::Pause);
     m_controls->handleKeys([this] { return m_player.get(); }, [this] { return m_fileDuration; },
                            {m_imgPreview});
+    m_controls->followPosition(*m_player, [this] { return m_fileDuration; });
 
     auto* facts = new QGridLayout;
     facts->setVerticalSpacing(4);

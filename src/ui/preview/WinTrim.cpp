@@ -153,6 +153,7 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
                               [this] { return m_times.duration; });
     m_controls->handleKeys([this] { return m_player.get(); }, [this] { return m_times.duration; },
                            {m_imgPreview});
+    m_controls->followPosition(*m_player, [this] { return m_times.duration; });
 
     connect(m_player.get(), &TFFPlayer::OnFileOpen, this, &TfrmTrim::onFileOpen);
     connect(m_player.get(), &TFFPlayer::OnPosition, this, [this](qint64 pts) {
@@ -255,26 +256,17 @@ void TfrmTrim::setSelection(TrimSelection selection) {
 }
 
 void TfrmTrim::setStart() {
-    const int64_t position = m_player->CurrentPosition();
-    if (position <= 0) {
-        return;
-    }
-    m_times.start = position;
-    m_edtStart->setText(microsecondsText(position));
-    setSelection({m_controls->seekBar()->value(), m_controls->seekBar()->selEnd()});
+    setMark(TrimMark::Start);
 }
 
 void TfrmTrim::setEnd() {
-    const int64_t position = m_player->CurrentPosition();
-    if (position <= 0) {
-        return;
-    }
-    m_times.end = position;
-    m_edtEnd->setText(microsecondsText(position));
-    if (m_times.end > m_times.start) {
-        m_edtTrimLength->setText(microsecondsText(m_times.end - m_times.start));
-    }
-    setSelection({m_controls->seekBar()->selStart(), m_controls->seekBar()->value()});
+    setMark(TrimMark::End);
+}
+
+void TfrmTrim::setMark(TrimMark mark) {
+    m_times = trimWithMark(m_times, mark, m_player->CurrentPosition());
+    showTimes();
+    setSelection(trimSelection(m_times, m_controls->seekBar()->maximum()));
 }
 
 void TfrmTrim::resetTimes() {
@@ -287,8 +279,12 @@ void TfrmTrim::resetTimes() {
 }
 
 void TfrmTrim::play() {
+    if (m_endReached) {
+        // Play after the end starts again from the beginning.
+        m_player->Seek(TFFPlayer::SeekExact, 0);
+        m_endReached = false;
+    }
     m_player->Resume();
-    m_endReached = false;
     m_controls->showPlaying(true);
     m_controls->seekBar()->setEnabled(true);
 }
@@ -302,16 +298,12 @@ void TfrmTrim::onState(TPlayState state) {
     if (state != TPlayState::psEnd) {
         return;
     }
-    // Rest on the first frame, unedited, with the chosen times kept.
-    m_controls->seekBar()->setValue(0);
+    // Rest on the last frame with the times and the file's length as they are: a mark set now
+    // is set at the end, and Play starts again from the beginning.
     m_endReached = true;
-    m_player->Seek(TFFPlayer::SeekAnyFrame, 0);
     m_player->Pause();
     m_controls->showPlaying(false);
-    m_controls->seekBar()->setSelection(0, 0);
-    m_controls->seekBar()->setEnabled(false);
-    m_lblPTS->setText(ZeroTime);
-    m_lblLength->setText(ZeroTime);
+    m_controls->seekBar()->follow(m_times.duration, m_times.duration);
 }
 
 void TfrmTrim::commit() {
@@ -334,7 +326,7 @@ void TfrmTrim::done(int result) {
 }
 
 void TfrmTrim::hook(THookEvent& event) {
-    if (m_endReached.load() || !event.ABitmap) {
+    if (!event.ABitmap) {
         return;
     }
     const auto edits = m_edits.latest();

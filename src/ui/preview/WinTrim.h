@@ -18,7 +18,6 @@
 
 #include <optional>
 
-#include <atomic>
 #include <functional>
 
 class QLabel;
@@ -66,6 +65,7 @@ private:
     void onFileOpen(TFileOpenEvent* event);
     void onState(TPlayState state);
     void showTimes();
+    void setMark(TrimMark mark);
     void setSelection(TrimSelection selection);
     void hook(THookEvent& event); // video thread
 
@@ -76,7 +76,7 @@ private:
     std::function<void(const QString&)> m_setColumn;
     TrimTimes m_times;
     bool m_opened = false;
-    std::atomic<bool> m_endReached{false};
+    bool m_endReached = false; // the player rests at the end of the file
     Published<JobEdits> m_edits;
 
     TEditorSurface* m_imgPreview = nullptr;

@@ -98,6 +98,13 @@ void TPlayerControls::seekOnRelease(PlayerOf player, std::function<int64_t()> du
         });
 }
 
+void TPlayerControls::followPosition(TFFPlayer& player, std::function<int64_t()> duration) {
+    TSeekBar* bar = m_seekBar;
+    QObject::connect(
+        &player, &TFFPlayer::OnPosition, bar,
+        [bar, duration = std::move(duration)](qint64 pts) { bar->follow(pts, duration()); });
+}
+
 void TPlayerControls::handleKeys(PlayerOf playerOf, std::function<int64_t()> duration,
                                  const QList<QWidget*>& more) {
     QToolButton* play = m_play;

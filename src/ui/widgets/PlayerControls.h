@@ -42,6 +42,8 @@ public:
     // Only a mouse release on the bar seeks, exactly, to the released position's time within
     // duration(); keys move the thumb alone. Nothing happens while no file is open.
     void seekOnRelease(PlayerOf player, std::function<int64_t()> duration);
+    // The seek bar follows the player's position (TSeekBar::follow) within duration().
+    void followPosition(TFFPlayer& player, std::function<int64_t()> duration);
     // The player's keys (preview/PlayerKeys) on the seek bar, Play, Pause and `more` (the
     // picture, other buttons of the player), which take the focus by click and Tab. Space
     // clicks whichever of Play and Pause is enabled; the others seek exactly.

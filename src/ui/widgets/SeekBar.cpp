@@ -2,8 +2,11 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionSlider>
+
+#include <algorithm>
 
 namespace quarn {
 
@@ -41,6 +44,15 @@ int64_t TSeekBar::positionToTime(int position, int range, int64_t duration) {
         return 0;
     }
     return int64_t(double(position) / double(range) * double(duration));
+}
+
+void TSeekBar::follow(int64_t time, int64_t duration) {
+    if (m_dragging || isSliderDown() || duration <= 0) {
+        return;
+    }
+    const int64_t t = std::clamp<int64_t>(time, 0, duration);
+    const QSignalBlocker quiet(this);
+    setValue(int(double(t) / double(duration) * double(maximum() - minimum())) + minimum());
 }
 
 void TSeekBar::mousePressEvent(QMouseEvent* event) {

@@ -28,6 +28,10 @@ public:
     // A bar position as a time within `duration`, truncated toward zero; and back.
     static int64_t positionToTime(int position, int range, int64_t duration);
 
+    // The thumb follows playback: it moves to `time` within `duration` without emitting
+    // valueChanged (nothing seeks), and stays where it is while the user holds it.
+    void follow(int64_t time, int64_t duration);
+
 signals:
     // The left button was released over the bar; position is the thumb's.
     void released(int position);

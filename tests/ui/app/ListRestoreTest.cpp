@@ -212,19 +212,47 @@ TEST_F(ListRestoreTest, ABatchKilledHalfWayShowsItsFinishedRowAndTheOneThatWasCo
     const QStringList shown = runAndKill(dir.path(), "batch");
     ASSERT_EQ(shown.size(), 3);
 
+    // The killed batch left a temporary file for the row it was converting only: the third
+    // row's conversion had not begun.
+    const QStringList parts =
+        QDir(dir.file("out"))
+            .entryList({QStringLiteral(".*.part*")}, QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_LE(parts.size(), 1) << parts.join(' ').toStdString();
+    for (const QString& part : parts) {
+        EXPECT_FALSE(part.contains(QFileInfo(sources()[2]).completeBaseName()))
+            << part.toStdString();
+    }
+
     openWindow();
     ASSERT_EQ(model().rowCount(), 3);
     EXPECT_EQ(model().row(0).outcome, RowOutcome::Finished);
     EXPECT_EQ(model().row(0).progress, "100%");
-    EXPECT_EQ(model().row(0).destination, QFileInfo(model().record(0)->OutputFile).fileName());
     EXPECT_TRUE(QFileInfo(model().record(0)->OutputFile).isFile());
     EXPECT_EQ(model().row(1).outcome, RowOutcome::NotConverted);
     EXPECT_EQ(model().row(1).progress, "Not converted");
     EXPECT_EQ(model().row(2).outcome, RowOutcome::None);
     EXPECT_EQ(model().row(2).progress, "");
+    // The finished row comes back unchecked: Start goes on with the other two.
+    EXPECT_FALSE(model().isChecked(0));
+    EXPECT_TRUE(model().isChecked(1));
+    EXPECT_TRUE(model().isChecked(2));
+    // Each row's Destination is the name the next Start writes: beside the finished file,
+    // the first row's would be the next free one.
+    const QFileInfo written(model().record(0)->OutputFile);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().row(0).destination != written.fileName(); }));
+    EXPECT_EQ(model().row(0).destination,
+              written.completeBaseName().replace("_(new)", "_(new_1)") + "." + written.suffix());
+    QStringList before;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(model().isChecked(i)) << i;
+        before << model().row(i).destination;
     }
+    window->Start();                                         // returns when the batch has ended
+    EXPECT_EQ(model().row(0).outcome, RowOutcome::Finished); // not converted again
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(model().row(i).outcome, RowOutcome::Finished) << i;
+        EXPECT_EQ(QFileInfo(model().record(i)->OutputFile).fileName(), before[i]) << i;
+    }
+    EXPECT_EQ(QDir(dir.file("out")).entryList(QDir::Files).size(), 3);
 }
 
 TEST_F(ListRestoreTest, AListFileThatCannotBeReadGivesAnEmptyListOneMessageAndIsKeptAside) {
