@@ -45,7 +45,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
     b->setMinimumWidth(70);
-    b->setAutoDefault(false);
+    b->setAutoDefault(true); // Return presses the button that has the focus
     return b;
 }
 

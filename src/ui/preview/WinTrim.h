@@ -76,7 +76,7 @@ private:
     std::function<void(const QString&)> m_setColumn;
     TrimTimes m_times;
     bool m_opened = false;
-    bool m_endReached = false; // the player rests at the end of the file
+    int64_t m_restingAt = -1; // where the player rests after the end of the file
     Published<JobEdits> m_edits;
 
     TEditorSurface* m_imgPreview = nullptr;

@@ -123,7 +123,7 @@ QLabel* editorLabel(QWidget* parent, const QString& text) {
 QPushButton* editorButton(QWidget* parent, const char* name, const QString& text, int minWidth) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
+    b->setAutoDefault(true); // Return presses the button that has the focus
     b->setMinimumSize(minWidth, 26);
     return b;
 }

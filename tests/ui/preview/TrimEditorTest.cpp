@@ -240,6 +240,57 @@ TEST(TrimEditor, TheKeysPlayStepAndSetTheMarks) {
     trim.reject();
 }
 
+// Past the end the player rests on the last frame with the file's length still shown, and a
+// mark set there keeps the end after the start; the seek bar follows playback meanwhile.
+TEST(TrimEditor, TheEndKeepsTheMarksInOrder) {
+    test::EditorMainWindow main;
+    main.window->addFiles({fixtures::redThenBlue12s()});
+    main.window->Trim(false);
+    TfrmTrim& trim = *main.window->trimWindow();
+    ASSERT_TRUE(trim.fileOpened());
+    trim.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&trim));
+    TSeekBar* bar = seekBar(&trim);
+    // Playing from the opening: the thumb moves with the time.
+    ASSERT_TRUE(test::waitUntil([&] { return trim.player().CurrentPosition() > S; }));
+    ASSERT_TRUE(test::waitUntil([&] { return bar->value() > 0; }));
+    const QString length = trim.findChild<QLabel*>("lblLength")->text();
+    ASSERT_TRUE(length.startsWith("Duration:")) << length.toStdString();
+
+    const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    bar->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Home);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    ASSERT_TRUE(test::waitUntil([&] { return trim.player().CurrentPosition() >= 9 * S; }));
+    key(Qt::Key_I);
+    const int64_t start = trim.StartTime();
+    EXPECT_GE(start, 9 * S);
+    key(Qt::Key_Right); // past the end: the player plays the last frame and rests there
+    ASSERT_TRUE(test::waitUntil([&] {
+        return trim.player().IsPaused() && trim.player().CurrentPosition() > 11 * S;
+    }));
+    test::serveEvents(300);
+    EXPECT_GT(trim.player().CurrentPosition(), 11 * S);
+    EXPECT_EQ(trim.findChild<QLabel*>("lblLength")->text(), length);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    key(Qt::Key_O);
+    EXPECT_EQ(trim.StartTime(), start);
+    EXPECT_GT(trim.EndTime(), start);
+    EXPECT_EQ(edit(&trim, "edtTrimLength")->text(), microsecondsText(trim.EndTime() - start));
+
+    // An end before the start moves the start to the beginning.
+    key(Qt::Key_Home);
+    ASSERT_TRUE(test::waitUntil([&] { return trim.player().CurrentPosition() == 0; }));
+    key(Qt::Key_Right);
+    ASSERT_TRUE(test::waitUntil([&] { return trim.player().CurrentPosition() > 4 * S; }));
+    key(Qt::Key_O);
+    EXPECT_EQ(trim.StartTime(), 0);
+    EXPECT_LT(trim.EndTime(), start);
+    EXPECT_GT(bar->selEnd(), bar->selStart());
+    trim.reject();
+}
+
 // The Edit menu's and the pop-up's entries open the editors on the selected row only when the
 // list has one; each opening of the watermark editor is a new dialog on that row, modal.
 // The trim and watermark editors show the picture with its own shape inside their preview
