@@ -157,6 +157,7 @@ TfrmWaterMark::TfrmWaterMark(QWidget* parent, EditorHost host)
     QGroupBox* preview = buildPreview();
 
     m_btnOk = editorButton(this, "btnOk", QStringLiteral("&Ok"));
+    m_btnOk->setDefault(true); // Return elsewhere than on a button
     m_btnCancel = editorButton(this, "btnCancel", QStringLiteral("&Cancel"));
     auto* top = new QHBoxLayout;
     top->setSpacing(8);

@@ -101,6 +101,7 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     buttonRow({m_btnReset, m_btnDefault});
     marks->addStretch(1);
     m_btnOk = editorButton(this, "btnOk", QStringLiteral("Ok"));
+    m_btnOk->setDefault(true); // Return elsewhere than on a button
     m_btnCancel = editorButton(this, "btnCancel", QStringLiteral("Cancel"));
     auto* closing = new QHBoxLayout;
     closing->addStretch(1);

@@ -240,6 +240,28 @@ TEST(TrimEditor, TheKeysPlayStepAndSetTheMarks) {
     trim.reject();
 }
 
+// Return presses the button that has the focus; elsewhere it presses Ok, which closes.
+TEST(TrimEditor, ReturnPressesTheFocusedButton) {
+    test::EditorMainWindow main;
+    main.window->addFiles({fixtures::redThenBlue12s()});
+    main.window->Trim(false);
+    TfrmTrim& trim = *main.window->trimWindow();
+    ASSERT_TRUE(trim.fileOpened());
+    trim.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&trim));
+    ASSERT_TRUE(test::waitUntil([&] { return trim.player().CurrentPosition() > S; }));
+    trim.findChild<QToolButton*>("imgbtnpause")->click();
+    const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    button(&trim, "btnOk1")->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    EXPECT_GT(trim.StartTime(), 0);
+    EXPECT_TRUE(trim.isVisible());
+    seekBar(&trim)->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    EXPECT_FALSE(trim.isVisible());
+    EXPECT_EQ(main.model()->record(0)->TrimStart, trim.StartTime());
+}
+
 // Past the end the player rests on the last frame with the file's length still shown, and a
 // mark set there keeps the end after the start; the seek bar follows playback meanwhile.
 TEST(TrimEditor, TheEndKeepsTheMarksInOrder) {
