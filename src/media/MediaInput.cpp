@@ -154,6 +154,7 @@ QList<TTrackInfo> trackInfos(const AVFormatContext* ic, AVMediaType type) {
         t.Codec = QString::fromUtf8(avcodec_get_name(st->codecpar->codec_id));
         t.IsDefault = st->disposition & AV_DISPOSITION_DEFAULT;
         t.IsForced = st->disposition & AV_DISPOSITION_FORCED;
+        t.IsCommentary = st->disposition & AV_DISPOSITION_COMMENT;
         const AVCodecDescriptor* desc = avcodec_descriptor_get(st->codecpar->codec_id);
         t.IsText = type == AVMEDIA_TYPE_SUBTITLE && desc && (desc->props & AV_CODEC_PROP_TEXT_SUB);
         tracks << t;

@@ -139,6 +139,9 @@ QString trackText(const TTrackInfo& t, bool audio) {
     if (t.IsForced) {
         facts << QStringLiteral("forced");
     }
+    if (t.IsCommentary) {
+        facts << QStringLiteral("commentary");
+    }
     return text + QStringLiteral(" (%1)").arg(facts.join(QStringLiteral(", ")));
 }
 

@@ -16,9 +16,10 @@ struct TTrackInfo {
     int Number = 0; // counted from 1 among the file's tracks of its kind
     QString Language, Title, Codec;
     bool IsDefault = false, IsForced = false;
+    bool IsCommentary = false; // flagged as a commentary
     bool IsText = false; // a subtitle of text, which can be drawn into the picture
 };
-// How the windows name a track: "Sound 2: spa \"Commentary\" (aac, default)".
+// How the windows name a track: "Sound 2: spa \"Director\" (aac, default, commentary)".
 QString trackText(const TTrackInfo& track, bool audio);
 
 struct TrackSelection {

@@ -66,7 +66,7 @@ QString filmWithTracks(const QString& folder) {
                 "-ac:a:1 2 -c:s srt -metadata:s:a:0 language=eng -metadata:s:a:0 title=Main "
                 "-metadata:s:a:1 language=spa -metadata:s:a:1 title=Commentary "
                 "-metadata:s:s:0 language=eng -metadata:s:s:1 language=spa -disposition:a:0 0 "
-                "-disposition:a:1 default -disposition:s:0 0 -disposition:s:1 forced")
+                "-disposition:a:1 default+comment -disposition:s:0 0 -disposition:s:1 forced")
                 .split(QLatin1Char(' '))
          << "-metadata"
          << "title=A film" << film;

@@ -57,7 +57,9 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const {
     if (role == RowOutcomeRole) {
         return int(r.outcome);
     }
-    if (role == Qt::ToolTipRole && !r.errorText.isEmpty()) {
+    // Why a row failed or what it lost: its tool tip, and what a screen reader says of it.
+    if ((role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) &&
+        !r.errorText.isEmpty()) {
         return r.errorText;
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {

@@ -4,6 +4,7 @@
 #include "media/TAVProbe.h"
 #include "media/TrackChoice.h"
 #include "preview/PreviewTexts.h"
+#include "ui/widgets/ReadOnlyField.h"
 #include "ui/widgets/WindowFit.h"
 
 #include <QComboBox>
@@ -31,6 +32,11 @@ QString countText(int64_t value) {
     return value >= 0 ? QString::number(value) : QString();
 }
 
+// A container such as Matroska keeps no bit rate for its streams.
+QString bitRateText(int64_t value) {
+    return value > 0 ? QString::number(value) : QStringLiteral("not stored");
+}
+
 } // namespace
 
 TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
@@ -40,15 +46,15 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
     m_lblSourceName->setObjectName(QStringLiteral("lblSourceName"));
     m_lblFileLength = new ElidedLabel(this);
     m_lblFileLength->setObjectName(QStringLiteral("lblFileLength"));
-    m_edtFormat = makeField("edtFormat");
-    m_edtResloution = makeField("edtResloution");
-    m_edtBitRate = makeField("edtBitRate");
-    m_edtFrameRate = makeField("edtFrameRate");
-    m_edtTotalFrame = makeField("edtTotalFrame");
-    m_edtAudioForamt = makeField("edtAudioForamt");
-    m_edtAudioBitRate = makeField("edtAudioBitRate");
-    m_edtSampleRate = makeField("edtSampleRate");
-    m_edtChannel = makeField("edtChannel");
+    m_edtFormat = makeField("edtFormat", QStringLiteral("File format"));
+    m_edtResloution = makeField("edtResloution", QStringLiteral("Video resolution"));
+    m_edtBitRate = makeField("edtBitRate", QStringLiteral("Video bit rate"));
+    m_edtFrameRate = makeField("edtFrameRate", QStringLiteral("Video frame rate"));
+    m_edtTotalFrame = makeField("edtTotalFrame", QStringLiteral("Video total frames"));
+    m_edtAudioForamt = makeField("edtAudioForamt", QStringLiteral("Sound format"));
+    m_edtAudioBitRate = makeField("edtAudioBitRate", QStringLiteral("Sound bit rate"));
+    m_edtSampleRate = makeField("edtSampleRate", QStringLiteral("Sound sample rate"));
+    m_edtChannel = makeField("edtChannel", QStringLiteral("Sound channels"));
     m_lstTracks = new QListWidget(this);
     m_lstTracks->setObjectName(QStringLiteral("lstTracks"));
     m_lstTracks->setAccessibleName(QStringLiteral("Tracks to convert"));
@@ -110,10 +116,11 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
     fitWindow(this, QSize(420, 600), WindowResize::Fixed);
 }
 
-QLineEdit* TfrmFileInfo::makeField(const char* name) {
-    auto* edit = new QLineEdit(this);
+QLineEdit* TfrmFileInfo::makeField(const char* name, const QString& accessibleName) {
+    auto* edit = new TReadOnlyField(this);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setReadOnly(true);
+    // The form's captions repeat ("Format:", "Bit Rate:"): each field says which it is.
+    edit->setAccessibleName(accessibleName);
     // The info-tip background; a style sheet of its own so the skin's sheet does not cover it.
     const QPalette tip = QToolTip::palette();
     edit->setStyleSheet(
@@ -181,7 +188,7 @@ void TfrmFileInfo::fill(const QString& file, const TJobChoices& choices) {
         if (v.Width > 0 && v.Height > 0) {
             m_edtResloution->setText(QStringLiteral("%1x%2").arg(v.Width).arg(v.Height));
         }
-        m_edtBitRate->setText(countText(v.BitRate));
+        m_edtBitRate->setText(bitRateText(v.BitRate));
         if (v.FrameRateNum > 0 && v.FrameRateDen > 0) {
             // The real frame rate, "29.97" for NTSC; the frame count follows from the file's
             // duration at that rate, rounded to the nearest frame.
@@ -199,7 +206,7 @@ void TfrmFileInfo::fill(const QString& file, const TJobChoices& choices) {
     if (probe.IsAudioStream(audioIndex)) {
         const TAudioStreamInfo a = probe.AudioStreamInfo(audioIndex);
         m_edtAudioForamt->setText(fileInfoAudioFormat(probe.StreamsText()));
-        m_edtAudioBitRate->setText(countText(a.BitRate));
+        m_edtAudioBitRate->setText(bitRateText(a.BitRate));
         m_edtSampleRate->setText(countText(a.SampleRate));
         m_edtChannel->setText(countText(a.Channels));
     }

@@ -59,7 +59,7 @@ public:
     QComboBox* cmbBurnSubtitle() const { return m_cmbBurnSubtitle; }
 
 private:
-    QLineEdit* makeField(const char* name);
+    QLineEdit* makeField(const char* name, const QString& accessibleName);
     QList<bool> ticks(bool audio) const;
     void keepOneSoundTrack(QListWidgetItem* changed);
 

@@ -27,12 +27,10 @@ QGroupBox* TfrmWaterMark::buildPreview() {
 
     m_controls.emplace(group, "spdBtnPlay", "spdBtnPause");
 
-    m_lblPTS = new ElidedLabel(group);
-    m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
-    m_lblPTS->setAccessibleDescription(QStringLiteral("Play time"));
-    m_lblLength = new ElidedLabel(group);
-    m_lblLength->setObjectName(QStringLiteral("lblLength"));
-    m_lblLength->setAccessibleDescription(QStringLiteral("Length"));
+    m_lblPTS = playerTimeLabel(group, "lblPTS", QStringLiteral("Play time"),
+                               QStringLiteral("Time:    00:00:00.000"));
+    m_lblLength = playerTimeLabel(group, "lblLength", QStringLiteral("Length"),
+                                  QStringLiteral("Duration:    00:00:00.000"));
 
     // The picture takes the room the window gains.
     QHBoxLayout* row = m_controls->buttonRow();

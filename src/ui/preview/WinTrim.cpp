@@ -45,12 +45,12 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
 
     m_controls.emplace(this, "imgbtnPlay", "imgbtnpause");
 
-    m_lblPTS = new ElidedLabel(QStringLiteral("Play Time"), this);
-    m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
-    m_lblPTS->setAccessibleDescription(QStringLiteral("Play time"));
-    m_lblLength = new ElidedLabel(QStringLiteral("Length"), this);
-    m_lblLength->setObjectName(QStringLiteral("lblLength"));
-    m_lblLength->setAccessibleDescription(QStringLiteral("Length"));
+    m_lblPTS = playerTimeLabel(this, "lblPTS", QStringLiteral("Play time"),
+                               QStringLiteral("Time:    00:00:00.000"));
+    m_lblLength = playerTimeLabel(this, "lblLength", QStringLiteral("Length"),
+                                  QStringLiteral("Duration:    00:00:00.000"));
+    m_lblPTS->setText(QStringLiteral("Play Time"));
+    m_lblLength->setText(QStringLiteral("Length"));
 
     auto* lblSource = editorLabel(this, QStringLiteral("Source Name:"));
     m_lblSourceName = new ElidedLabel(this);

@@ -120,6 +120,15 @@ QLabel* editorLabel(QWidget* parent, const QString& text) {
     return new QLabel(text, parent);
 }
 
+QLabel* playerTimeLabel(QWidget* parent, const char* name, const QString& description,
+                        const QString& widest) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAccessibleDescription(description);
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(widest) + 2 * l->margin());
+    return l;
+}
+
 QPushButton* editorButton(QWidget* parent, const char* name, const QString& text, int minWidth) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));

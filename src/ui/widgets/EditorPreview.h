@@ -68,6 +68,10 @@ std::function<void(const QString&)> routeEditorLog(TFFPlayer& player, QObject* c
 // The editors' plain controls, for their layouts: a label, and a push button at least
 // `minWidth` wide that is never the default button.
 QLabel* editorLabel(QWidget* parent, const QString& text);
+// The players' "Time:" and "Duration:" labels: never shortened, always as wide as `widest`
+// (the longest text they show) in the label's font, so the window keeps room for them.
+QLabel* playerTimeLabel(QWidget* parent, const char* name, const QString& description,
+                        const QString& widest);
 QPushButton* editorButton(QWidget* parent, const char* name, const QString& text,
                           int minWidth = 80);
 

@@ -307,6 +307,8 @@ TEST_F(ConversionTest, ACutFileIsConvertedWithLossesAndTheRowSaysWhatWasLost) {
     EXPECT_TRUE(lost.startsWith("The file ends after 1.")) << lost.toStdString();
     EXPECT_TRUE(lost.contains("s are missing")) << lost.toStdString();
     EXPECT_EQ(model()->index(0, ColProgress).data(Qt::ToolTipRole).toString(), lost);
+    // A screen reader tells it as the cell's description.
+    EXPECT_EQ(model()->index(0, ColProgress).data(Qt::AccessibleDescriptionRole).toString(), lost);
     EXPECT_EQ(outputs(), QStringList({"truncated_(new).mp4"}));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, "1 file was converted with losses:\n\ntruncated.mp4: " + lost);

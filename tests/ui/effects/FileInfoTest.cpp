@@ -9,6 +9,7 @@
 #include "preview/PreviewTexts.h"
 #include "ui/effects/WinFileInfo.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -136,15 +137,36 @@ TEST(FileInfoDialog, ShowsVideoAndAudioOfAFile) {
     }
 }
 
-TEST(FileInfoDialog, BitRatesTheContainerDoesNotRecordAreEmptyNotMinusOne) {
+TEST(FileInfoDialog, BitRatesTheContainerDoesNotRecordSaySo) {
     // Matroska keeps no stream bit rates: the probe answers -1 for both.
     TfrmFileInfo dialog;
     dialog.fill(fixtures::h264VorbisMkv());
     EXPECT_EQ(dialog.edtResloution()->text(), "320x240");
-    EXPECT_EQ(dialog.edtBitRate()->text(), "");
+    EXPECT_EQ(dialog.edtBitRate()->text(), "not stored");
     EXPECT_EQ(dialog.edtAudioForamt()->text(), "vorbis");
-    EXPECT_EQ(dialog.edtAudioBitRate()->text(), "");
+    EXPECT_EQ(dialog.edtAudioBitRate()->text(), "not stored");
     EXPECT_EQ(dialog.edtSampleRate()->text(), "44100");
+}
+
+// What a screen reader is told of the facts: each field by its own name, read-only, with its
+// text as the value.
+TEST(FileInfoDialog, FieldsHaveTheirOwnNamesAndAreReadOnly) {
+    TfrmFileInfo dialog;
+    dialog.fill(fixtures::h264VorbisMkv());
+    dialog.show();
+    QStringList names;
+    for (QLineEdit* e : dialog.findChildren<QLineEdit*>()) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(e);
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->state().editable) << e->objectName().toStdString();
+        EXPECT_TRUE(a->state().readOnly) << e->objectName().toStdString();
+        EXPECT_EQ(a->text(QAccessible::Value), e->text()) << e->objectName().toStdString();
+        names << a->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names.size(), 9);
+    EXPECT_EQ(names.removeDuplicates(), 0) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains("Video bit rate"));
+    EXPECT_TRUE(names.contains("Sound bit rate"));
 }
 
 TEST(FileInfoDialog, NtscFrameRateWithTwoDecimalsAndTotalFramesFromTheDuration) {
@@ -257,7 +279,7 @@ TEST(FileInfoDialog, TracksAreListedAndTheTicksBecomeTheRowsChoice) {
     subtitles = choices.subtitleTracks;
     burn = choices.burnSubtitle;
     EXPECT_EQ(listed, QStringList({"Sound 1: eng \"Main\" (aac) [x]",
-                                   "Sound 2: spa \"Commentary\" (aac, default) [x]",
+                                   "Sound 2: spa \"Commentary\" (aac, default, commentary) [x]",
                                    "Subtitle 1: eng (subrip) [ ]",
                                    "Subtitle 2: spa (subrip, forced) [x]"}));
     EXPECT_TRUE(changed);

@@ -173,7 +173,7 @@ TEST_F(PreviewPanelTest, TheTrackButtonSwitchesSoundTracksWhilePlaying) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return !chosen.isEmpty(); }));
     EXPECT_EQ(items, QStringList({"Sound 1: eng \"Main\" (aac)",
-                                  "Sound 2: spa \"Commentary\" (aac, default)"}));
+                                  "Sound 2: spa \"Commentary\" (aac, default, commentary)"}));
     EXPECT_EQ(checked, QStringList({items.value(1)}));
     EXPECT_EQ(chosen, items.value(0));
     EXPECT_EQ(player().AudioTrack(), 1);
