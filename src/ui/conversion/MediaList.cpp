@@ -22,8 +22,8 @@ QString outcomeText(RowOutcome outcome) {
     return QString::fromLatin1(texts[int(outcome)]);
 }
 
-// The room a cell's text leaves free: 3 pixels on each side.
-constexpr int CellTextMargins = 6;
+// The columns' widths drawn for the default font.
+constexpr int DrawnColumnWidths[ColCount] = {140, 65, 90, 120, 60};
 
 } // namespace
 
@@ -303,7 +303,9 @@ void MediaListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QString text = index.column() == ColSource
                              ? elidedPath(whole, option.fontMetrics, textRect.width())
                              : middleElided(whole, option.fontMetrics, textRect.width());
-    p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    // Not clipped to the cell's height: an underscore may reach below the font's descent.
+    p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                text);
 
     if (selected) {
         p->setPen(QPen(focused ? QColor(0x7A, 0xA0, 0xDA) : QColor(0x98, 0xB5, 0xE2), 1));
@@ -336,9 +338,10 @@ bool MediaListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
 
 QSize MediaListDelegate::sizeHint(const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
-    // Room for the 12-pixel check box with its 2-pixel margins.
+    // Room for the 12-pixel check box with its 2-pixel margins, and for the font's full height
+    // (an underscore included) clear of the selection's lines.
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(std::max(size.height(), 18));
+    size.setHeight(std::max({size.height(), 18, option.fontMetrics.height() + 8}));
     return size;
 }
 
@@ -358,12 +361,32 @@ TlvFiles::TlvFiles(QWidget* parent) : QTreeView(parent), m_model(new MediaListMo
     setAcceptDrops(true);
     setDropIndicatorShown(false);
     setupColumns();
+    // The Destination column grows to the longest name it shows.
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                if (from.column() <= ColDestination && to.column() >= ColDestination) {
+                    fitDestinationColumn();
+                }
+            });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TlvFiles::fitDestinationColumn);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TlvFiles::fitDestinationColumn);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TlvFiles::fitDestinationColumn);
+}
+
+void TlvFiles::fitDestinationColumn() {
+    QStringList names;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        names << m_model->row(row).destination;
+    }
+    setColumnWidth(ColDestination,
+                   fittedColumnWidth(DrawnColumnWidths[ColDestination],
+                                     header()->sectionSizeHint(ColDestination), names,
+                                     fontMetrics(), CellTextMargins));
 }
 
 void TlvFiles::setupColumns() {
     // The widths drawn for the default font; a column grows to its caption and to the widest
     // text it holds (a time, a row's outcome). The Source takes the room the others leave.
-    static const int drawn[ColCount] = {140, 65, 90, 120, 60};
     const QString time = QStringLiteral("00:00:00");
     QStringList outcomes;
     for (RowOutcome o : {RowOutcome::Finished, RowOutcome::Failed, RowOutcome::Stopped,
@@ -376,9 +399,10 @@ void TlvFiles::setupColumns() {
     h->setSectionsMovable(false);
     h->ensurePolished();
     for (int c = 0; c < ColCount; ++c) {
-        setColumnWidth(c, fittedColumnWidth(drawn[c], h->sectionSizeHint(c), widest[c],
-                                            fontMetrics(), CellTextMargins));
+        setColumnWidth(c, fittedColumnWidth(DrawnColumnWidths[c], h->sectionSizeHint(c),
+                                            widest[c], fontMetrics(), CellTextMargins));
     }
+    fitDestinationColumn();
     // The Source keeps room for its caption; a narrower list scrolls.
     h->setMinimumSectionSize(h->sectionSizeHint(ColSource));
     h->setSectionResizeMode(ColSource, QHeaderView::Stretch);

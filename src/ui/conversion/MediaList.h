@@ -104,6 +104,8 @@ public:
 
     // Rebuilds the five columns (captions and widths).
     void setupColumns();
+    // The Destination column as wide as the longest name it shows (at least its drawn width).
+    void fitDestinationColumn();
     int selectedRow() const;
     void selectRow(int row);
 
@@ -127,6 +129,9 @@ private:
 
     MediaListModel* m_model;
 };
+
+// The room a cell's text leaves free: 3 pixels on each side.
+inline constexpr int CellTextMargins = 6;
 
 // A column's width: the width drawn for it, grown to its caption's width and to the widest of
 // `texts` with `margins` around it.

@@ -35,8 +35,12 @@ QGroupBox* TfrmWaterMark::buildPreview() {
     // The picture takes the room the window gains.
     QHBoxLayout* row = m_controls->buttonRow();
     row->addSpacing(10);
-    row->addWidget(m_lblPTS, 1);
-    row->addWidget(m_lblLength, 1);
+    // One above the other: the window stays narrow enough for a large font.
+    auto* times = new QVBoxLayout;
+    times->setSpacing(0);
+    times->addWidget(m_lblPTS);
+    times->addWidget(m_lblLength);
+    row->addLayout(times, 1);
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(4);

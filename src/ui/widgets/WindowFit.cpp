@@ -67,6 +67,11 @@ void layOutNow(QWidget* window) {
 }
 
 QString middleElided(const QString& text, const QFontMetrics& metrics, int width) {
+    // Whole when its width in whole pixels fits, as every column and label is measured: the
+    // fraction of a pixel a scaled font adds is no reason to cut "Converted with losses".
+    if (metrics.horizontalAdvance(text) <= width) {
+        return text;
+    }
     return metrics.elidedText(text, Qt::ElideMiddle, std::max(0, width));
 }
 
@@ -94,6 +99,12 @@ QString elidedPath(const QString& path, const QFontMetrics& metrics, int width) 
 
 // ------------------------------------------------------------------------------ ElidedLabel
 
+namespace {
+// Below the font's height: room for an underscore, which at a fractional scale reaches under
+// the font's descent.
+constexpr int UnderscoreRoom = 2;
+} // namespace
+
 ElidedLabel::ElidedLabel(QWidget* parent) : ElidedLabel(QString(), parent) {}
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
@@ -105,7 +116,11 @@ QSize ElidedLabel::minimumSizeHint() const {
     const QSize whole = QLabel::minimumSizeHint();
     const int some = fontMetrics().horizontalAdvance(QStringLiteral("Wi\u2026Wi")) +
                      contentsMargins().left() + contentsMargins().right() + 2 * margin();
-    return QSize(std::min(whole.width(), some), whole.height());
+    return QSize(std::min(whole.width(), some), whole.height() + UnderscoreRoom);
+}
+
+QSize ElidedLabel::sizeHint() const {
+    return QLabel::sizeHint() + QSize(0, UnderscoreRoom);
 }
 
 bool ElidedLabel::isElided() const {
@@ -121,9 +136,10 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
         setToolTip(tip);
     }
     QPainter p(this);
-    style()->drawItemText(&p, room, QStyle::visualAlignment(layoutDirection(), alignment()),
-                          palette(), isEnabled(), middleElided(text(), fontMetrics(), room.width()),
-                          foregroundRole());
+    // Not clipped to the text's height: an underscore may reach below the font's descent.
+    style()->drawItemText(
+        &p, room, int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextDontClip,
+        palette(), isEnabled(), middleElided(text(), fontMetrics(), room.width()), foregroundRole());
 }
 
 // ------------------------------------------------------------------------------ FittingComboBox

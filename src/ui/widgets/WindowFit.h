@@ -45,6 +45,7 @@ public:
     explicit ElidedLabel(QWidget* parent = nullptr);
     explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
 
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // Whether the text is shown shortened at the label's current width.
     bool isElided() const;

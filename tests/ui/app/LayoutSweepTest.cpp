@@ -5,6 +5,7 @@
 // too for the windows that can be made smaller. The main window made larger gives the room to
 // its file list.
 #include "EveryWindow.h"
+#include "ui/conversion/MediaList.h"
 #include "ui/effects/WinWaterMark.h"
 #include "ui/preview/RectTracker.h"
 #include "ui/widgets/WindowFit.h"
@@ -108,6 +109,29 @@ QStringList cutTexts(QWidget* top) {
             }
         }
     }
+    // The file list's cells show their whole text; only the Source, a path, may be shortened.
+    if (auto* list = top->findChild<TlvFiles*>(); list && shownIn(list, top)) {
+        const QFontMetrics fm = list->fontMetrics();
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            for (int column = ColLength; column < ColCount; ++column) {
+                const QString text = list->model()->index(row, column).data().toString();
+                const int room = list->columnWidth(column) - CellTextMargins;
+                if (fm.horizontalAdvance(text) > room) {
+                    cut << QStringLiteral("file list cell \"%1\" in %2 pixels").arg(text).arg(room);
+                }
+            }
+        }
+        // A row's text, centred, keeps its underscores above the row's last pixel (where the
+        // selection draws its line).
+        const int row = list->sizeHintForRow(0);
+        const int underscore =
+            (row - fm.height()) / 2 + fm.ascent() + fm.boundingRect(QLatin1Char('_')).bottom();
+        if (underscore >= row - 1) {
+            cut << QStringLiteral("file list rows of %1 pixels clip underscores at %2")
+                       .arg(row)
+                       .arg(underscore);
+        }
+    }
     return cut;
 }
 
@@ -197,6 +221,8 @@ protected:
 
 TEST_F(LayoutSweepTest, EveryWindowReadsWholeAndFitsTheScreenWithALargerFont) {
     QStringList problems;
+    // The longest outcome a row shows.
+    window->lvFiles()->model()->setOutcome(0, RowOutcome::WithLosses, QStringLiteral("lost"));
     sweep(window.get(), problems);
 
     visitOtherWindows([&](QWidget* w) {
