@@ -137,7 +137,7 @@ VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStrea
     if (plan.aspect.num > 0) {
         // The display aspect ratio of the picture as scaled, before `vf` pads it: a letterbox
         // then keeps the picture's shape and the bars add to the frame.
-        chain << QStringLiteral("setdar=%1/%2").arg(plan.aspect.num).arg(plan.aspect.den);
+        chain << QStringLiteral("setdar=%1/%2:max=65535").arg(plan.aspect.num).arg(plan.aspect.den);
     }
     if (!plan.vf.isEmpty()) {
         chain << plan.vf;
