@@ -38,6 +38,11 @@ QString indexKeyName(ListKey key);
 // "paraVideoSize", …: the value the user chose, in the settings file.
 QString paraKeyName(ListKey key);
 inline const QString ParaZoomKey = QStringLiteral("paraZoom");
+// Whether the picture is deinterlaced: "Auto" (only interlaced sources; also when nothing is
+// stored), "On" (always) or "Off" (never), as the parameter editor lists them.
+inline const QString ParaDeinterlaceKey = QStringLiteral("paraDeinterlace");
+inline const QStringList DeinterlaceEntries{QStringLiteral("Auto"), QStringLiteral("On"),
+                                            QStringLiteral("Off")};
 
 // A choice list value split into its entries: every character up to the next "," belongs to
 // the entry, blanks included; adjacent commas give an empty entry, a trailing comma a last,

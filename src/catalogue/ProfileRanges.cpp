@@ -41,6 +41,12 @@ QString profileValueProblem(const QString& key, const QString& value) {
         return QString();
     }
     const QString outOfRange = QStringLiteral("%1=%2 is out of range: ").arg(key, v);
+    if (key.compare(ParaDeinterlaceKey, Qt::CaseInsensitive) == 0) {
+        return DeinterlaceEntries.contains(v)
+                   ? QString()
+                   : QStringLiteral("%1=%2 is not one of %3.")
+                         .arg(key, v, DeinterlaceEntries.join(QStringLiteral(", ")));
+    }
     if (key.compare(QLatin1String("paraVideoSize"), Qt::CaseInsensitive) == 0) {
         // Sides that are not numbers are the frame size rules' to judge.
         const QStringList sides = v.split(QLatin1Char('x'));

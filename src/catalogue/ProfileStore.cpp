@@ -10,7 +10,7 @@ const QStringList& paraKeys() {
         for (ListKey key : AllListKeys) {
             k << paraKeyName(key);
         }
-        k << ParaZoomKey;
+        k << ParaZoomKey << ParaDeinterlaceKey;
         return k;
     }();
     return keys;

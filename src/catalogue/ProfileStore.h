@@ -37,7 +37,7 @@ struct ConversionProfile {
     bool override(const QString& key, const QString& value);
 };
 
-// The para keys a profile holds: the nine list choices and paraZoom.
+// The para keys a profile holds: the nine list choices, paraZoom and paraDeinterlace.
 const QStringList& paraKeys();
 // `key` as paraKeys() spells it, matched without regard to letter case as the settings file
 // matches keys; empty for a key no profile has.

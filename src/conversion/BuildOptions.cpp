@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace quarn {
 
@@ -179,10 +180,36 @@ int shownWidth(const QString& vcodec, int wo, int ho) {
     return vcodec == QLatin1String("dvvideo") ? int(std::lround(ho * 4.0 / 3.0)) : wo;
 }
 
+// Whether the picture is deinterlaced: paraDeinterlace; Auto leaves the fields of an output
+// that is itself interlaced (the DVD and SVCD targets, DV) as they are.
+int deinterlace(const ConversionProfile& p, const TOutputOptions& out) {
+    const QString choice = p.value(ParaDeinterlaceKey, DeinterlaceEntries[0]);
+    if (choice == DeinterlaceEntries[1]) {
+        return 1;
+    }
+    if (choice == DeinterlaceEntries[2]) {
+        return 0;
+    }
+    const bool interlacedOutput = out.target == QLatin1String("dvd") ||
+                                  out.target == QLatin1String("svcd") ||
+                                  out.vcodec == QLatin1String("dvvideo");
+    return interlacedOutput ? 0 : 2;
+}
+
+// `pixels` stored pixels of sar's shape, as wide as shown in square pixels.
+int shownPixels(int pixels, const ProbeFacts& src) {
+    return int(std::lround(double(pixels) * src.sarNum / src.sarDen));
+}
+
 void zoom(const TlvFilesRecord& job, const ProbeFacts& src, int wo, int ho, TOutputOptions& out,
           QString& chain) {
     const int ws = src.width;
     const int hs = src.height;
+    // The picture after the job's crop, and its width as shown (a DVD's 720 pixels of 64:45
+    // shape are 1024 square pixels wide).
+    const int wc = ws - job.CropLeft - job.CropRight;
+    const int hc = hs - job.CropTop - job.CropBottom;
+    const int wcShown = shownPixels(wc, src);
     const bool cropped =
         job.CropTop > 0 || job.CropBottom > 0 || job.CropLeft > 0 || job.CropRight > 0;
     out.croptop = out.cropbottom = out.cropleft = out.cropright = 0;
@@ -196,9 +223,10 @@ void zoom(const TlvFilesRecord& job, const ProbeFacts& src, int wo, int ho, TOut
         out.s = sizeText(wo, ho);
         out.aspect = ratioText(wo, ho);
     } else if (job.ZoomMode == QLatin1String("lbox")) {
-        // The bars are measured on the frame as it is shown: wd x ho square pixels.
+        // The bars keep the shape of the picture as it is shown after the crop, measured on
+        // the frame as it is shown: wd x ho square pixels.
         const int wd = shownWidth(out.vcodec, wo, ho);
-        LetterBox bars = letterBoxBars(ws, hs, wd, ho);
+        LetterBox bars = letterBoxBars(wcShown, hc, wd, ho);
         bars.left = bars.right = even(bars.left * wo / wd);
         const int wi = wo - bars.left - bars.right;
         const int hi = ho - bars.top - bars.bottom;
@@ -210,8 +238,8 @@ void zoom(const TlvFilesRecord& job, const ProbeFacts& src, int wo, int ho, TOut
         if (cropped) {
             // libavfilter's crop takes width:height:x:y.
             appendFilter(chain, QStringLiteral("crop=%1:%2:%3:%4")
-                                    .arg(ws - job.CropLeft - job.CropRight)
-                                    .arg(hs - job.CropTop - job.CropBottom)
+                                    .arg(wc)
+                                    .arg(hc)
                                     .arg(job.CropLeft)
                                     .arg(job.CropTop));
             appendFilter(chain, QStringLiteral("scale=%1:%2").arg(wi).arg(hi));
@@ -225,27 +253,28 @@ void zoom(const TlvFilesRecord& job, const ProbeFacts& src, int wo, int ho, TOut
         }
         appendFilter(chain, pad);
     } else if (job.ZoomMode == QLatin1String("pan")) {
-        // The cropped picture's shape chooses the pair of edges; both edges of the pair are cut
-        // by the same even amount, measured on the whole frame so that exactly 4:3 remains
-        // (the other pair is not cut), and never less than the job's own left (top) margin.
-        const int wc = ws - job.CropLeft - job.CropRight;
-        const int hc = hs - job.CropTop - job.CropBottom;
-        const double ratio = hc > 0 ? double(wc) / double(hc) : 0.0;
+        // The cropped picture's shape as shown chooses the pair of edges; both edges of the
+        // pair are cut by the same even amount of stored pixels, measured on the whole frame
+        // so that exactly 4:3 remains as shown (the other pair is not cut), and never less
+        // than the job's own left (top) margin.
+        const double ratio = hc > 0 ? double(wcShown) / double(hc) : 0.0;
         constexpr double fourThirds = 4.0 / 3.0;
+        const double pixelShape = double(src.sarNum) / src.sarDen;
         if (ratio > fourThirds) {
-            const int cut = (ws - int(std::lround(hs * fourThirds))) / 2;
+            const int cut = (ws - int(std::lround(hs * fourThirds / pixelShape))) / 2;
             out.cropleft = out.cropright = even(std::max(cut, job.CropLeft));
         } else if (ratio < fourThirds && hc > 0) {
-            const int cut = (hs - int(std::lround(ws / fourThirds))) / 2;
+            const int cut = (hs - int(std::lround(ws * pixelShape / fourThirds))) / 2;
             out.croptop = out.cropbottom = even(std::max(cut, job.CropTop));
         }
         out.s = sizeText(wo, ho);
         out.aspect = ratioText(wo, ho);
     } else if (job.ZoomMode == QLatin1String("center")) {
-        // The picture keeps its size (shrunk only when it does not fit) and sits centred on a
-        // black canvas of the output size.
-        const double k = std::min({1.0, double(wo) / ws, double(ho) / hs});
-        const int wi = std::max(2, even(int(ws * k)));
+        // The picture keeps its size as shown (shrunk only when it does not fit) and sits
+        // centred on a black canvas of the output size.
+        const int wsShown = shownPixels(ws, src);
+        const double k = std::min({1.0, double(wo) / wsShown, double(ho) / hs});
+        const int wi = std::max(2, even(int(wsShown * k)));
         const int hi = std::max(2, even(int(hs * k)));
         out.s = sizeText(wi, hi);
         out.aspect = ratioText(wi, hi);
@@ -284,6 +313,18 @@ ProbeFacts probeFacts(const TAVProbe& probe) {
         f.width = v.Width;
         f.height = v.Height;
         f.videoBitRate = v.BitRate;
+        // The pixel shape from the display aspect: stored width x sar : height.
+        if (v.Width > 0 && v.Height > 0 && v.DisplayAspectNum > 0 && v.DisplayAspectDen > 0) {
+            const int64_t num = int64_t(v.DisplayAspectNum) * v.Height;
+            const int64_t den = int64_t(v.DisplayAspectDen) * v.Width;
+            const int64_t g = std::gcd(num, den);
+            f.sarNum = int(num / g);
+            f.sarDen = int(den / g);
+        }
+        if (v.Sideways) {
+            std::swap(f.width, f.height);
+            std::swap(f.sarNum, f.sarDen);
+        }
     }
     return f;
 }
@@ -329,6 +370,7 @@ void BuildOptions(const ConversionProfile& p, const TlvFilesRecord& job, const P
         int wo = 0;
         int ho = 0;
         outputSize(p, out.vcodec, src, ask, wo, ho);
+        out.deint = deinterlace(p, out);
         // 5. Zoom, 6. filter chain.
         QString chain;
         zoom(job, src, wo, ho, out, chain);

@@ -19,12 +19,15 @@ namespace quarn {
 class TAVProbe;
 struct TlvFilesRecord;
 
-// What the builder reads of the source.
+// What the builder reads of the source. The picture is described as it is shown: upright
+// (a picture stored on its side has its width and height swapped here), in stored pixels of
+// sarNum:sarDen shape.
 struct ProbeFacts {
     int videoStreamCount = 0;
     int width = -1;
     int height = -1;
     int64_t videoBitRate = -1;
+    int sarNum = 1, sarDen = 1;
 };
 ProbeFacts probeFacts(const TAVProbe& probe);
 

@@ -201,6 +201,7 @@ QList<JobField> makeSchema() {
         output<&O::cropleft>("cropleft", T::Integer, "6"),
         output<&O::cropright>("cropright", T::Integer, "8"),
         output<&O::vf>("vf", T::Text, "hflip"),
+        output<&O::deint>("deint", T::Integer, "1"),
         output<&O::target>("target", T::LowerText, "dvd"),
         output<&O::norm>("norm", T::Norm, "pal"),
         row<O, &O::CustomHook>("hook", "CustomHook", FieldOwner::Output, T::Switch, "identity"),

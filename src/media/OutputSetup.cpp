@@ -3,6 +3,7 @@
 #include "media/FFmpegException.h"
 #include "media/MediaInput.h"
 #include "media/Presets.h"
+#include "media/SourcePicture.h"
 #include "media/Targets.h"
 #include "media/TrackChoice.h"
 
@@ -15,6 +16,7 @@ extern "C" {
 #include <QStringList>
 
 #include <cstring>
+#include <utility>
 
 namespace quarn {
 
@@ -246,6 +248,10 @@ OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
         sourceRate = av_guess_frame_rate(const_cast<AVFormatContext*>(input), st, nullptr);
         sourceWidth = st->codecpar->width;
         sourceHeight = st->codecpar->height;
+        // The crop is measured on the picture as shown, upright.
+        if (shownSideways(st)) {
+            std::swap(sourceWidth, sourceHeight);
+        }
     }
 
     // 1. The disc target with its norm.
@@ -384,6 +390,7 @@ OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
     if (!out.aspect.trimmed().isEmpty()) {
         plan.aspect = parseAspect(out.aspect);
     }
+    plan.deinterlace = out.deint == 1 || out.deint == 2 ? out.deint : 0;
     plan.cropTop = positive(out.croptop);
     plan.cropBottom = positive(out.cropbottom);
     plan.cropLeft = positive(out.cropleft);

@@ -39,6 +39,8 @@ struct OutputPlan {
     AVRational aspect{0, 1};    // display aspect ratio after scaling; 0 = unchanged
     int cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
     QString vf;
+    // Deinterlacing: 0 never, 1 always, 2 when the source is interlaced.
+    int deinterlace = 0;
     // The text subtitle track drawn into the picture, counted from 0 among the source's
     // subtitle tracks, and the source it is read from; -1 = none.
     int drawnSubtitle = -1;

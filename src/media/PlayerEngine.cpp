@@ -6,6 +6,7 @@
 #include "media/LibraryVersions.h"
 #include "media/MediaInput.h"
 #include "media/PlayerSession.h"
+#include "media/SourcePicture.h"
 
 #include <SDL2/SDL.h>
 
@@ -207,6 +208,11 @@ bool PlayerEngine::openSession(const QString& fileName, FrameSink* sink, const R
         const AVRational sar = av_guess_sample_aspect_ratio(s->ic.get(), st, nullptr);
         if (sar.num > 0 && sar.den > 0) {
             shown.setWidth(int(av_rescale(s->frameWidth, sar.num, sar.den)));
+        }
+        // Frames are shown upright: a picture stored on its side swaps its sides.
+        if (shownSideways(st)) {
+            std::swap(s->frameWidth, s->frameHeight);
+            shown.transpose();
         }
         const AVRational rate = av_guess_frame_rate(s->ic.get(), st, nullptr);
         if (rate.num > 0 && rate.den > 0) {

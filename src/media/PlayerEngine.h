@@ -91,6 +91,7 @@ private:
         QImage hooked, shown;
     };
     Pictures picturesOf(Session& s, VideoWork& work, const AVFrame* frame, int64_t pts);
+    AVFrame* asSeen(Session& s, VideoWork& work, AVFrame* frame);
     void presentFrame(Session& s, VideoWork& work, AVFrame* frame, int64_t pts, int serial,
                       bool first);
     bool waitUntilDue(Session& s, int64_t pts, int serial, bool first);

@@ -6,6 +6,7 @@
 #include "media/FrameConvert.h"
 #include "media/PlayerEngine.h"
 #include "media/PlayerParts.h"
+#include "media/SourcePicture.h"
 
 #include <SDL2/SDL_audio.h>
 
@@ -20,6 +21,13 @@ struct PlayerEngine::VideoWork {
     ff::SwsPtr display;                  // frame → display size
     ff::SwsPtr rescale;                  // hooked picture → display size
     ff::FramePtr held = ff::makeFrame(); // last frame an exact seek dropped
+    // The picture as a viewer sees it (turned upright by the stream's display matrix, HDR
+    // tone-mapped) before the hook and the sink see it; set up again when the decoded frames
+    // change size or format.
+    QString pictureFilters;
+    VideoSourceParams stageFor;
+    PictureStage stage;
+    ff::FramePtr staged = ff::makeFrame();
 };
 
 struct PlayerEngine::Session {

@@ -163,6 +163,7 @@ void PlayerEngine::videoMain(Session& s) {
     const AVStream* st = s.videoStream();
     ff::FramePtr frame = ff::makeFrame();
     VideoWork work;
+    work.pictureFilters = joinFilters({uprightFilters(st), toneMapFilters(st->codecpar)});
     int decoderSerial = 0;
     int64_t target = -1;
     int64_t lastPts = -s.frameDuration;
@@ -221,6 +222,32 @@ void PlayerEngine::videoMain(Session& s) {
             av_frame_unref(frame.get());
         }
     }
+}
+
+// The frame as a viewer sees it (work.staged), or the frame itself when it needs nothing or
+// the filters fail (the picture is then shown as stored).
+AVFrame* PlayerEngine::asSeen(Session& s, VideoWork& work, AVFrame* frame) {
+    if (work.pictureFilters.isEmpty()) {
+        return frame;
+    }
+    PictureStage& stage = work.stage;
+    VideoSourceParams& from = work.stageFor;
+    if (frame->width != from.width || frame->height != from.height ||
+        frame->format != from.format) {
+        from.width = frame->width;
+        from.height = frame->height;
+        from.format = AVPixelFormat(frame->format);
+        from.timeBase = s.videoStream()->time_base;
+        from.sampleAspect = frame->sample_aspect_ratio;
+        try {
+            stage.init(from, work.pictureFilters);
+        } catch (const std::exception& e) {
+            log(QString::fromUtf8(e.what()));
+            work.pictureFilters.clear();
+            return frame;
+        }
+    }
+    return stage.apply(frame, work.staged.get()) ? work.staged.get() : frame;
 }
 
 PlayerEngine::Pictures PlayerEngine::picturesOf(Session& s, VideoWork& work, const AVFrame* frame,
@@ -288,6 +315,7 @@ void PlayerEngine::presentFrame(Session& s, VideoWork& work, AVFrame* frame, int
             return;
         }
     }
+    frame = asSeen(s, work, frame);
     const Pictures pictures = picturesOf(s, work, frame, pts);
     if (!waitUntilDue(s, pts, serial, first)) {
         return;

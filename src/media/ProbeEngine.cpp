@@ -2,6 +2,7 @@
 
 #include "media/MediaInput.h"
 #include "media/OutputSetup.h"
+#include "media/SourcePicture.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -262,6 +263,7 @@ TVideoStreamInfo ProbeEngine::VideoStreamInfo(int index) const {
         info.DisplayAspectNum = dar.num;
         info.DisplayAspectDen = dar.den;
     }
+    info.Sideways = shownSideways(st);
     const char* pix = av_get_pix_fmt_name(AVPixelFormat(par->format));
     info.PixelFormat = pix ? QString::fromUtf8(pix) : QString();
     AVRational fr = av_guess_frame_rate(m_file->ic.get(), const_cast<AVStream*>(st), nullptr);

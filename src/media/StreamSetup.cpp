@@ -2,6 +2,7 @@
 
 #include "media/FFmpegException.h"
 #include "media/FilterGraph.h"
+#include "media/SourcePicture.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -10,6 +11,7 @@ extern "C" {
 
 #include <QStringList>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -61,15 +63,52 @@ AVRational chooseFrameRate(const OutputPlan& plan, AVFormatContext* ic, AVStream
 
 } // namespace
 
+bool outputCarriesHdr(const OutputPlan& plan, AVPixelFormat pixelFormat) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixelFormat);
+    const bool deep = desc && desc->comp[0].depth >= 10;
+    const AVCodecID codec = plan.videoCodec->id;
+    const char* container = plan.format->name;
+    return deep && (codec == AV_CODEC_ID_HEVC || codec == AV_CODEC_ID_AV1) &&
+           (std::strcmp(container, "matroska") == 0 || std::strcmp(container, "mp4") == 0);
+}
+
+QString sourcePictureFilters(const OutputPlan& plan, const AVStream* in, AVPixelFormat decoded,
+                             int height) {
+    const bool toneMap = carriesHdr(in->codecpar) &&
+                         !outputCarriesHdr(plan, choosePixelFormat(plan, decoded, height));
+    return joinFilters({uprightFilters(in), toneMap ? toneMapFilters(in->codecpar) : QString()});
+}
+
 VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStream* in,
-                            const AVCodecContext* dec, int64_t limit, int64_t origin,
+                            const VideoSourceParams& picture, int64_t limit, int64_t origin,
                             int frameHeight) {
     VideoEncoderSetup setup;
     QStringList chain;
     if (limit != kUnsetTime) {
         chain << QStringLiteral("trim=end=%1").arg(seconds(limit));
     }
-    const int w = dec->width, h = dec->height;
+    // Fields are woven before the picture is cropped or scaled, which would mix them.
+    const QString deinterlace = deinterlaceFilters(in, plan.deinterlace);
+    if (!deinterlace.isEmpty()) {
+        chain << deinterlace;
+    }
+    if (carriesHdr(in->codecpar)) {
+        // A picture still deep enough for HDR here was not tone-mapped (sourcePictureFilters).
+        setup.keepsHdr =
+            outputCarriesHdr(plan, choosePixelFormat(plan, picture.format, picture.height));
+        if (setup.keepsHdr) {
+            setup.primaries = in->codecpar->color_primaries;
+            setup.transfer = in->codecpar->color_trc;
+            setup.matrix = in->codecpar->color_space;
+            setup.range = in->codecpar->color_range;
+        } else {
+            setup.primaries = AVCOL_PRI_BT709;
+            setup.transfer = AVCOL_TRC_BT709;
+            setup.matrix = AVCOL_SPC_BT709;
+            setup.range = AVCOL_RANGE_MPEG;
+        }
+    }
+    const int w = picture.width, h = picture.height;
     int cw = w, ch = h;
     if (plan.cropTop || plan.cropBottom || plan.cropLeft || plan.cropRight) {
         cw = w - plan.cropLeft - plan.cropRight;
@@ -98,7 +137,7 @@ VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStrea
     if (plan.aspect.num > 0) {
         // The display aspect ratio of the picture as scaled, before `vf` pads it: a letterbox
         // then keeps the picture's shape and the bars add to the frame.
-        chain << QStringLiteral("setdar=%1/%2").arg(plan.aspect.num).arg(plan.aspect.den);
+        chain << QStringLiteral("setdar=%1/%2:max=65535").arg(plan.aspect.num).arg(plan.aspect.den);
     }
     if (!plan.vf.isEmpty()) {
         chain << plan.vf;
@@ -110,7 +149,7 @@ VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStrea
     if (frameHeight <= 0) {
         frameHeight = plan.height > 0 ? plan.height : ch;
     }
-    setup.pixelFormat = choosePixelFormat(plan, dec->pix_fmt, frameHeight);
+    setup.pixelFormat = choosePixelFormat(plan, picture.format, frameHeight);
     chain << QStringLiteral("format=pix_fmts=%1")
                  .arg(QString::fromUtf8(av_get_pix_fmt_name(setup.pixelFormat)));
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(setup.pixelFormat);
@@ -327,6 +366,10 @@ ff::CodecContextPtr openVideoEncoder(const OutputPlan& plan, const VideoEncoderS
         c->pix_fmt = AVPixelFormat(av_buffersink_get_format(sink));
         c->framerate = setup.frameRate;
         c->time_base = av_inv_q(setup.frameRate);
+        c->color_primaries = setup.primaries;
+        c->color_trc = setup.transfer;
+        c->colorspace = setup.matrix;
+        c->color_range = setup.range;
         if (oc->oformat->flags & AVFMT_GLOBALHEADER) {
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }

@@ -3,6 +3,7 @@
 // conversion; runs on the worker thread.
 #pragma once
 
+#include "media/FilterGraph.h"
 #include "media/OutputSetup.h"
 #include "media/ffwrap.h"
 
@@ -19,6 +20,13 @@ struct VideoEncoderSetup {
     AVRational frameRate{25, 1};
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
     bool needsEvenSize = false; // the encoder refuses odd sizes with this pixel format
+    // The colour the encoder declares: BT.709 when an HDR source was tone-mapped, the
+    // source's own when its HDR is kept; unspecified otherwise.
+    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+    bool keepsHdr = false; // the output carries the source's HDR (its mastering data too)
 };
 
 struct AudioEncoderSetup {
@@ -28,15 +36,24 @@ struct AudioEncoderSetup {
     QString layout; // e.g. "stereo"
 };
 
-// The picture path: [trim to the limit] -> crop -> scale to `s` -> [a subtitle drawn in] ->
-// display aspect -> `vf` -> constant frame rate -> the encoder's pixel format. limit in
+// The picture path: [trim to the limit] -> [deinterlace] -> crop -> scale to `s` -> [a subtitle
+// drawn in] -> display aspect -> `vf` -> constant frame rate -> the encoder's pixel format.
+// `picture`: the frames as they reach the filters (after sourcePictureFilters). limit in
 // microseconds or kUnsetTime. origin: the source time (microseconds) the frames' time 0 stands
 // for, where a drawn subtitle takes its times from.
 // frameHeight: the height of the frames that leave the filters, when known (a pad in `vf` can
 // make it differ from `s`); the pixel format of some encoders (DV) depends on it. 0 = from `s`.
 VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStream* in,
-                            const AVCodecContext* dec, int64_t limit, int64_t origin,
+                            const VideoSourceParams& picture, int64_t limit, int64_t origin,
                             int frameHeight = 0);
+// Whether an output of `plan` in `pixelFormat` can carry HDR as it is: 10 bits or more in
+// H.265 or AV1, in Matroska or MP4.
+bool outputCarriesHdr(const OutputPlan& plan, AVPixelFormat pixelFormat);
+// What makes the decoded frames (of `decoded` format and `height`) the picture a viewer sees,
+// before the frame hook: turned upright, and an HDR picture tone-mapped to SDR when the output
+// cannot carry it. For a PictureStage.
+QString sourcePictureFilters(const OutputPlan& plan, const AVStream* in, AVPixelFormat decoded,
+                             int height);
 // The sound path: [trim to the limit] -> volume -> resampling with gaps filled -> the
 // encoder's sample format, rate and layout.
 AudioEncoderSetup planAudio(const OutputPlan& plan, const AVCodecContext* dec, int64_t limit);

@@ -40,7 +40,9 @@ struct TVideoStreamInfo {
     int64_t BitRate = -1;
     int Height = -1;
     int Width = -1;
-    int DisplayAspectNum = -1, DisplayAspectDen = -1;
+    int DisplayAspectNum = -1, DisplayAspectDen = -1; // of the picture as stored
+    // The picture is shown turned by a quarter (its display matrix): width and height swap.
+    bool Sideways = false;
     QString PixelFormat;
     int FrameRateNum = -1, FrameRateDen = -1; // real frame rate as a fraction
 };

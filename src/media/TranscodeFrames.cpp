@@ -66,6 +66,15 @@ void TranscodeTask::Impl::decoded(Stream& s, AVFrame* f, int64_t duration) {
             log(QStringLiteral("Cannot convert a frame of changed size or format"));
             return;
         }
+        if (pictureStage.active()) {
+            const bool ok = pictureStage.apply(f, staged.get());
+            av_frame_unref(f);
+            if (!ok) {
+                log(QStringLiteral("Cannot turn upright or tone-map a frame"));
+                return;
+            }
+            f = staged.get();
+        }
         pts = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : relative(s, pts);
         f->pts = pts;
         if (pts != AV_NOPTS_VALUE) {
@@ -98,19 +107,19 @@ void TranscodeTask::Impl::decoded(Stream& s, AVFrame* f, int64_t duration) {
     drainGraph(s);
 }
 
-// Returns the frame to use: f itself, or f scaled to the filters' source format.
+// Returns the frame to use: f itself, or f scaled to the format the decoder was opened with.
 AVFrame* TranscodeTask::Impl::conform(AVFrame* f) {
-    if (f->width == videoSource.width && f->height == videoSource.height &&
-        f->format == videoSource.format) {
+    const VideoSourceParams& to = decodedSource;
+    if (f->width == to.width && f->height == to.height && f->format == to.format) {
         return f;
     }
-    conformScaler.reset(sws_getCachedContext(
-        conformScaler.release(), f->width, f->height, AVPixelFormat(f->format), videoSource.width,
-        videoSource.height, videoSource.format, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    conformScaler.reset(sws_getCachedContext(conformScaler.release(), f->width, f->height,
+                                             AVPixelFormat(f->format), to.width, to.height,
+                                             to.format, SWS_BICUBIC, nullptr, nullptr, nullptr));
     av_frame_unref(conformed.get());
-    conformed->format = videoSource.format;
-    conformed->width = videoSource.width;
-    conformed->height = videoSource.height;
+    conformed->format = to.format;
+    conformed->width = to.width;
+    conformed->height = to.height;
     if (!conformScaler || av_frame_get_buffer(conformed.get(), 0) < 0 ||
         av_frame_copy_props(conformed.get(), f) < 0) {
         return nullptr;

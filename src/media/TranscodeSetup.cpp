@@ -88,23 +88,28 @@ void TranscodeTask::Impl::checkPictureMemory() const {
 void TranscodeTask::Impl::setUpVideo() {
     checkPictureMemory();
     openDecoder(video);
-    VideoEncoderSetup setup = planVideo(plan, ic.get(), video.in, video.dec.get(), limit, origin);
-    VideoSourceParams& src = videoSource;
-    src.width = video.dec->width;
-    src.height = video.dec->height;
-    src.format = video.dec->pix_fmt != AV_PIX_FMT_NONE ? video.dec->pix_fmt : AV_PIX_FMT_YUV420P;
-    if (src.width <= 0 || src.height <= 0) {
+    VideoSourceParams& decoded = decodedSource;
+    decoded.width = video.dec->width;
+    decoded.height = video.dec->height;
+    decoded.format =
+        video.dec->pix_fmt != AV_PIX_FMT_NONE ? video.dec->pix_fmt : AV_PIX_FMT_YUV420P;
+    if (decoded.width <= 0 || decoded.height <= 0) {
         throw FFmpegException(
             QStringLiteral("%1: the video stream has no frame size").arg(input.FileName));
     }
-    src.timeBase = video.in->time_base;
-    src.sampleAspect = av_guess_sample_aspect_ratio(ic.get(), video.in, nullptr);
-    src.frameRate = video.dec->framerate;
+    decoded.timeBase = video.in->time_base;
+    decoded.sampleAspect = av_guess_sample_aspect_ratio(ic.get(), video.in, nullptr);
+    decoded.frameRate = video.dec->framerate;
+    pictureStage.init(decoded,
+                      sourcePictureFilters(plan, video.in, decoded.format, decoded.height));
+    videoSource = pictureStage.output();
+    const VideoSourceParams& src = videoSource;
+    VideoEncoderSetup setup = planVideo(plan, ic.get(), video.in, src, limit, origin);
     video.graph.initVideo(src, setup.chain);
     // The frames leave the filters at the height `vf` gives them (a letterbox pads the
     // scaled picture): a pixel format that depends on the height follows that one.
-    const VideoEncoderSetup padded = planVideo(plan, ic.get(), video.in, video.dec.get(), limit,
-                                               origin, av_buffersink_get_h(video.graph.sink()));
+    const VideoEncoderSetup padded = planVideo(plan, ic.get(), video.in, src, limit, origin,
+                                               av_buffersink_get_h(video.graph.sink()));
     if (padded.pixelFormat != setup.pixelFormat) {
         setup = padded;
         video.graph.initVideo(src, setup.chain);
@@ -123,6 +128,18 @@ void TranscodeTask::Impl::setUpVideo() {
     }
     video.enc = openVideoEncoder(plan, setup, video.graph.sink(), oc.get());
     video.out = addOutputStream(oc.get(), video.enc.get(), video.in);
+    if (setup.keepsHdr) {
+        // The mastering display and the light levels go with the HDR picture they describe.
+        for (const AVPacketSideDataType type :
+             {AV_PKT_DATA_MASTERING_DISPLAY_METADATA, AV_PKT_DATA_CONTENT_LIGHT_LEVEL}) {
+            size_t size = 0;
+            const uint8_t* data = av_stream_get_side_data(video.in, type, &size);
+            uint8_t* copy = data ? av_stream_new_side_data(video.out, type, size) : nullptr;
+            if (copy) {
+                std::memcpy(copy, data, size);
+            }
+        }
+    }
     video.encTimeBase = video.enc->time_base;
     video.worker = std::make_unique<EncoderThread>(std::move(video.enc));
     hookActive = plan.hook && bool(cb.hook);

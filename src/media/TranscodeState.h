@@ -28,6 +28,7 @@
 #include "media/EncoderThread.h"
 #include "media/FilterGraph.h"
 #include "media/FrameConvert.h"
+#include "media/SourcePicture.h"
 #include "media/SourceStamps.h"
 #include "media/StageQueue.h"
 #include "media/TranscodeTask.h"
@@ -157,12 +158,17 @@ struct TranscodeTask::Impl {
 
     // --- frame stage: conform, hook, filters ----------------------------------------------
     ff::FramePtr filtered = ff::makeFrame(); // the filters' output
-    // What the video filters were set up for; frames that arrive otherwise (a stream that
-    // changes size or format midway) are scaled to it, so the filters and the encoder keep
-    // working on one format.
-    VideoSourceParams videoSource;
+    // What the decoder was opened with; frames that arrive otherwise (a stream that changes
+    // size or format midway) are scaled to it, so the filters and the encoder keep working on
+    // one format.
+    VideoSourceParams decodedSource;
     ff::SwsPtr conformScaler;
     ff::FramePtr conformed = ff::makeFrame();
+    // The picture as a viewer sees it (turned upright, tone-mapped) before the hook and the
+    // filters see it; videoSource is what the filters were set up for (the stage's frames).
+    PictureStage pictureStage;
+    ff::FramePtr staged = ff::makeFrame();
+    VideoSourceParams videoSource;
     // The frame hook's picture and its conversions to and from it.
     RgbConverter hookConverter;
     QImage hookPicture;

@@ -48,6 +48,13 @@ TlvFilesRecord job(const char* zoom, int top = 0, int left = 0, int bottom = 0, 
     return j;
 }
 
+void expectCrop(const TOutputOptions& out, int top, int bottom, int left, int right) {
+    EXPECT_EQ(out.croptop, top);
+    EXPECT_EQ(out.cropbottom, bottom);
+    EXPECT_EQ(out.cropleft, left);
+    EXPECT_EQ(out.cropright, right);
+}
+
 } // namespace
 
 // DV frames are shown 4:3 whatever their size in pixels, so a letterbox measures its bars on
@@ -123,16 +130,142 @@ TEST(BuildOptions, ZoomTable) {
         EXPECT_EQ(b.out.s, QString(c.s));
         EXPECT_EQ(b.out.aspect, QString(c.aspect));
         EXPECT_EQ(b.out.vf, QString(c.vf));
-        EXPECT_EQ(b.out.croptop, c.croptop);
-        EXPECT_EQ(b.out.cropbottom, c.cropbottom);
-        EXPECT_EQ(b.out.cropleft, c.cropleft);
-        EXPECT_EQ(b.out.cropright, c.cropright);
+        expectCrop(b.out, c.croptop, c.cropbottom, c.cropleft, c.cropright);
         // Whatever pan and scan cuts, 4:3 remains (within the rounding to even pixels).
         if (QString(c.name).startsWith("pan")) {
             const int w = c.ws - b.out.cropleft - b.out.cropright;
             const int h = c.hs - b.out.croptop - b.out.cropbottom;
             EXPECT_NEAR(double(w) / h, 4.0 / 3.0, 0.03);
         }
+    }
+}
+
+// The zoom rules measure the picture as it is shown: stored pixels of the source's shape, after
+// the job's crop. The figures of square-pixel sources without a crop are the table's above.
+TEST(BuildOptions, ZoomUsesThePictureAsShownAfterTheCrop) {
+    const struct {
+        const char* name;
+        ProbeFacts src;
+        TlvFilesRecord job;
+        const char* s;
+        const char* vf;
+        int croptop, cropbottom, cropleft, cropright;
+    } cases[] = {
+        {"letterbox, DVD 16:9 (720x576 of 64:45)",
+         {1, 720, 576, 6000000, 64, 45},
+         job("lbox"),
+         "640x360",
+         "pad=640:480:0:60",
+         0,
+         0,
+         0,
+         0},
+        {"letterbox, DVD 4:3 (720x576 of 16:15)",
+         {1, 720, 576, 6000000, 16, 15},
+         job("lbox"),
+         "640x480",
+         "pad=640:480:0:0",
+         0,
+         0,
+         0,
+         0},
+        {"letterbox, DV NTSC 4:3 (720x480 of 8:9)",
+         {1, 720, 480, 6000000, 8, 9},
+         job("lbox"),
+         "640x480",
+         "pad=640:480:0:0",
+         0,
+         0,
+         0,
+         0},
+        // 60 rows of black cut off above and below leave 640x360: bars of 60, not a 4:3 stretch.
+        {"letterbox, bars cropped off", source(640, 480), job("lbox", 60, 0, 60, 0), "",
+         "crop=640:360:0:60,scale=640:360,setdar=640/360,pad=640:480:0:60", 0, 0, 0, 0},
+        {"letterbox, sides cropped off", source(640, 480), job("lbox", 0, 80, 0, 80), "",
+         "crop=480:480:80:0,scale=480:480,setdar=480/480,pad=640:480:80:0", 0, 0, 0, 0},
+        {"letterbox, DVD 16:9 with its sides cropped to 4:3",
+         {1, 720, 576, 6000000, 64, 45},
+         job("lbox", 0, 90, 0, 90),
+         "",
+         "crop=540:576:90:0,scale=640:480,setdar=640/480,"
+         "pad=640:480:0:0",
+         0,
+         0,
+         0,
+         0},
+        {"pan and scan, DVD 16:9",
+         {1, 720, 576, 6000000, 64, 45},
+         job("pan"),
+         "640x480",
+         "",
+         0,
+         0,
+         90,
+         90},
+        {"pan and scan, DVD 4:3",
+         {1, 720, 576, 6000000, 16, 15},
+         job("pan"),
+         "640x480",
+         "",
+         0,
+         0,
+         0,
+         0},
+        {"center, DVD 16:9",
+         {1, 720, 576, 6000000, 64, 45},
+         job("center"),
+         "640x360",
+         "pad=640:480:0:60:black",
+         0,
+         0,
+         0,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Built b = build(videoProfile("640x480"), c.job, c.src);
+        EXPECT_EQ(b.out.s, QString(c.s));
+        EXPECT_EQ(b.out.vf, QString(c.vf));
+        expectCrop(b.out, c.croptop, c.cropbottom, c.cropleft, c.cropright);
+    }
+}
+
+TEST(BuildOptions, DeinterlaceChoice) {
+    const struct {
+        const char* name;
+        const char* choice; // nullptr: nothing stored
+        const char* encoder;
+        const char* format;
+        int deint;
+    } cases[] = {
+        {"nothing stored: interlaced sources only", nullptr, "libx264", "null", 2},
+        {"Auto", "Auto", "mpeg4", "avi", 2},
+        {"On", "On", "mpeg4", "avi", 1},
+        {"Off", "Off", "libx264", "null", 0},
+        {"Auto keeps a DVD's fields", "Auto", "mpeg2video", "pal-dvd", 0},
+        {"Auto keeps an SVCD's fields", "Auto", "mpeg2video", "ntsc-svcd", 0},
+        {"Auto keeps DV's fields", "Auto", "dvvideo", "dv", 0},
+        {"On weaves even into a DVD", "On", "mpeg2video", "pal-dvd", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionProfile p = videoProfile("640x480", c.encoder);
+        p.format = c.format;
+        if (c.choice) {
+            p.para.insert(ParaDeinterlaceKey, c.choice);
+        }
+        EXPECT_EQ(build(p, job("lbox"), source(720, 576)).out.deint, c.deint);
+    }
+    // A value of no entry ends the Start, naming the entries.
+    ConversionProfile p = videoProfile("640x480");
+    p.para.insert(ParaDeinterlaceKey, "Maybe");
+    TOutputOptions out;
+    TInputOptions in;
+    try {
+        BuildOptions(p, job("lbox"), source(720, 576), out, in, {});
+        ADD_FAILURE() << "no error";
+    } catch (const BuildOptionsError& e) {
+        EXPECT_STREQ(e.what(), "paraDeinterlace=Maybe is not one of Auto, On, Off.");
     }
 }
 

@@ -111,6 +111,10 @@ ProbedFile ffprobe(const QString& file) {
         ps.sampleAspect = s["sample_aspect_ratio"].toString();
         ps.displayAspect = s["display_aspect_ratio"].toString();
         ps.frameRate = rational(s["r_frame_rate"].toString());
+        ps.pixelFormat = s["pix_fmt"].toString();
+        ps.colorTransfer = s["color_transfer"].toString();
+        ps.colorPrimaries = s["color_primaries"].toString();
+        ps.colorSpace = s["color_space"].toString();
         ps.sampleRate = s["sample_rate"].toString().toInt();
         ps.channels = s["channels"].toInt();
         ps.language = s["tags"].toObject()["language"].toString();
@@ -151,6 +155,18 @@ ProbedFile ffprobe(const QString& file) {
     return result;
 }
 
+double meanDifference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * a.width() * a.height());
+}
+
 double colourfulness(const QImage& image) {
     double sum = 0;
     for (int y = 0; y < image.height(); y += 4) {
@@ -162,12 +178,38 @@ double colourfulness(const QImage& image) {
     return sum / (image.width() * image.height() / 16.0);
 }
 
-QImage decodeFrame(const QString& file, double seconds) {
+QString ffmpegTool(const QStringList& args) {
+    QByteArray err;
+    run("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + args, &err);
+    return QString::fromUtf8(err);
+}
+
+Interlacing detectInterlacing(const QString& file) {
+    QByteArray err;
+    run("ffmpeg", {"-nostdin", "-v", "info", "-i", file, "-vf", "idet", "-f", "null", "-"}, &err);
+    const QRegularExpression multi(
+        "Multi frame detection: TFF:\\s*(\\d+) BFF:\\s*(\\d+) Progressive:\\s*(\\d+) "
+        "Undetermined:\\s*(\\d+)");
+    const QRegularExpressionMatch m = multi.match(QString::fromUtf8(err));
+    if (!m.hasMatch()) {
+        return {};
+    }
+    Interlacing result;
+    result.interlaced = m.captured(1).toInt() + m.captured(2).toInt();
+    result.frames = result.interlaced + m.captured(3).toInt() + m.captured(4).toInt();
+    return result;
+}
+
+QImage decodeFrame(const QString& file, double seconds, const QString& filters) {
     QStringList args{"-v", "error"};
     if (seconds > 0) {
         args << "-ss" << QString::number(seconds);
     }
-    args << "-i" << file << "-frames:v"
+    args << "-i" << file;
+    if (!filters.isEmpty()) {
+        args << "-vf" << filters;
+    }
+    args << "-frames:v"
          << "1"
          << "-f"
          << "image2pipe"

@@ -17,8 +17,10 @@ struct ProbedStream {
     QString profile;
     int level = -1;
     int width = 0, height = 0;
-    QString sampleAspect, displayAspect; // "1:1", "4:3"
-    double frameRate = 0;                // r_frame_rate
+    QString sampleAspect, displayAspect;               // "1:1", "4:3"
+    double frameRate = 0;                              // r_frame_rate
+    QString pixelFormat;                               // "yuv420p"
+    QString colorTransfer, colorPrimaries, colorSpace; // "bt709"; empty when not told
     int sampleRate = 0, channels = 0;
     QString language, title; // tags
     bool isDefault = false, isForced = false;
@@ -69,8 +71,24 @@ ProbedFile ffprobe(const QString& file);
 // it could not be made.
 QString filmWithTracks(const QString& folder);
 
-// The first video frame (or the frame at `seconds`) decoded by the ffmpeg tool, as RGB888.
-QImage decodeFrame(const QString& file, double seconds = 0);
+// The first video frame (or the frame at `seconds`) decoded by the ffmpeg tool, as RGB888;
+// `filters` (a -vf chain) are applied after the tool has turned the picture upright.
+QImage decodeFrame(const QString& file, double seconds = 0, const QString& filters = {});
+
+// Runs the ffmpeg tool with `args` (quiet, overwriting); what it said on failure, else empty.
+QString ffmpegTool(const QStringList& args);
+
+// The frames ffmpeg's idet filter finds interlaced (top or bottom field first, by its
+// multi-frame detection) and the frames it looked at; -1, -1 when it could not run.
+struct Interlacing {
+    int interlaced = -1;
+    int frames = -1;
+};
+Interlacing detectInterlacing(const QString& file);
+
+// The mean absolute difference of two pictures of one size, over every channel of every pixel
+// (0..255).
+double meanDifference(const QImage& a, const QImage& b);
 
 // Mean distance between the colour channels of every fourth pixel of every fourth row: near
 // zero for a grey picture, tens for a colourful one.

@@ -3,7 +3,9 @@
 // whose colour changes at a known time, events of a closed file, the hook, and playing on a
 // machine without an audio device.
 #include "Fixtures.h"
+#include "MediaCheck.h"
 #include "PlayerHarness.h"
+#include "TempDir.h"
 
 #include "media/LinkedEngine.h"
 #include "media/TFFPlayer.h"
@@ -230,6 +232,48 @@ TEST(Player, HookPaintsWhatIsShown) {
     const int after = calls.load();
     serveEvents(100);
     EXPECT_EQ(calls.load(), after);
+}
+
+// A clip stored on its side with a display matrix (as phones record) is shown upright from its
+// first frame, as the ffmpeg tool shows it, and the hook gets the upright picture too.
+TEST(Player, FirstFrameOfATurnedClipIsUpright) {
+    ASSERT_TRUE(TFFPlayer::LoadLibraries(QString()));
+    test::TempDir dir;
+    const QString stored = dir.file("stored.mp4"), turned = dir.file("turned.mp4");
+    ASSERT_EQ(test::ffmpegTool({"-f", "lavfi", "-i",
+                                "color=black:s=320x240:r=25:d=1,"
+                                "drawbox=x=60:y=40:w=96:h=96:c=white:t=fill,"
+                                "drawbox=x=8:y=8:w=40:h=20:c=red:t=fill",
+                                "-c:v", "libx264", "-pix_fmt", "yuv420p", stored}),
+              QString());
+    ASSERT_EQ(
+        test::ffmpegTool({"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned}),
+        QString());
+    RecordingSink sink(QSize(120, 160)); // outlives the player, whose threads present to it
+    auto player = linkedEngine().createPlayer();
+    std::atomic<bool> uprightHook{true};
+    player->setOnHook([&](TFFPlayer*, THookEvent& e) {
+        if (e.ABitmap->size() != QSize(240, 320)) {
+            uprightHook = false;
+        }
+    });
+    player->setHook(true);
+    EventRecorder events(*player);
+    ASSERT_TRUE(player->Open(turned, &sink, 0));
+    ASSERT_EQ(events.opened.size(), 1u);
+    EXPECT_EQ(events.opened[0].AFrameWidth, 240);
+    EXPECT_EQ(events.opened[0].AFrameHeight, 320);
+    EXPECT_EQ(events.opened[0].AShownWidth, 240);
+    EXPECT_EQ(events.opened[0].AShownHeight, 320);
+    player->Pause();
+    ASSERT_TRUE(waitUntil([&] { return sink.count() >= 1; }));
+    const QImage first = sink.last();
+    const QImage expected = test::decodeFrame(turned, 0, QStringLiteral("scale=120:160"));
+    ASSERT_EQ(first.size(), expected.size());
+    EXPECT_LT(test::meanDifference(first, expected), 8.0);
+    EXPECT_EQ(player->CurrentFrame().size(), QSize(240, 320));
+    EXPECT_TRUE(uprightHook);
+    player->Stop(true);
 }
 
 // A paused player shows a change of what its hook paints when asked to redraw, on the frame it

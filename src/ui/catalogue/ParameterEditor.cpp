@@ -137,6 +137,8 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
                              QStringLiteral("FrameRate (Fps):"), false, 1, 2);
     cmbZoom =
         makeCombo(grpbxVideo, QStringLiteral("cmbZoom"), QStringLiteral("Zoom:"), false, 2, 0);
+    cmbDeinterlace = makeCombo(grpbxVideo, QStringLiteral("cmbDeinterlace"),
+                               QStringLiteral("Deinterlace:"), false, 2, 2);
     cmbSamplerate = makeCombo(grpbxAudio, QStringLiteral("cmbSamplerate"),
                               QStringLiteral("SampleRate (Hz):"), true, 0, 0);
     cmbAudioEncoder = makeCombo(grpbxAudio, QStringLiteral("cmbAudioEncoder"),
@@ -149,6 +151,8 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
         makeCombo(grpbxAudio, QStringLiteral("cmbVolume"), QStringLiteral("Volume:"), false, 2, 0);
     cmbZoom->addItems(initialZoomEntries());
     cmbZoom->setMaxVisibleItems(cmbZoom->count());
+    cmbDeinterlace->addItems(DeinterlaceEntries);
+    cmbDeinterlace->setMaxVisibleItems(cmbDeinterlace->count());
 
     // Choosing from a list: the index is the chosen entry's.
     connect(cmbVideoSize, &QComboBox::activated, this, &ParameterEditor::commitFrameSizeChoice);
@@ -187,6 +191,7 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
     connect(cmbVolume, &QComboBox::activated, this,
             [this] { commitEncoder(cmbVolume, ListKey::Volume); });
     connect(cmbZoom, &QComboBox::activated, this, &ParameterEditor::commitZoom);
+    connect(cmbDeinterlace, &QComboBox::activated, this, &ParameterEditor::commitDeinterlace);
 }
 
 QComboBox* ParameterEditor::makeCombo(QGroupBox* group, const QString& name, const QString& caption,
@@ -299,6 +304,11 @@ void ParameterEditor::loadProfile(int code) {
         cmbZoom->setEnabled(false);
     }
 
+    // Nothing stored (or a value of no entry): only interlaced sources are deinterlaced.
+    const int deinterlace = DeinterlaceEntries.indexOf(
+        m_profiles.user().readText(m_code, ParaDeinterlaceKey, DeinterlaceEntries[0]));
+    cmbDeinterlace->setCurrentIndex(std::max(0, int(deinterlace)));
+
     for (ListKey key :
          {ListKey::VideoSize, ListKey::VideoBitRate, ListKey::SampleRate, ListKey::AudioBitRate}) {
         selectStoredText(comboOf(key), key);
@@ -316,7 +326,8 @@ void ParameterEditor::loadProfile(int code) {
 void ParameterEditor::applyGroupState() {
     // A disabled combo draws its text in the palette's disabled (grey) colour.
     const bool video = hasVideo();
-    for (QComboBox* c : {cmbVideoSize, cmbVideoEncoder, cmbVideoBitRate, cmbFrameRate, cmbZoom}) {
+    for (QComboBox* c :
+         {cmbVideoSize, cmbVideoEncoder, cmbVideoBitRate, cmbFrameRate, cmbZoom, cmbDeinterlace}) {
         c->setEnabled(video);
     }
     const bool audio = hasAudio();
@@ -324,8 +335,9 @@ void ParameterEditor::applyGroupState() {
         c->setEnabled(audio);
     }
     // New entries: each box asks for the room of its widest one.
-    for (QComboBox* c : {cmbVideoSize, cmbVideoEncoder, cmbVideoBitRate, cmbFrameRate, cmbZoom,
-                         cmbSamplerate, cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume}) {
+    for (QComboBox* c :
+         {cmbVideoSize, cmbVideoEncoder, cmbVideoBitRate, cmbFrameRate, cmbZoom, cmbDeinterlace,
+          cmbSamplerate, cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume}) {
         c->updateGeometry();
     }
 }
@@ -449,6 +461,13 @@ void ParameterEditor::commitZoom() {
     }
 }
 
+void ParameterEditor::commitDeinterlace() {
+    const int index = cmbDeinterlace->currentIndex();
+    if (index >= 0) {
+        m_profiles.writeChoice(m_code, ParaDeinterlaceKey, DeinterlaceEntries[index]);
+    }
+}
+
 void ParameterEditor::restoreDefaults() {
     for (ListKey key :
          {ListKey::VideoSize, ListKey::VideoBitRate, ListKey::AudioBitRate, ListKey::SampleRate}) {
@@ -461,6 +480,7 @@ void ParameterEditor::restoreDefaults() {
     }
     // The shipped zoom: the picture keeps its shape.
     cmbZoom->setCurrentIndex(cmbZoom->count() > 0 ? zoomIndex(ZoomLetterBox) : -1);
+    cmbDeinterlace->setCurrentIndex(0);
     // Re-reading the lists enabled combos of a greyed-out group again.
     applyGroupState();
 
@@ -478,6 +498,7 @@ void ParameterEditor::restoreDefaults() {
         commitNumber(cmbVideoBitRate, ListKey::VideoBitRate, cmbVideoBitRate->currentIndex(),
                      cmbVideoBitRate->currentText(), NumberRule::Whole, VideoBitRateInvalid);
         commitZoom();
+        commitDeinterlace();
     }
     if (hasAudio()) {
         commitEncoder(cmbAudioEncoder, ListKey::AudioEncoder);

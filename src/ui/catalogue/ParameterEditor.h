@@ -52,6 +52,7 @@ public:
     QComboBox* cmbVideoBitRate = nullptr;
     QComboBox* cmbFrameRate = nullptr;
     QComboBox* cmbZoom = nullptr;
+    QComboBox* cmbDeinterlace = nullptr;
     QComboBox* cmbSamplerate = nullptr;
     QComboBox* cmbAudioEncoder = nullptr;
     QComboBox* cmbAudioBitRate = nullptr;
@@ -78,6 +79,7 @@ private:
 
     // Commit steps.
     void commitFrameSizeChoice(int index);
+    void commitDeinterlace();
     void commitNumber(QComboBox* combo, ListKey key, int index, const QString& text,
                       NumberRule rule, const QString& message);
     void commitEncoder(QComboBox* combo, ListKey key);

@@ -299,6 +299,11 @@ void TfrmCrop::onShow() {
             shown.setWidth(int(std::lround(double(m_source.height()) * video.DisplayAspectNum /
                                            video.DisplayAspectDen)));
         }
+        // The player shows the picture upright, and the margins are measured on it.
+        if (video.Sideways) {
+            m_source.transpose();
+            shown.transpose();
+        }
         static_cast<TCropPicture*>(m_imgPreview)->setShape(shown);
         // From the probe's frame size: the first frame may not be decoded yet.
         m_image = cropImageRect(shown, m_imgPreview->geometry());

@@ -155,6 +155,26 @@ TEST_F(ParameterEditorTest, ZoomEntriesBeforeAndAfterTheFirstLoad) {
     EXPECT_EQ(stored(QStringLiteral("paraZoom")), QStringLiteral("pan"));
 }
 
+// The deinterlace choice: what is stored shows, Auto when nothing is; Tab from the zoom reaches
+// it and the arrow keys store each entry at once.
+TEST_F(ParameterEditorTest, DeinterlaceChoiceIsShownAndStoredByKeyboard) {
+    m_editor->loadProfile(0);
+    EXPECT_EQ(m_editor->cmbDeinterlace->currentText(), QStringLiteral("Auto"));
+    EXPECT_EQ(stored(QStringLiteral("paraDeinterlace")), QStringLiteral("<missing>"));
+    store(QStringLiteral("paraDeinterlace"), QStringLiteral("Off"));
+    m_editor->loadProfile(0);
+    EXPECT_EQ(m_editor->cmbDeinterlace->currentText(), QStringLiteral("Off"));
+
+    m_window.activateWindow();
+    m_editor->cmbZoom->setFocus();
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), m_editor->cmbDeinterlace);
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Up);
+    EXPECT_EQ(stored(QStringLiteral("paraDeinterlace")), QStringLiteral("On"));
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Up);
+    EXPECT_EQ(stored(QStringLiteral("paraDeinterlace")), QStringLiteral("Auto"));
+}
+
 TEST_F(ParameterEditorTest, ProfileWithoutVideoEncoderListGreysTheVideoGroup) {
     m_editor->loadProfile(1);
     for (QComboBox* c : {m_editor->cmbVideoSize, m_editor->cmbVideoEncoder,
@@ -426,6 +446,7 @@ TEST_F(ParameterEditorTest, ChoicesStoreThroughTheLabelTables) {
 TEST_F(ParameterEditorTest, DefaultRestoresTheCataloguesChoices) {
     store(QStringLiteral("paraVideoSize"), QStringLiteral("100x100"));
     store(QStringLiteral("paraZoom"), QStringLiteral("pan"));
+    store(QStringLiteral("paraDeinterlace"), QStringLiteral("Off"));
     m_editor->loadProfile(0);
     m_editor->restoreDefaults();
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
@@ -439,6 +460,7 @@ TEST_F(ParameterEditorTest, DefaultRestoresTheCataloguesChoices) {
         {"paraVideoEncoder", "mpeg4"},
         {"iVideoEncoder", "1"},
         {"paraZoom", "lbox"}, // the shipped zoom: the picture keeps its shape
+        {"paraDeinterlace", "Auto"},
         {"paraAudioBitRate", "96.5"},
         {"iAudioBitRate", "1"},
         {"paraSampleRate", "48000"},
@@ -474,8 +496,9 @@ TEST_F(ParameterEditorTest, DefaultLeavesAGreyedGroupAlone) {
     m_editor->loadProfile(1);
     m_editor->restoreDefaults();
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
-    for (const char* key : {"paraVideoSize", "iVideoSize", "paraVideoBitRate", "iFrameRate",
-                            "paraFrameRate", "iVideoEncoder", "paraVideoEncoder", "paraZoom"}) {
+    for (const char* key :
+         {"paraVideoSize", "iVideoSize", "paraVideoBitRate", "iFrameRate", "paraFrameRate",
+          "iVideoEncoder", "paraVideoEncoder", "paraZoom", "paraDeinterlace"}) {
         EXPECT_EQ(stored(QString::fromLatin1(key), 1), QStringLiteral("<missing>")) << key;
     }
     EXPECT_EQ(stored(QStringLiteral("paraAudioEncoder"), 1), QStringLiteral("libmp3lame"));
