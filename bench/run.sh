@@ -15,6 +15,10 @@ if [ -x "$here/convert/run.sh" ]; then
     echo "== conversion against the ffmpeg tool =="
     "$here/convert/run.sh" "$build"
 fi
+if [ -x "$here/encoders/run.sh" ]; then
+    echo "== H.265, AV1 and VP9 against the ffmpeg tool =="
+    "$here/encoders/run.sh" "$build"
+fi
 if [ -x "$here/player/run.sh" ]; then
     echo "== preview player =="
     "$here/player/run.sh" "$build"

@@ -41,6 +41,9 @@ inline const QString ParaZoomKey = QStringLiteral("paraZoom");
 // Whether the picture is deinterlaced: "Auto" (only interlaced sources; also when nothing is
 // stored), "On" (always) or "Off" (never), as the parameter editor lists them.
 inline const QString ParaDeinterlaceKey = QStringLiteral("paraDeinterlace");
+// Constant quality: the RF (x264, x265) or CRF (VP9, AV1) the video is encoded at instead of
+// its bit rate; empty or missing: the bit rate, as before.
+inline const QString ParaVideoQualityKey = QStringLiteral("paraVideoQuality");
 inline const QStringList DeinterlaceEntries{QStringLiteral("Auto"), QStringLiteral("On"),
                                             QStringLiteral("Off")};
 

@@ -138,8 +138,9 @@ constexpr std::array<const char*, 2> kVideo24{
     "VCD - NTSC MPEG-1 Moive (*.mpg)",
     "VCD - PAL MPEG-1 Moive (*.mpg)",
 };
-constexpr std::array<const char*, 1> kVideo25{
+constexpr std::array<const char*, 2> kVideo25{
     "MKV - Matroska Video (*.mkv)",
+    "WebM Video (*.webm)",
 };
 constexpr std::array<const char*, 10> kVideo26{
     "MPEG-1 Video (*.mpg)",

@@ -19,10 +19,13 @@ std::optional<QString> lookup(const QString& entry, std::span<const Row> rows) {
     return std::nullopt;
 }
 
-constexpr std::array<Row, 3> kVideoRenamed{{
+constexpr std::array<Row, 6> kVideoRenamed{{
     {"mpeg-4", "mpeg4"},
     {"xvid", "libxvid"},
     {"h264", "libx264"},
+    {"h265", "libx265"},
+    {"av1", "libsvtav1"},
+    {"vp9", "libvpx-vp9"},
 }};
 
 constexpr std::array<const char*, 24> kVideoAsIs{
@@ -31,7 +34,7 @@ constexpr std::array<const char*, 24> kVideoAsIs{
     "rv10",    "rv20",      "dvvideo",   "huffyuv",    "ljpeg",      "mjpeg", "svq1",  "zlib",
 };
 
-constexpr std::array<Row, 10> kAudioRenamed{{
+constexpr std::array<Row, 11> kAudioRenamed{{
     {"mp3", "libmp3lame"},
     {"ogg", "vorbis"},
     {"aac", "libfaac"},
@@ -42,6 +45,7 @@ constexpr std::array<Row, 10> kAudioRenamed{{
     {"pcm_u16", "pcm_u16le"},
     {"wma1", "wmav1"},
     {"wma2", "wmav2"},
+    {"opus", "libopus"},
 }};
 
 constexpr std::array<const char*, 5> kAudioAsIs{

@@ -10,7 +10,8 @@
 
 namespace quarn {
 
-// Video encoder entry (compared in lower case) → paraVideoEncoder ("mpeg-4" → "mpeg4").
+// Video encoder entry (compared in lower case) → paraVideoEncoder ("mpeg-4" → "mpeg4",
+// "h265" → "libx265", "av1" → "libsvtav1", "vp9" → "libvpx-vp9").
 std::optional<QString> videoEncoderValue(const QString& entry);
 // Audio encoder entry (compared in lower case) → paraAudioEncoder ("mp3" → "libmp3lame").
 std::optional<QString> audioEncoderValue(const QString& entry);

@@ -82,4 +82,26 @@ QString profileValueProblem(const QString& key, const QString& value) {
     return QString();
 }
 
+int qualityScaleMax(const QString& encoder) {
+    struct Scale {
+        const char* encoder;
+        int max;
+    };
+    static constexpr Scale scales[] = {
+        {"libx264", 51}, {"libx265", 51}, {"libvpx-vp9", 63}, {"libsvtav1", 63}};
+    for (const Scale& s : scales) {
+        if (encoder == QLatin1String(s.encoder)) {
+            return s.max;
+        }
+    }
+    return -1;
+}
+
+QStringList videoQualityEntries() {
+    return {QStringLiteral("Bit rate"), QStringLiteral("18"), QStringLiteral("20"),
+            QStringLiteral("22"),       QStringLiteral("24"), QStringLiteral("26"),
+            QStringLiteral("28"),       QStringLiteral("30"), QStringLiteral("34"),
+            QStringLiteral("38")};
+}
+
 } // namespace quarn

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace quarn {
 
@@ -13,5 +14,11 @@ namespace quarn {
 // value), or is not a number (the builder's other rules deal with those), and for keys without
 // a range. A frame size's sides go from 2 to 8192.
 QString profileValueProblem(const QString& key, const QString& value);
+
+// The top of the constant quality scale of a stored video encoder (51 for x264's and x265's RF,
+// 63 for the CRF of VP9 and AV1; the scales start at 0); -1 for an encoder without one.
+int qualityScaleMax(const QString& encoder);
+// The quality box's entries: "Bit rate" (nothing stored) and a few common qualities.
+QStringList videoQualityEntries();
 
 } // namespace quarn

@@ -10,7 +10,7 @@ const QStringList& paraKeys() {
         for (ListKey key : AllListKeys) {
             k << paraKeyName(key);
         }
-        k << ParaZoomKey << ParaDeinterlaceKey;
+        k << ParaZoomKey << ParaDeinterlaceKey << ParaVideoQualityKey;
         return k;
     }();
     return keys;
@@ -55,6 +55,17 @@ ConversionProfile ProfileStore::profile(int code) const {
             p.para.insert(key, v);
         }
     }
+    const auto stored = [this, code](ListKey key, auto label) {
+        QStringList values;
+        for (const QString& entry : m_catalogue.choiceList(code, key).value_or(QStringList())) {
+            if (const std::optional<QString> v = label(entry)) {
+                values << *v;
+            }
+        }
+        return values;
+    };
+    p.videoEncoders = stored(ListKey::VideoEncoder, videoEncoderValue);
+    p.audioEncoders = stored(ListKey::AudioEncoder, audioEncoderValue);
     return p;
 }
 

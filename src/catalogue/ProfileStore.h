@@ -25,6 +25,10 @@ struct ConversionProfile {
     QString format = DefaultFormat;     // container or disc keyword ("null" when none)
     QString extension = DefaultFileExt; // of the output file, without the dot
     QMap<QString, QString> para;        // key spelled as paraKeys() spells it, value as stored
+    // The encoders the catalogue lists for the profile, as stored values ("libx264"); empty
+    // when the profile was not read from a catalogue (then any encoder the builder knows).
+    QStringList videoEncoders;
+    QStringList audioEncoders;
 
     QString value(const QString& key, const QString& defaultValue) const {
         const auto it = para.constFind(key);
@@ -37,7 +41,8 @@ struct ConversionProfile {
     bool override(const QString& key, const QString& value);
 };
 
-// The para keys a profile holds: the nine list choices, paraZoom and paraDeinterlace.
+// The para keys a profile holds: the nine list choices, paraZoom, paraDeinterlace and
+// paraVideoQuality.
 const QStringList& paraKeys();
 // `key` as paraKeys() spells it, matched without regard to letter case as the settings file
 // matches keys; empty for a key no profile has.

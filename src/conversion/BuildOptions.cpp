@@ -18,9 +18,10 @@ namespace {
 // Encoders the builder passes on by name; any other label leaves the container's default.
 const QSet<QString>& knownVideoEncoders() {
     static const QSet<QString> names{
-        "mpeg4",   "libxvid", "mpeg1video", "mpeg2video", "msmpeg4", "msmpeg4v1", "msmpeg4v2",
-        "huffyuv", "dvvideo", "rawvideo",   "h263p",      "h263",    "rv10",      "rv20",
-        "ljpeg",   "mjpeg",   "svq1",       "zlib",       "wmv1",    "wmv2",      "libx264",
+        "mpeg4",     "libxvid", "mpeg1video", "mpeg2video", "msmpeg4",   "msmpeg4v1",
+        "msmpeg4v2", "huffyuv", "dvvideo",    "rawvideo",   "h263p",     "h263",
+        "rv10",      "rv20",    "ljpeg",      "mjpeg",      "svq1",      "zlib",
+        "wmv1",      "wmv2",    "libx264",    "libx265",    "libsvtav1", "libvpx-vp9",
     };
     return names;
 }
@@ -48,6 +49,18 @@ void appendFilter(QString& chain, const QString& filter) {
 
 int even(int v) {
     return 2 * (v / 2);
+}
+
+// An encoder the profile's catalogue list does not offer ends the Start with its name, instead
+// of a silent change to the container's default.
+void refuseUnlisted(const QString& what, const QString& encoder, const QStringList& listed) {
+    if (listed.isEmpty() || listed.contains(encoder)) {
+        return;
+    }
+    throw BuildOptionsError(QStringLiteral("The %1 encoder \"%2\" is not one this profile offers "
+                                           "(%3)")
+                                .arg(what, encoder, listed.join(QStringLiteral(", ")))
+                                .toStdString());
 }
 
 // The audio options shared by the audio-only path and video profiles (channel, rate, bit
@@ -83,6 +96,7 @@ void audioValues(const ConversionProfile& p, TOutputOptions& out, bool channelMu
 
 void audioOnly(const ConversionProfile& p, TOutputOptions& out, TInputOptions& in) {
     out.acodec = p.value(QStringLiteral("paraAudioEncoder"), QStringLiteral("libfaac"));
+    refuseUnlisted(QStringLiteral("audio"), out.acodec, p.audioEncoders);
     audioValues(p, out, true);
     in.ExtOptions = QStringLiteral("vn=1");
     out.vn = true;
@@ -117,11 +131,52 @@ void discTarget(const ConversionProfile& p, TOutputOptions& out) {
     }
 }
 
+// The desktop speed of the newer encoders: what the ffmpeg tool's users pick for a film.
+const QString* desktopPreset(const QString& encoder) {
+    static const QMap<QString, QString> presets{
+        {QStringLiteral("libx265"), QStringLiteral("libx265-medium")},
+        {QStringLiteral("libsvtav1"), QStringLiteral("libsvtav1-desktop")},
+        {QStringLiteral("libvpx-vp9"), QStringLiteral("libvpx-vp9-good")},
+    };
+    const auto it = presets.constFind(encoder);
+    return it == presets.constEnd() ? nullptr : &*it;
+}
+
+void constantQuality(const ConversionProfile& p, TOutputOptions& out) {
+    const QString quality = p.value(ParaVideoQualityKey, QString()).trimmed();
+    if (quality.isEmpty()) {
+        return;
+    }
+    const int max = qualityScaleMax(out.vcodec);
+    if (max >= 0) {
+        if (!isNumber(quality) || quality.toDouble() < 0 || quality.toDouble() > max) {
+            throw BuildOptionsError(QStringLiteral("%1=%2 is out of range: the quality of %3 goes "
+                                                   "from 0 to %4.")
+                                        .arg(ParaVideoQualityKey, quality, out.vcodec)
+                                        .arg(max)
+                                        .toStdString());
+        }
+        out.crf = quality;
+        out.vb = -1;
+        return;
+    }
+    throw BuildOptionsError(QStringLiteral("%1=%2: the encoder %3 has no constant quality; "
+                                           "leave the quality empty to use the bit rate.")
+                                .arg(ParaVideoQualityKey, quality,
+                                     out.vcodec.isEmpty() ? QStringLiteral("chosen") : out.vcodec)
+                                .toStdString());
+}
+
 void videoEncoder(const ConversionProfile& p, const QString& encoder, TOutputOptions& out) {
+    refuseUnlisted(QStringLiteral("video"), encoder, p.videoEncoders);
     if (!knownVideoEncoders().contains(encoder)) {
         return;
     }
     out.vcodec = encoder;
+    if (const QString* preset = desktopPreset(encoder)) {
+        out.vpre = *preset;
+        return;
+    }
     if (encoder == QLatin1String("mpeg2video")) {
         // MPEG-2 means the DVD target unless the profile named a disc already (an SVCD
         // profile must stay SVCD).
@@ -360,6 +415,7 @@ void BuildOptions(const ConversionProfile& p, const TlvFilesRecord& job, const P
         } else {
             out.vb = src.videoBitRate;
         }
+        constantQuality(p, out);
         const QString rate = p.value(QStringLiteral("paraFrameRate"), QStringLiteral("29.97"));
         if (rate != AsSource && isNumber(rate) && rate.toDouble() > 0) {
             out.r = rate;
@@ -382,6 +438,9 @@ void BuildOptions(const ConversionProfile& p, const TlvFilesRecord& job, const P
     QString acodec = p.value(QStringLiteral("paraAudioEncoder"), QString());
     if (acodec == QLatin1String("libamr_nb")) {
         acodec = QStringLiteral("libopencore_amrnb");
+    }
+    if (!acodec.trimmed().isEmpty()) {
+        refuseUnlisted(QStringLiteral("audio"), acodec, p.audioEncoders);
     }
     out.acodec = acodec;
     if (acodec.trimmed().isEmpty()) {

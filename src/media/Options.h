@@ -55,8 +55,11 @@ struct TOutputOptions : TJobChoices {
     bool sn = false;
     QString r;       // frame rate text, e.g. "29.97", "25", "30000/1001"
     int64_t vb = -1; // bits per second
-    QString s;       // "WxH"
-    QString aspect;  // display aspect ratio "W:H" (or a decimal number)
+    // Constant quality instead of the bit rate: x264's and x265's RF, VP9's and AV1's CRF
+    // ("22", "30.5"); empty = the bit rate rules.
+    QString crf;
+    QString s;      // "WxH"
+    QString aspect; // display aspect ratio "W:H" (or a decimal number)
     int croptop = -1, cropbottom = -1, cropleft = -1, cropright = -1; // -1 and 0 = none
     QString vf; // filter chain, filters separated by ","
     // Deinterlacing before the crop and scaling: 1 always, 2 only interlaced sources (as the
@@ -69,7 +72,7 @@ struct TOutputOptions : TJobChoices {
 };
 
 // Sets one field by its name from text, as a command line or a test writes it:
-// FileName f acodec an vol ac ar ab vcodec vpre vn sn r vb s aspect croptop cropbottom cropleft
+// FileName f acodec an vol ac ar ab vcodec vpre vn sn r vb crf s aspect croptop cropbottom cropleft
 // cropright vf deint target norm hook, and for the input: ss (start offset, microseconds),
 // t (duration limit, microseconds), format (forced input format), ext (one ExtOptions line).
 // Booleans accept 1/0, true/false, yes/no. Returns an error text, empty on success; "hook"

@@ -372,6 +372,12 @@ OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
     if (out.vb > 0) {
         plan.videoOpts.set("b", out.vb);
     }
+    if (!out.crf.trimmed().isEmpty()) {
+        // Constant quality: no bit rate (a target or preset's one included), which VP9 needs to
+        // leave its constrained mode and the others to leave their average bit rate mode.
+        plan.videoOpts.set("crf", out.crf.trimmed());
+        plan.videoOpts.set("b", 0);
+    }
     if (out.ab > 0) {
         plan.audioOpts.set("b", out.ab);
     }

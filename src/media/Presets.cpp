@@ -72,6 +72,11 @@ const std::map<QString, Preset>& table() {
             m[QStringLiteral("libx264-lossless_%1").arg(name)] = {
                 "", QStringLiteral("preset=") + speed, "qp=0"};
         }
+        // The newer encoders at a desktop's speed: x265's medium, SVT-AV1's preset 8 (its
+        // fast end for films), libvpx's good deadline with row threads.
+        m["libx265-medium"] = {"", "preset=medium", ""};
+        m["libsvtav1-desktop"] = {"", "preset=8", ""};
+        m["libvpx-vp9-good"] = {"", "deadline=good cpu-used=4 row-mt=1", ""};
         return m;
     }();
     return presets;

@@ -55,6 +55,19 @@ void expectCrop(const TOutputOptions& out, int top, int bottom, int left, int ri
     EXPECT_EQ(out.cropright, right);
 }
 
+// Checks that the builder refuses `p` (for a 640x480 source) with a reason that begins with
+// `error`, or builds it when `error` is empty; true when it built.
+bool buildsOrIsRefused(const ConversionProfile& p, const char* error) {
+    QString refused;
+    try {
+        build(p, job("lbox"), source(640, 480));
+    } catch (const BuildOptionsError& e) {
+        refused = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(*error ? refused.startsWith(error) : refused.isEmpty()) << refused.toStdString();
+    return refused.isEmpty();
+}
+
 } // namespace
 
 // DV frames are shown 4:3 whatever their size in pixels, so a letterbox measures its bars on
@@ -353,6 +366,70 @@ TEST(BuildOptions, VideoAndAudioValues) {
         EXPECT_EQ(b.out.vpre, QString(c.vpre)) << c.format;
         EXPECT_EQ(b.out.target, QString(c.target)) << c.format;
         EXPECT_EQ(b.out.f, QString(c.f)) << c.format;
+    }
+}
+
+// The newer encoders at their desktop speeds, and the catalogue's lists deciding which encoders
+// a profile takes.
+TEST(BuildOptions, EncodersOfTheProfileList) {
+    const struct {
+        const char* video;
+        const char* audio;
+        const char* vpre;  // when taken
+        const char* error; // part of the refusal, or empty
+    } cases[] = {
+        {"libx265", "libopus", "libx265-medium", ""},
+        {"libsvtav1", "libopus", "libsvtav1-desktop", ""},
+        {"libvpx-vp9", "libopus", "libvpx-vp9-good", ""},
+        {"libx264", "libopus", "libx264-mp4", ""},
+        {"libtheora", "libopus", "", "The video encoder \"libtheora\" is not one this profile"},
+        {"libx265", "libfaac", "", "The audio encoder \"libfaac\" is not one this profile"},
+        {"libx265", " ", "libx265-medium", ""}, // no sound
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.video, c.audio).toStdString());
+        ConversionProfile p = videoProfile("320x240", c.video);
+        p.format = "matroska";
+        p.para["paraAudioEncoder"] = c.audio;
+        p.videoEncoders = QStringList{"libx264", "libx265", "libsvtav1", "libvpx-vp9"};
+        p.audioEncoders = QStringList{"libopus"};
+        if (!buildsOrIsRefused(p, c.error)) {
+            continue;
+        }
+        const Built b = build(p, job("lbox"), source(640, 480));
+        EXPECT_EQ(b.out.vcodec, QString(c.video));
+        EXPECT_EQ(b.out.vpre, QString(c.vpre));
+    }
+}
+
+// Constant quality replaces the bit rate for the encoders that have a quality scale.
+TEST(BuildOptions, ConstantQuality) {
+    const struct {
+        const char* encoder;
+        const char* quality;
+        const char* crf;   // when taken
+        int64_t vb;        // when taken
+        const char* error; // part of the refusal, or empty
+    } cases[] = {
+        {"libx264", "", "", 768000, ""},
+        {"libx264", " 22 ", "22", -1, ""},
+        {"libx265", "18.5", "18.5", -1, ""},
+        {"libx265", "52", "", -1, "paraVideoQuality=52 is out of range: the quality of libx265"},
+        {"libvpx-vp9", "63", "63", -1, ""},
+        {"libsvtav1", "35", "35", -1, ""},
+        {"libsvtav1", "high", "", -1, "paraVideoQuality=high is out of range"},
+        {"mpeg4", "22", "", -1, "paraVideoQuality=22: the encoder mpeg4 has no constant quality"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.encoder, c.quality).toStdString());
+        ConversionProfile p = videoProfile("320x240", c.encoder);
+        p.para["paraVideoQuality"] = c.quality;
+        if (!buildsOrIsRefused(p, c.error)) {
+            continue;
+        }
+        const Built b = build(p, job("lbox"), source(640, 480));
+        EXPECT_EQ(b.out.crf, QString(c.crf));
+        EXPECT_EQ(b.out.vb, c.vb);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -29,7 +30,9 @@ QString codecOf(const QString& encoder) {
         {"msmpeg4", "msmpeg4v3"}, {"libfaac", "aac"},
         {"libmp3lame", "mp3"},    {"vorbis", "vorbis"},
         {"libflac", "flac"},      {"libopencore_amrnb", "amr_nb"},
-        {"pcm_s16", "pcm_s16le"},
+        {"pcm_s16", "pcm_s16le"}, {"libx265", "hevc"},
+        {"libsvtav1", "av1"},     {"libvpx-vp9", "vp9"},
+        {"libopus", "opus"},
     };
     return names.value(encoder, encoder);
 }
@@ -37,9 +40,9 @@ QString codecOf(const QString& encoder) {
 // Part of ffprobe's format name for an extension.
 QString containerOf(const QString& ext) {
     static const QMap<QString, QString> names{
-        {"mkv", "matroska"}, {"mpg", "mpeg"}, {"mp4", "mp4"}, {"avi", "avi"}, {"wmv", "asf"},
-        {"dv", "dv"},        {"mp3", "mp3"},  {"aac", "aac"}, {"m4a", "m4a"}, {"wma", "asf"},
-        {"wav", "wav"},      {"ogg", "ogg"},  {"ac3", "ac3"},
+        {"mkv", "matroska"}, {"mpg", "mpeg"}, {"mp4", "mp4"}, {"avi", "avi"},   {"wmv", "asf"},
+        {"dv", "dv"},        {"mp3", "mp3"},  {"aac", "aac"}, {"m4a", "m4a"},   {"wma", "asf"},
+        {"wav", "wav"},      {"ogg", "ogg"},  {"ac3", "ac3"}, {"webm", "webm"},
     };
     return names.value(ext, ext);
 }
@@ -54,26 +57,45 @@ QString shippedSettings(const test::TempDir& dir) {
 
 const QString kCatalogueFile = QStringLiteral(QUARN_SOURCE_DIR "/data/quarnmkvformat.ini");
 
-// Converts `trimLength` microseconds of `source` with the profile `code` and the choices the
-// settings file holds for it, as Start does; returns the output, or empty after a failure
-// (then with a test failure naming the cause).
-QString convertWithProfile(const test::TempDir& dir, const QString& settings, int code,
-                           const QString& source, int64_t trimLength) {
-    const QString out = dir.file(QStringLiteral("out%1").arg(code));
-    IniFile ini(settings);
-    ini.writeString(settings::Section, settings::OutPutDir, out);
-    const ConversionProfile profile = ProfileStore(ini, kCatalogueFile).profile(code);
+using Overrides = QMap<QString, QString>;
 
-    BatchService control(linkedEngine(), ini);
+// Plans `trimLength` microseconds of `source` with the profile `code`, the choices the settings
+// file holds for it and `overrides` (as quarnconvert's --set gives them), as Start does; the
+// reason when the plan is refused.
+PlannedTask planWithProfile(BatchService& control, IniFile& ini, const QString& outDir, int code,
+                            const QString& source, int64_t trimLength, const Overrides& overrides,
+                            QString& refusal) {
+    ini.writeString(settings::Section, settings::OutPutDir, outDir);
+    ConversionProfile profile = ProfileStore(ini, kCatalogueFile).profile(code);
+    for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+        EXPECT_TRUE(profile.override(it.key(), it.value())) << it.key().toStdString();
+    }
     TlvFilesRecord job;
     job.SourceFile = source;
     job.TrimLength = trimLength;
     QSet<QString> taken;
-    PlannedTask task;
     try {
-        task = control.plan(0, job, profile, taken, {}, {});
+        return control.plan(0, job, profile, taken, {}, {});
     } catch (const std::exception& e) {
-        ADD_FAILURE() << "planning failed: " << e.what();
+        refusal = QString::fromUtf8(e.what());
+        return {};
+    }
+}
+
+// Converts as planWithProfile plans; returns the output, or empty after a failure (then with a
+// test failure naming the cause).
+QString convertWithProfile(const test::TempDir& dir, const QString& settings, int code,
+                           const QString& source, int64_t trimLength,
+                           const Overrides& overrides = {}) {
+    static int run = 0;
+    const QString out = dir.file(QStringLiteral("out%1_%2").arg(code).arg(++run));
+    IniFile ini(settings);
+    BatchService control(linkedEngine(), ini);
+    QString refusal;
+    const PlannedTask task =
+        planWithProfile(control, ini, out, code, source, trimLength, overrides, refusal);
+    if (!refusal.isEmpty()) {
+        ADD_FAILURE() << "planning failed: " << refusal.toStdString();
         return {};
     }
     QString ended;
@@ -179,6 +201,127 @@ TEST(Profiles, ShippedChoicesKeepTheShapeOfAWidescreenPicture) {
             << v->height << " frame shown " << v->displayAspect.toStdString();
     }
     EXPECT_GT(videoProfiles, 0);
+}
+
+// 1 s of a moving 160x120 picture in `pixelFormat` (lossless FFV1) with a tone, made by the
+// ffmpeg tool.
+QString patternSource(const test::TempDir& dir, const QString& pixelFormat) {
+    const QString file = dir.file(pixelFormat + ".mkv");
+    const QString error =
+        test::ffmpegTool({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-f",
+                          "lavfi", "-i", "sine=frequency=440:duration=1", "-pix_fmt", pixelFormat,
+                          "-c:v", "ffv1", "-c:a", "flac", file});
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return file;
+}
+
+// The newer encoders in Matroska and WebM through the engine: the streams ffprobe finds, 10
+// bits kept where the source has them, 8 bits where it has 8.
+TEST(Profiles, NewEncodersInMatroskaAndWebm) {
+    test::TempDir dir;
+    const QString settings = shippedSettings(dir);
+    const QString eightBit = patternSource(dir, "yuv420p");
+    const QString tenBit = patternSource(dir, "yuv420p10le");
+    const struct {
+        int code;
+        const char* video;
+        const char* audio;
+        bool deep;
+    } cases[] = {
+        {0, "libx265", "libopus", false},   {0, "libx265", "libfaac", true},
+        {0, "libsvtav1", "libopus", false}, {0, "libsvtav1", "libfaac", true},
+        {0, "libvpx-vp9", "libopus", true}, {1, "libvpx-vp9", "libopus", false},
+        {1, "libvpx-vp9", "libopus", true}, {1, "libsvtav1", "libopus", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4 bits")
+                         .arg(c.code)
+                         .arg(c.video, c.audio)
+                         .arg(c.deep ? 10 : 8)
+                         .toStdString());
+        const QString ended =
+            convertWithProfile(dir, settings, c.code, c.deep ? tenBit : eightBit, 1000000,
+                               {{"paraVideoEncoder", c.video},
+                                {"paraAudioEncoder", c.audio},
+                                {"paraVideoSize", "as source"}});
+        ASSERT_FALSE(ended.isEmpty());
+        const test::ProbedFile probed = test::ffprobe(ended);
+        ASSERT_TRUE(probed.ok) << probed.error.toStdString();
+        EXPECT_TRUE(probed.formatName.contains(c.code == 1 ? "webm" : "matroska"));
+        EXPECT_TRUE(ended.endsWith(c.code == 1 ? ".webm" : ".mkv"));
+        const test::ProbedStream* v = probed.first("video");
+        const test::ProbedStream* a = probed.first("audio");
+        ASSERT_NE(v, nullptr);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(v->codec, codecOf(c.video));
+        EXPECT_EQ(a->codec, codecOf(c.audio));
+        EXPECT_EQ(QSize(v->width, v->height), QSize(160, 120));
+        EXPECT_EQ(v->pixelFormat, c.deep ? "yuv420p10le" : "yuv420p");
+        EXPECT_NEAR(probed.duration, 1.0, 0.2);
+    }
+}
+
+// An encoder the profile does not offer is refused with its name before anything is converted,
+// instead of turning into the container's default.
+TEST(Profiles, AnEncoderTheProfileDoesNotOfferIsRefusedWithItsName) {
+    test::TempDir dir;
+    const QString settings = shippedSettings(dir);
+    IniFile ini(settings);
+    BatchService control(linkedEngine(), ini);
+    const struct {
+        int code;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {1, "paraVideoEncoder", "libx264"},    // WebM takes VP9 and AV1 only
+        {1, "paraAudioEncoder", "libfaac"},    // nor AAC
+        {100, "paraVideoEncoder", "libx265"},  // MPEG-1
+        {0, "paraVideoEncoder", "libtheora"},  // in FFmpeg, not in the list
+        {0, "paraVideoEncoder", "libnothing"}, // in neither
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.code).arg(c.value).toStdString());
+        QString refusal;
+        planWithProfile(control, ini, dir.file("refused"), c.code, fixtures::redBlueAt1200ms(),
+                        1000000, {{c.key, c.value}}, refusal);
+        EXPECT_TRUE(refusal.contains(QStringLiteral("\"%1\"").arg(c.value)))
+            << refusal.toStdString();
+    }
+}
+
+// Constant quality reaches the encoder: x264 and x265 write it into their settings string,
+// and a lower CRF gives VP9 and AV1 more bits than a higher one.
+TEST(Profiles, ConstantQualityReachesTheEncoder) {
+    test::TempDir dir;
+    const QString settings = shippedSettings(dir);
+    const Overrides asSource{{"paraVideoSize", "as source"}};
+    const QString source = patternSource(dir, "yuv420p");
+    for (const char* encoder : {"libx264", "libx265"}) {
+        SCOPED_TRACE(encoder);
+        Overrides o = asSource;
+        o.insert("paraVideoEncoder", encoder);
+        o.insert("paraVideoQuality", "22");
+        const QString ended = convertWithProfile(dir, settings, 0, source, 1000000, o);
+        ASSERT_FALSE(ended.isEmpty());
+        QFile f(ended);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains("crf=22.0"));
+    }
+    for (const char* encoder : {"libvpx-vp9", "libsvtav1"}) {
+        SCOPED_TRACE(encoder);
+        qint64 sizes[2] = {};
+        int i = 0;
+        for (const char* quality : {"10", "60"}) {
+            Overrides o = asSource;
+            o.insert("paraVideoEncoder", encoder);
+            o.insert("paraVideoQuality", quality);
+            o.insert("paraAudioEncoder", "libopus");
+            const QString ended = convertWithProfile(dir, settings, 1, source, 1000000, o);
+            ASSERT_FALSE(ended.isEmpty());
+            sizes[i++] = QFileInfo(ended).size();
+        }
+        EXPECT_GT(sizes[0], sizes[1] * 3 / 2);
+    }
 }
 
 } // namespace

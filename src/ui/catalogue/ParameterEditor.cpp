@@ -139,6 +139,8 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
         makeCombo(grpbxVideo, QStringLiteral("cmbZoom"), QStringLiteral("Zoom:"), false, 2, 0);
     cmbDeinterlace = makeCombo(grpbxVideo, QStringLiteral("cmbDeinterlace"),
                                QStringLiteral("Deinterlace:"), false, 2, 2);
+    cmbVideoQuality = makeCombo(grpbxVideo, QStringLiteral("cmbVideoQuality"),
+                                QStringLiteral("Quality (RF/CRF):"), false, 3, 0);
     cmbSamplerate = makeCombo(grpbxAudio, QStringLiteral("cmbSamplerate"),
                               QStringLiteral("SampleRate (Hz):"), true, 0, 0);
     cmbAudioEncoder = makeCombo(grpbxAudio, QStringLiteral("cmbAudioEncoder"),
@@ -153,6 +155,8 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
     cmbZoom->setMaxVisibleItems(cmbZoom->count());
     cmbDeinterlace->addItems(DeinterlaceEntries);
     cmbDeinterlace->setMaxVisibleItems(cmbDeinterlace->count());
+    cmbVideoQuality->addItems(videoQualityEntries());
+    cmbVideoQuality->setMaxVisibleItems(cmbVideoQuality->count());
 
     // Choosing from a list: the index is the chosen entry's.
     connect(cmbVideoSize, &QComboBox::activated, this, &ParameterEditor::commitFrameSizeChoice);
@@ -182,8 +186,15 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
                      AudioBitRateInvalid);
     });
     connect(cmbFrameRate, &QComboBox::activated, this, &ParameterEditor::commitFrameRate);
-    connect(cmbVideoEncoder, &QComboBox::activated, this,
-            [this] { commitEncoder(cmbVideoEncoder, ListKey::VideoEncoder); });
+    connect(cmbVideoEncoder, &QComboBox::activated, this, [this] {
+        commitEncoder(cmbVideoEncoder, ListKey::VideoEncoder);
+        // A quality the new encoder has no scale for goes back to the bit rate.
+        if (cmbVideoQuality->currentIndex() > 0 && qualityScaleMax(chosenVideoEncoder()) < 0) {
+            cmbVideoQuality->setCurrentIndex(0);
+            commitVideoQuality();
+        }
+        applyRateControlState();
+    });
     connect(cmbAudioEncoder, &QComboBox::activated, this,
             [this] { commitEncoder(cmbAudioEncoder, ListKey::AudioEncoder); });
     connect(cmbChannel, &QComboBox::activated, this,
@@ -192,6 +203,10 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
             [this] { commitEncoder(cmbVolume, ListKey::Volume); });
     connect(cmbZoom, &QComboBox::activated, this, &ParameterEditor::commitZoom);
     connect(cmbDeinterlace, &QComboBox::activated, this, &ParameterEditor::commitDeinterlace);
+    connect(cmbVideoQuality, &QComboBox::activated, this, [this] {
+        commitVideoQuality();
+        applyRateControlState();
+    });
 }
 
 QComboBox* ParameterEditor::makeCombo(QGroupBox* group, const QString& name, const QString& caption,
@@ -309,6 +324,15 @@ void ParameterEditor::loadProfile(int code) {
         m_profiles.user().readText(m_code, ParaDeinterlaceKey, DeinterlaceEntries[0]));
     cmbDeinterlace->setCurrentIndex(std::max(0, int(deinterlace)));
 
+    // A stored quality the list lacks (set on the command line) joins the list.
+    const QString quality = m_profiles.user().readText(m_code, ParaVideoQualityKey, QString());
+    cmbVideoQuality->clear();
+    cmbVideoQuality->addItems(videoQualityEntries());
+    if (!quality.isEmpty() && cmbVideoQuality->findText(quality) < 0) {
+        cmbVideoQuality->addItem(quality);
+    }
+    cmbVideoQuality->setCurrentIndex(quality.isEmpty() ? 0 : cmbVideoQuality->findText(quality));
+
     for (ListKey key :
          {ListKey::VideoSize, ListKey::VideoBitRate, ListKey::SampleRate, ListKey::AudioBitRate}) {
         selectStoredText(comboOf(key), key);
@@ -323,6 +347,19 @@ void ParameterEditor::loadProfile(int code) {
     applyGroupState();
 }
 
+QString ParameterEditor::chosenVideoEncoder() const {
+    const int index = cmbVideoEncoder->currentIndex();
+    return index >= 0 ? videoEncoderValue(cmbVideoEncoder->itemText(index)).value_or(QString())
+                      : QString();
+}
+
+void ParameterEditor::applyRateControlState() {
+    const bool video = hasVideo();
+    cmbVideoQuality->setEnabled(video && qualityScaleMax(chosenVideoEncoder()) >= 0);
+    cmbVideoBitRate->setEnabled(
+        video && (!cmbVideoQuality->isEnabled() || cmbVideoQuality->currentIndex() <= 0));
+}
+
 void ParameterEditor::applyGroupState() {
     // A disabled combo draws its text in the palette's disabled (grey) colour.
     const bool video = hasVideo();
@@ -330,14 +367,15 @@ void ParameterEditor::applyGroupState() {
          {cmbVideoSize, cmbVideoEncoder, cmbVideoBitRate, cmbFrameRate, cmbZoom, cmbDeinterlace}) {
         c->setEnabled(video);
     }
+    applyRateControlState();
     const bool audio = hasAudio();
     for (QComboBox* c : {cmbSamplerate, cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume}) {
         c->setEnabled(audio);
     }
     // New entries: each box asks for the room of its widest one.
-    for (QComboBox* c :
-         {cmbVideoSize, cmbVideoEncoder, cmbVideoBitRate, cmbFrameRate, cmbZoom, cmbDeinterlace,
-          cmbSamplerate, cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume}) {
+    for (QComboBox* c : {cmbVideoSize, cmbVideoEncoder, cmbVideoBitRate, cmbFrameRate, cmbZoom,
+                         cmbDeinterlace, cmbVideoQuality, cmbSamplerate, cmbAudioEncoder,
+                         cmbAudioBitRate, cmbChannel, cmbVolume}) {
         c->updateGeometry();
     }
 }
@@ -468,6 +506,13 @@ void ParameterEditor::commitDeinterlace() {
     }
 }
 
+void ParameterEditor::commitVideoQuality() {
+    // The first entry is the bit rate: nothing stored.
+    const int index = cmbVideoQuality->currentIndex();
+    m_profiles.writeChoice(m_code, ParaVideoQualityKey,
+                           index > 0 ? cmbVideoQuality->itemText(index) : QString());
+}
+
 void ParameterEditor::restoreDefaults() {
     for (ListKey key :
          {ListKey::VideoSize, ListKey::VideoBitRate, ListKey::AudioBitRate, ListKey::SampleRate}) {
@@ -481,6 +526,7 @@ void ParameterEditor::restoreDefaults() {
     // The shipped zoom: the picture keeps its shape.
     cmbZoom->setCurrentIndex(cmbZoom->count() > 0 ? zoomIndex(ZoomLetterBox) : -1);
     cmbDeinterlace->setCurrentIndex(0);
+    cmbVideoQuality->setCurrentIndex(0);
     // Re-reading the lists enabled combos of a greyed-out group again.
     applyGroupState();
 
@@ -499,6 +545,7 @@ void ParameterEditor::restoreDefaults() {
                      cmbVideoBitRate->currentText(), NumberRule::Whole, VideoBitRateInvalid);
         commitZoom();
         commitDeinterlace();
+        commitVideoQuality();
     }
     if (hasAudio()) {
         commitEncoder(cmbAudioEncoder, ListKey::AudioEncoder);

@@ -53,6 +53,8 @@ public:
     QComboBox* cmbFrameRate = nullptr;
     QComboBox* cmbZoom = nullptr;
     QComboBox* cmbDeinterlace = nullptr;
+    // Constant quality (RF/CRF) instead of the bit rate, for the encoders that have it.
+    QComboBox* cmbVideoQuality = nullptr;
     QComboBox* cmbSamplerate = nullptr;
     QComboBox* cmbAudioEncoder = nullptr;
     QComboBox* cmbAudioBitRate = nullptr;
@@ -80,6 +82,12 @@ private:
     // Commit steps.
     void commitFrameSizeChoice(int index);
     void commitDeinterlace();
+    void commitVideoQuality();
+    // Greys the quality box for an encoder without a quality scale, the bit rate box while a
+    // quality is chosen.
+    void applyRateControlState();
+    // The stored value of the chosen video encoder ("libx265"); empty when none.
+    QString chosenVideoEncoder() const;
     void commitNumber(QComboBox* combo, ListKey key, int index, const QString& text,
                       NumberRule rule, const QString& message);
     void commitEncoder(QComboBox* combo, ListKey key);

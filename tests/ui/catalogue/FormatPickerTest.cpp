@@ -135,8 +135,10 @@ TEST_F(FormatPickerTest, OnlyTheExpanderColumnToggles) {
     EXPECT_EQ(p->list()->count(), 3);
     EXPECT_EQ(p->list()->currentRow(), 0);
     press(p, 0, 19);
-    EXPECT_EQ(p->list()->count(), 4);
+    EXPECT_EQ(p->list()->count(), 5);
     EXPECT_EQ(p->rowInfo(1).Code, 0);
+    EXPECT_EQ(p->rowInfo(2).Code, 1);
+    EXPECT_EQ(p->list()->item(2)->text(), QStringLiteral("WebM Video (*.webm)"));
 }
 
 TEST_F(FormatPickerTest, DoubleClickOnACategoryRowToggles) {

@@ -175,6 +175,35 @@ TEST_F(ParameterEditorTest, DeinterlaceChoiceIsShownAndStoredByKeyboard) {
     EXPECT_EQ(stored(QStringLiteral("paraDeinterlace")), QStringLiteral("Auto"));
 }
 
+// The quality box: open to the encoders with a quality scale, reached by Tab after the
+// deinterlace box; a chosen quality greys the bit rate, and an encoder without a scale takes
+// the bit rate back.
+TEST_F(ParameterEditorTest, QualityChoiceFollowsTheEncoder) {
+    m_editor->loadProfile(0); // H264: the first entry while no index is stored
+    EXPECT_TRUE(m_editor->cmbVideoQuality->isEnabled());
+    EXPECT_EQ(m_editor->cmbVideoQuality->currentText(), QStringLiteral("Bit rate"));
+
+    m_window.activateWindow();
+    m_editor->cmbDeinterlace->setFocus();
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), m_editor->cmbVideoQuality);
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(stored(QStringLiteral("paraVideoQuality")), QStringLiteral("18"));
+    EXPECT_FALSE(m_editor->cmbVideoBitRate->isEnabled());
+
+    // A quality set elsewhere (quarnconvert's --set) shows as it is.
+    store(QStringLiteral("paraVideoQuality"), QStringLiteral("23"));
+    m_editor->loadProfile(0);
+    EXPECT_EQ(m_editor->cmbVideoQuality->currentText(), QStringLiteral("23"));
+
+    m_editor->cmbVideoEncoder->setFocus();
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Down); // MPEG-4
+    EXPECT_EQ(stored(QStringLiteral("paraVideoEncoder")), QStringLiteral("mpeg4"));
+    EXPECT_EQ(stored(QStringLiteral("paraVideoQuality")), QString());
+    EXPECT_FALSE(m_editor->cmbVideoQuality->isEnabled());
+    EXPECT_TRUE(m_editor->cmbVideoBitRate->isEnabled());
+}
+
 TEST_F(ParameterEditorTest, ProfileWithoutVideoEncoderListGreysTheVideoGroup) {
     m_editor->loadProfile(1);
     for (QComboBox* c : {m_editor->cmbVideoSize, m_editor->cmbVideoEncoder,
