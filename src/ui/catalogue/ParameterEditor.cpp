@@ -140,7 +140,7 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
     cmbDeinterlace = makeCombo(grpbxVideo, QStringLiteral("cmbDeinterlace"),
                                QStringLiteral("Deinterlace:"), false, 2, 2);
     cmbVideoQuality = makeCombo(grpbxVideo, QStringLiteral("cmbVideoQuality"),
-                                QStringLiteral("Quality (RF/CRF):"), false, 3, 0);
+                                QStringLiteral("Quality:"), false, 3, 0);
     cmbSamplerate = makeCombo(grpbxAudio, QStringLiteral("cmbSamplerate"),
                               QStringLiteral("SampleRate (Hz):"), true, 0, 0);
     cmbAudioEncoder = makeCombo(grpbxAudio, QStringLiteral("cmbAudioEncoder"),
