@@ -70,6 +70,15 @@ TMarginStep cropMarginStep(int trackerSize, int last, int changed, bool changedI
 // dropping the odd pixel.
 int cropSourceMargin(int preview, int imageSize, int sourceSize);
 
+// A source margin as the preview shows it: times image ÷ source, rounded to the nearest
+// integer (unchanged when the two sizes are equal or either is unknown).
+int cropPreviewMargin(int source, int imageSize, int sourceSize);
+
+// A step of a spin edit, which counts source pixels: from the source margin `shown` to the
+// source margin of the next preview pixel `steps` away (skipping those that store the same
+// even margin), so that every step moves the tracker. Never below 0.
+int cropSourceStepped(int shown, int steps, int imageSize, int sourceSize);
+
 // What OK stores.
 struct TCropCommit {
     TCropMargins preview; // PreviewCropTop ... as shown

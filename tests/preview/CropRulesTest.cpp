@@ -230,3 +230,34 @@ TEST(CropRules, CommitByTable) {
 }
 
 } // namespace
+
+namespace {
+
+// The spin edits count the source's pixels: a step from any margin they show moves the tracker
+// by at least one preview pixel, up and down, and what they show maps back to what the tracker
+// shows within the pixel the source's even margins may drop.
+TEST(CropRules, SourceStepsMoveThePreview) {
+    const QSize cases[] = {{184, 414}, {207, 414}, {209, 1080}, {370, 1920},
+                           {370, 370}, {209, 240}, {142, 1280}};
+    for (const QSize& c : cases) {
+        const int image = c.width(), source = c.height();
+        for (int preview = 0; preview < image / 2; ++preview) {
+            const int shown = cropSourceMargin(preview, image, source);
+            const int back = cropPreviewMargin(shown, image, source);
+            EXPECT_NEAR(back, preview, 1) << preview << " at " << image << " of " << source;
+            const int up = cropSourceStepped(shown, 1, image, source);
+            EXPECT_GT(cropPreviewMargin(up, image, source), back)
+                << preview << " at " << image << " of " << source;
+            EXPECT_EQ(up % 2, 0);
+            if (shown > 0) {
+                const int down = cropSourceStepped(shown, -1, image, source);
+                EXPECT_LT(cropPreviewMargin(down, image, source), back)
+                    << preview << " at " << image << " of " << source;
+                EXPECT_GE(down, 0);
+            }
+        }
+    }
+    EXPECT_EQ(cropSourceStepped(0, -1, 184, 414), 0);
+}
+
+} // namespace

@@ -18,9 +18,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include <cmath>
 #include <exception>
@@ -66,12 +68,23 @@ private:
 };
 
 // A margin's spin edit: steps by 1 with the arrows and keys, typing disabled.
+// Counts the source's pixels; a step goes to the next preview pixel (`stepped`), and a typed
+// number counts when Return or Tab takes it.
 class TMarginSpin : public QSpinBox {
 public:
     explicit TMarginSpin(QWidget* parent) : QSpinBox(parent) {
         setRange(0, 99999);
-        setSingleStep(1);
-        lineEdit()->setReadOnly(true);
+        setSuffix(QStringLiteral(" px"));
+        setKeyboardTracking(false);
+    }
+    std::function<int(int shown, int steps)> stepped;
+
+    void stepBy(int steps) override {
+        if (stepped) {
+            setValue(stepped(value(), steps));
+        } else {
+            QSpinBox::stepBy(steps);
+        }
     }
 };
 
@@ -192,6 +205,11 @@ void TfrmCrop::buildControls() {
         spinGrid->addWidget(caption, row, 0);
         spinGrid->addWidget(box, row, 1);
         connect(box, &QSpinBox::valueChanged, this, [this, box] { marginChanged(box); });
+        const bool vertical = s.box == &m_spedUp || s.box == &m_spedDown;
+        box->stepped = [this, vertical](int shown, int steps) {
+            return vertical ? cropSourceStepped(shown, steps, m_image.height(), m_source.height())
+                            : cropSourceStepped(shown, steps, m_image.width(), m_source.width());
+        };
         *s.box = box;
         ++row;
     }
@@ -310,12 +328,10 @@ void TfrmCrop::onShow() {
     }
     if (m_image.isEmpty()) {
         showMargins({});
-        m_last = {};
     } else {
         const TCropMargins stored{m_job->PreviewCropTop, m_job->PreviewCropBottom,
                                   m_job->PreviewCropLeft, m_job->PreviewCropRight};
         showMargins(stored);
-        m_last = stored;
         m_tracker->setGeometry(cropTrackerBounds(m_image, stored));
         m_anchor = m_tracker->pos();
         setMarginsEnabled(true);
@@ -431,13 +447,12 @@ void TfrmCrop::trackerMouseMove() {
         return;
     }
     m_syncing = true;
-    const TCropDrag d = cropAfterDrag(m_tracker->geometry(), m_image, m_anchor, m_spedLeft->value(),
-                                      m_tracker->dragMode());
+    const TCropDrag d =
+        cropAfterDrag(m_tracker->geometry(), m_image, m_anchor, m_last.Left, m_tracker->dragMode());
     if (d.bounds != m_tracker->geometry()) {
         m_tracker->setGeometry(d.bounds);
     }
     showMargins(d.margins);
-    m_last = d.margins;
     m_syncing = false;
 }
 
@@ -447,37 +462,33 @@ void TfrmCrop::marginChanged(QSpinBox* changed) {
     }
     const bool vertical = changed == m_spedUp || changed == m_spedDown;
     const bool lead = changed == m_spedUp || changed == m_spedLeft;
-    QSpinBox* leadBox = vertical ? m_spedUp : m_spedLeft;
-    QSpinBox* trailBox = vertical ? m_spedDown : m_spedRight;
     int& lastLead = vertical ? m_last.Up : m_last.Left;
     int& lastTrail = vertical ? m_last.Down : m_last.Right;
+    const int imageSize = vertical ? m_image.height() : m_image.width();
+    // The boxes count the source's pixels; the tracker moves in the preview's.
+    const int wanted = cropPreviewMargin(changed->value(), imageSize,
+                                         vertical ? m_source.height() : m_source.width());
     const QRect g = m_tracker->geometry();
-
-    const TMarginStep step = cropMarginStep(
-        vertical ? g.height() : g.width(), lead ? lastLead : lastTrail, changed->value(), lead,
-        leadBox->value(), trailBox->value(), vertical ? m_image.top() : m_image.left(),
-        vertical ? m_image.height() : m_image.width());
-    if (step.value != changed->value()) {
-        m_syncing = true;
-        changed->setValue(step.value);
-        m_syncing = false;
-    }
+    const TMarginStep step =
+        cropMarginStep(vertical ? g.height() : g.width(), lead ? lastLead : lastTrail, wanted, lead,
+                       lead ? wanted : lastLead, lead ? lastTrail : wanted,
+                       vertical ? m_image.top() : m_image.left(), imageSize);
+    (lead ? lastLead : lastTrail) = step.value;
     if (!step.refused) {
         if (vertical) {
             m_tracker->setGeometry(g.left(), step.start, g.width(), step.size);
-            m_anchor.setY(m_image.top() + leadBox->value());
+            m_anchor.setY(m_image.top() + lastLead);
         } else {
             m_tracker->setGeometry(step.start, g.top(), step.size, g.height());
-            m_anchor.setX(m_image.left() + leadBox->value());
+            m_anchor.setX(m_image.left() + lastLead);
         }
     }
-    lastLead = leadBox->value();
-    lastTrail = trailBox->value();
+    // The box shows the source margin the accepted step stores.
+    showMargins(m_last);
 }
 
 void TfrmCrop::Reset() {
     showMargins({});
-    m_last = {};
     if (!m_image.isEmpty()) {
         m_tracker->setGeometry(m_image);
         m_anchor = m_image.topLeft();
@@ -485,16 +496,26 @@ void TfrmCrop::Reset() {
 }
 
 TCropMargins TfrmCrop::shownMargins() const {
+    return m_last;
+}
+
+TCropMargins TfrmCrop::shownSourceMargins() const {
     return {m_spedUp->value(), m_spedDown->value(), m_spedLeft->value(), m_spedRight->value()};
 }
 
 void TfrmCrop::showMargins(const TCropMargins& m) {
+    m_last = m;
     const bool syncing = m_syncing;
     m_syncing = true;
-    m_spedUp->setValue(m.Up);
-    m_spedDown->setValue(m.Down);
-    m_spedLeft->setValue(m.Left);
-    m_spedRight->setValue(m.Right);
+    const auto source = [this](int preview, bool vertical) {
+        const int image = vertical ? m_image.height() : m_image.width();
+        const int frame = vertical ? m_source.height() : m_source.width();
+        return image > 0 && frame > 0 ? cropSourceMargin(preview, image, frame) : preview;
+    };
+    m_spedUp->setValue(source(m.Up, true));
+    m_spedDown->setValue(source(m.Down, true));
+    m_spedLeft->setValue(source(m.Left, false));
+    m_spedRight->setValue(source(m.Right, false));
     m_syncing = syncing;
 }
 

@@ -72,7 +72,10 @@ public:
     QRect imageRect() const { return m_image; }
     QSize sourceSize() const { return m_source; }
     bool fileOpened() const { return m_opened; }
+    // The margins in the preview's pixels, as the tracker shows them.
     TCropMargins shownMargins() const;
+    // The margins as the Up, Down, Left and Right boxes show them, in the source's pixels.
+    TCropMargins shownSourceMargins() const;
     // The last processed frame as the timer paints it (a shallow copy taken under the lock).
     QImage frameCopy() const;
     // How many frames the hook has handed over since the window opened (tests).

@@ -139,7 +139,8 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     // Not clipped to the text's height: an underscore may reach below the font's descent.
     style()->drawItemText(
         &p, room, int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextDontClip,
-        palette(), isEnabled(), middleElided(text(), fontMetrics(), room.width()), foregroundRole());
+        palette(), isEnabled(), middleElided(text(), fontMetrics(), room.width()),
+        foregroundRole());
 }
 
 // ------------------------------------------------------------------------------ FittingComboBox

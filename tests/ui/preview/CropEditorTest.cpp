@@ -42,12 +42,15 @@ protected:
     }
 
     TCropMargins shown() const { return crop->shownMargins(); }
-    // Sets the margins through the spin edits' own handlers, Up, Down, Left, Right in turn.
+    // Sets the margins, given in the preview's pixels, through the spin edits' own handlers,
+    // Up, Down, Left, Right in turn; the edits count the source's pixels.
     void setMargins(const TCropMargins& m) {
-        crop->spedUp()->setValue(m.Up);
-        crop->spedDown()->setValue(m.Down);
-        crop->spedLeft()->setValue(m.Left);
-        crop->spedRight()->setValue(m.Right);
+        const QRect image = crop->imageRect();
+        const QSize source = crop->sourceSize();
+        crop->spedUp()->setValue(cropSourceMargin(m.Up, image.height(), source.height()));
+        crop->spedDown()->setValue(cropSourceMargin(m.Down, image.height(), source.height()));
+        crop->spedLeft()->setValue(cropSourceMargin(m.Left, image.width(), source.width()));
+        crop->spedRight()->setValue(cropSourceMargin(m.Right, image.width(), source.width()));
     }
 
     // Mouse events in the window's coordinates, sent to the window as the window system does.
@@ -210,32 +213,41 @@ TEST_F(CropEditorTest, MarginStepsWithKeysAndTheMinimumHeight) {
     open(fixtures::border24At736x414());
     QSpinBox* up = crop->spedUp();
     up->setFocus();
+    // The edits count the source's pixels, twice the preview's here: one step is 2.
     QTest::keyClick(up, Qt::Key_Up);
-    EXPECT_EQ(up->value(), 1);
+    EXPECT_EQ(up->value(), 2);
+    EXPECT_EQ(up->text(), "2 px");
     EXPECT_EQ(crop->RectTracker()->geometry(), QRect(9, 32, 368, 206));
     QTest::keyClick(up, Qt::Key_Down);
     QTest::keyClick(up, Qt::Key_Down); // below 0 shows 0
     EXPECT_EQ(up->value(), 0);
     EXPECT_EQ(crop->RectTracker()->geometry(), HalfSizeImage);
-    // Typing is disabled.
-    QTest::keyClicks(up, "7");
-    EXPECT_EQ(up->value(), 0);
+    // A typed number, corrected with Backspace, counts when Return takes it.
+    up->selectAll();
+    QTest::keyClicks(up, "47");
+    QTest::keyClick(up, Qt::Key_Backspace);
+    QTest::keyClick(up, Qt::Key_Backspace);
+    QTest::keyClicks(up, "40");
+    QTest::keyClick(up, Qt::Key_Return);
+    EXPECT_EQ(up->value(), 40);
+    EXPECT_EQ(shown().Up, 20);
+    EXPECT_EQ(crop->RectTracker()->geometry(), QRect(9, 51, 368, 187));
 
     // A tracker 10 pixels high refuses a growing Up and Down, and takes a shrinking one.
     setMargins({20, 177, 0, 0});
     ASSERT_EQ(crop->RectTracker()->height(), 10);
     QTest::keyClick(up, Qt::Key_Up);
-    EXPECT_EQ(up->value(), 20);
+    EXPECT_EQ(up->value(), 40);
     EXPECT_EQ(crop->RectTracker()->height(), 10);
     crop->spedDown()->setFocus();
     QTest::keyClick(crop->spedDown(), Qt::Key_Up);
-    EXPECT_EQ(crop->spedDown()->value(), 177);
+    EXPECT_EQ(crop->spedDown()->value(), 354);
     QTest::keyClick(up, Qt::Key_Down);
-    EXPECT_EQ(up->value(), 19);
+    EXPECT_EQ(up->value(), 38);
     EXPECT_EQ(crop->RectTracker()->geometry(), QRect(9, 50, 368, 11));
     // A page step stops where the tracker reaches its minimum.
     QTest::keyClick(up, Qt::Key_PageUp);
-    EXPECT_EQ(up->value(), 20);
+    EXPECT_EQ(up->value(), 40);
     EXPECT_EQ(crop->RectTracker()->height(), 10);
 
     click(crop->btnDefault());

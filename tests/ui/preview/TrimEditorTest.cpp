@@ -289,9 +289,8 @@ TEST(TrimEditor, TheEndKeepsTheMarksInOrder) {
     const int64_t start = trim.StartTime();
     EXPECT_GE(start, 9 * S);
     key(Qt::Key_Right); // past the end: the player plays the last frame and rests there
-    ASSERT_TRUE(test::waitUntil([&] {
-        return trim.player().IsPaused() && trim.player().CurrentPosition() > 11 * S;
-    }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return trim.player().IsPaused() && trim.player().CurrentPosition() > 11 * S; }));
     test::serveEvents(300);
     EXPECT_GT(trim.player().CurrentPosition(), 11 * S);
     EXPECT_EQ(trim.findChild<QLabel*>("lblLength")->text(), length);
