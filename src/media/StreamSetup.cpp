@@ -10,6 +10,7 @@ extern "C" {
 
 #include <QStringList>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -120,6 +121,17 @@ VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStrea
     setup.chain = chain.join(',');
     setup.drawnChain = (chain.mid(0, drawnAt) + drawn + chain.mid(drawnAt)).join(',');
     return setup;
+}
+
+bool keepsTimeStamps(const AVOutputFormat* format) {
+    static const char* const keeping[] = {"matroska", "webm", "mp4", "mov",  "ipod",
+                                          "psp",      "3gp",  "3g2", "ismv", "f4v"};
+    for (const char* name : keeping) {
+        if (std::strcmp(format->name, name) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 AudioEncoderSetup planAudio(const OutputPlan& plan, const AVCodecContext* dec, int64_t limit) {

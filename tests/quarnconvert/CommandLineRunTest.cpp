@@ -16,6 +16,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -490,13 +491,16 @@ TEST(CommandLineProfileBatch, AnUnreadableSettingsFileIsNamedAndNothingConverts)
 }
 
 // Values no encoder takes are refused before anything converts, with the key and its range
-// named: a frame rate of a million would turn a 3 s clip into hours of frames.
+// named: a frame rate of a million would turn a 3 s clip into hours of frames, and a volume
+// below the range (too long for an int) would mute the sound. Both signs, any size.
 TEST(CommandLineProfileBatch, OutOfRangeValuesAreRefusedWithTheKeyNamed) {
     test::TempDir dir;
     const QString settings = shippedSettingsCopy(dir);
     ASSERT_FALSE(settings.isEmpty());
     for (const char* set :
-         {"paraFrameRate=1000000", "paraVideoSize=99999999999x99999999999", "paraChannel=64"}) {
+         {"paraFrameRate=1000000", "paraVideoSize=99999999999x99999999999", "paraChannel=64",
+          "paraVolume=-2147483649", "paraVolume=2147483648", "paraVolume=-1",
+          "paraSampleRate=-99999999999999999999999", "paraVideoBitRate=-5"}) {
         SCOPED_TRACE(set);
         const Result r =
             quarnconvert({"--profile", "103", "--settings", settings, "--output-dir",
@@ -506,6 +510,130 @@ TEST(CommandLineProfileBatch, OutOfRangeValuesAreRefusedWithTheKeyNamed) {
             << r.err.toStdString();
         EXPECT_TRUE(QDir(dir.file("out")).isEmpty());
     }
+}
+
+// A profile whose stored section is gone (one flipped byte in its header) or has lost its
+// encoder lines takes the catalogue's defaults for what is missing, says so once, and keeps
+// every stream the profile has: the MP4 and the MKV profiles keep their picture.
+TEST(CommandLineProfileBatch, ADamagedProfileSectionTakesTheCatalogueDefaults) {
+    struct Case {
+        const char* name;
+        int code;
+        const char* from; // text of the shipped settings file
+        const char* to;   // what the damage made of it
+        const char* told; // in the notice
+    };
+    const Case cases[] = {
+        {"MP4 header flipped", 103, "[formatInfo103]", "[formatInfo1O3]", "holds no choices"},
+        {"MKV header flipped", 0, "[formatInfo0]", "[formatInfo\x80]", "holds no choices"},
+        {"MP4 encoder line lost", 103,
+         "[formatInfo103]\nparaVideoSize=640x480\nparaVideoBitRate=1500\nparaFrameRate=29.97\n"
+         "paraVideoEncoder=libx264\n",
+         "[formatInfo103]\nparaVideoSize=640x480\nparaVideoBitRate=1500\nparaFrameRate=29.97\n",
+         "lacks paraVideoEncoder for profile 103"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const QString settings = shippedSettingsCopy(dir);
+        ASSERT_FALSE(settings.isEmpty());
+        QByteArray text = bytes(settings);
+        ASSERT_TRUE(text.contains(c.from));
+        text.replace(c.from, c.to);
+        write(settings, text);
+        const Result r = quarnconvert({"--profile", QString::number(c.code), "--settings", settings,
+                                       "--print-options", fixtures::h264AacMp4()});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err.count("catalogue's defaults"), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.told))) << r.err.toStdString();
+        const QJsonObject options =
+            QJsonDocument::fromJson(r.out.toUtf8()).object().value("output").toObject();
+        EXPECT_FALSE(options.value("vn").toBool()) << r.out.toStdString();
+        EXPECT_FALSE(options.value("an").toBool()) << r.out.toStdString();
+        EXPECT_EQ(options.value("vcodec").toString(), "libx264") << r.out.toStdString();
+    }
+}
+
+// The presentation times of one kind of stream's packets ("v" or "a"), in seconds, sorted.
+QList<double> packetTimes(const QString& file, const char* kind) {
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", kind, "-show_entries", "packet=pts_time",
+                        "-of", "csv=p=0", file});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    QList<double> times;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        bool ok = false;
+        const double t = line.trimmed().toDouble(&ok);
+        if (ok) {
+            times << t;
+        }
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// The first of `times` at or after `at`; -1 when none is.
+double firstFrom(const QList<double>& times, double at) {
+    const auto it = std::lower_bound(times.begin(), times.end(), at);
+    return it == times.end() ? -1 : *it;
+}
+
+// Sources whose time stamps pause for an hour, or start at 1,000,000 s. Into a container that
+// keeps time stamps the gap stays a gap: no filler frame, the sound after it with the
+// picture. Into AVI it is closed and told as a change. A late start is no loss. Whatever the
+// case, the converter's memory stays far below what an hour of filler frames or silence took.
+TEST(CommandLineDamaged, TimeStampGapsAndLateStartsStayBoundedAndInStep) {
+    struct Case {
+        QString source;
+        const char* output;
+        double length;    // of the output, seconds
+        double gapAt;     // where the picture and the sound go on after a gap; 0 = no gap
+        const char* note; // told on stderr; empty: nothing is told
+        int maxFrames;    // pictures in the output at most
+    };
+    const Case cases[] = {
+        {fixtures::gap1hWithSoundMkv(), "gap.mkv", 3601, 3600, "", 60},
+        {fixtures::gap1hWithSoundMkv(), "gap.mp4", 3601, 3600, "", 60},
+        {fixtures::gap1hWithSoundMkv(), "gap.avi", 2, 0,
+         "gap_1h_av.mkv: A gap of 3599 s in the time stamps was closed.", 60},
+        {fixtures::gap1hMkv(), "picture_gap.mkv", 3601, 3600.5, "", 40},
+        {fixtures::lateStartMkv(), "late.mkv", 3, 0, "", 80},
+        {fixtures::lateStartMkv(), "late.avi", 3, 0, "", 80},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const QString output = dir.file(c.output);
+        const Result r = quarnconvert({"-q", "-i", c.source, "-o", output});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("losses")) << r.err.toStdString();
+        if (*c.note) {
+            EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.note))) << r.err.toStdString();
+        } else {
+            EXPECT_FALSE(r.err.contains("note")) << r.err.toStdString();
+        }
+        const test::ProbedFile f = test::ffprobe(output);
+        ASSERT_TRUE(f.ok) << f.error.toStdString();
+        EXPECT_NEAR(f.duration - f.start, c.length, 0.3);
+        const QList<double> pictures = packetTimes(output, "v");
+        EXPECT_LE(pictures.size(), c.maxFrames);
+        EXPECT_GE(pictures.size(), c.maxFrames / 3);
+        const QList<double> sound = packetTimes(output, "a");
+        if (c.gapAt > 0) {
+            EXPECT_NEAR(firstFrom(pictures, 10), c.gapAt, 0.2);
+            if (!sound.isEmpty()) {
+                EXPECT_NEAR(firstFrom(sound, 10), firstFrom(pictures, 10), 0.1);
+            }
+        } else if (!sound.isEmpty()) {
+            // Closed or never there: both end together.
+            EXPECT_NEAR(sound.back(), pictures.back(), 0.15);
+        }
+    }
+    // The largest of the runs (and of the ffprobe runs, which are small).
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    RecordProperty("peak_rss_kb", int(usage.ru_maxrss));
+    EXPECT_LT(usage.ru_maxrss, 400 * 1024) << "kB";
 }
 
 // --jobs 2 converts two files at once: every file converted under its own name.

@@ -207,6 +207,9 @@ int runProfileMode(const ProfileCommandLine& cl) {
     }
     // The profile as a value, with this run's values in place of the stored ones.
     ConversionProfile profile = ProfileStore(context).profile(cl.code);
+    if (!profile.notice.isEmpty()) {
+        err << "quarnconvert: warning: " << profile.notice << "\n";
+    }
     for (const auto& [key, value] : cl.overrides) {
         profile.override(key, value);
     }
@@ -233,8 +236,16 @@ int runProfileMode(const ProfileCommandLine& cl) {
             return 1;
         } catch (const std::exception& e) {
             // Like the window's Add: a file that cannot be opened is left out, the rest go on.
-            err << "quarnconvert: " << cl.files[row] << ": " << QString::fromUtf8(e.what())
-                << "; skipped\n";
+            // The file is named once, as the user gave it.
+            QString why = QString::fromUtf8(e.what());
+            for (const QString& named :
+                 {QStringLiteral("Cannot open the file \"%1\": ").arg(job->SourceFile),
+                  job->SourceFile + QStringLiteral(": ")}) {
+                if (why.startsWith(named)) {
+                    why = why.mid(named.size());
+                }
+            }
+            err << "quarnconvert: " << cl.files[row] << ": " << why << "; skipped\n";
             ++failures;
             continue;
         }
@@ -279,6 +290,9 @@ int runProfileMode(const ProfileCommandLine& cl) {
                                  << (error.isEmpty() ? QStringLiteral("stopped") : error) << "\n";
                          }
                      });
+    QObject::connect(&batch, &BatchService::rowChanged, [&](int row, const QString& text) {
+        err << "quarnconvert: note: " << cl.files[row] << ": " << text << "\n";
+    });
     QObject::connect(&batch, &BatchService::batchEnded, &loop, &QEventLoop::quit);
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);

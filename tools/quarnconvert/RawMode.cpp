@@ -113,6 +113,9 @@ int runRawMode(CommandLine& cl, const EditSettings& edits) {
             << cl.output.FileName << "\"\n";
         return 1;
     }
+    if (!end.ChangeText.isEmpty()) {
+        err << "quarnconvert: note: " << cl.input.FileName << ": " << end.ChangeText << "\n";
+    }
     if (!end.LossText.isEmpty()) {
         err << "quarnconvert: warning: " << cl.input.FileName
             << " was converted with losses: " << end.LossText << "\n";
