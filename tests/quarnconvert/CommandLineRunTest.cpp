@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -634,6 +635,117 @@ TEST(CommandLineDamaged, TimeStampGapsAndLateStartsStayBoundedAndInStep) {
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
     RecordProperty("peak_rss_kb", int(usage.ru_maxrss));
     EXPECT_LT(usage.ru_maxrss, 400 * 1024) << "kB";
+}
+
+// Failures FFmpeg words in its own terms are told in the user's words first, its text after
+// them, and each file is named once.
+TEST(CommandLineDamaged, FailuresAreToldInTheUsersWordsFirst) {
+    test::TempDir dir;
+    const QString settings = shippedSettingsCopy(dir);
+    ASSERT_FALSE(settings.isEmpty());
+    struct Case {
+        const char* what;
+        QStringList args;
+        QString named; // the file, as given, named once in the message
+        const char* words;
+        const char* ffmpeg; // FFmpeg's own text, after the words
+    };
+    const QString ebml = fixtures::ebmlReadVersion2Mkv();
+    const QString videoOnly = fixtures::videoOnly();
+    const Case cases[] = {
+        {"a Matroska feature, raw",
+         {"-q", "-i", ebml, "-o", dir.file("ebml.mkv")},
+         ebml,
+         "this file uses a Matroska feature the converter cannot read",
+         "Not yet implemented in FFmpeg"},
+        {"a Matroska feature, profile",
+         {"-q", "--profile", "0", "--settings", settings, "--output-dir", dir.file("out"), ebml},
+         ebml,
+         "this file uses a Matroska feature the converter cannot read",
+         "Not yet implemented in FFmpeg"},
+        {"no sound for MP3, raw",
+         {"-q", "-i", videoOnly, "-o", dir.file("v.mp3")},
+         "",
+         "needs an audio stream; the file has no sound",
+         "Cannot write the header"},
+        {"no sound for MP3, profile",
+         {"-q", "--profile", "200", "--settings", settings, "--output-dir", dir.file("out"),
+          videoOnly},
+         videoOnly,
+         "needs an audio stream; the file has no sound",
+         "would hold no stream"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = quarnconvert(c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        const qsizetype words = r.err.indexOf(QString::fromLatin1(c.words));
+        const qsizetype ffmpeg = r.err.indexOf(QString::fromLatin1(c.ffmpeg));
+        EXPECT_GE(words, 0) << r.err.toStdString();
+        EXPECT_GT(ffmpeg, words) << r.err.toStdString();
+        if (!c.named.isEmpty()) {
+            EXPECT_EQ(r.err.count(c.named), 1) << r.err.toStdString();
+        }
+    }
+}
+
+// The size the last progress line shows is the size of the file written, to the kilobyte.
+TEST(CommandLineProfileBatch, TheLastSizeShownIsTheFilesSize) {
+    test::TempDir dir;
+    const QString settings = shippedSettingsCopy(dir);
+    ASSERT_FALSE(settings.isEmpty());
+    for (const QString& source : {fixtures::h264AacMp4(), fixtures::gap1hWithSoundMkv()}) {
+        SCOPED_TRACE(source.toStdString());
+        const Result r = quarnconvert(
+            {"--profile", "200", "--settings", settings, "--output-dir", dir.file("out"), source});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString output = r.out.trimmed();
+        const QStringList sizes =
+            r.err.split(QRegularExpression("size | kB")).filter(QRegularExpression("^[0-9]+$"));
+        ASSERT_FALSE(sizes.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(sizes.last().toLongLong(), QFileInfo(output).size() / 1000);
+    }
+}
+
+// An output folder that can no longer be written when the conversion ends keeps the finished
+// file under its hidden name: the message names it and its folder. (Run as another user than
+// root, for whom no folder is closed.)
+TEST(CommandLineOutput, AFolderClosedBeforeTheEndNamesTheFileKept) {
+    test::TempDir dir;
+    const QString folder = dir.file("out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& d : {dir.path(), folder}) {
+        ASSERT_TRUE(QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner | QFile::ReadOther |
+                                                 QFile::WriteOther | QFile::ExeOther));
+    }
+    QStringList args{
+        "-q",    "-i",  fixtures::oneFps720p(), "-o", folder + "/out.mkv", "--set", "vcodec=mpeg4",
+        "--set", "r=50"};
+    QString program = kProgram;
+    if (::geteuid() == 0) {
+        args = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", kProgram} + args;
+        program = "setpriv";
+    }
+    QProcess p;
+    p.start(program, args);
+    ASSERT_TRUE(p.waitForStarted());
+    QStringList hidden;
+    while (hidden.isEmpty() && p.state() == QProcess::Running) {
+        hidden = hiddenFiles(folder);
+        QThread::msleep(1);
+    }
+    ASSERT_EQ(hidden.size(), 1) << "the conversion ended before its file was seen";
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther));
+    const Result r = finish(p);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(
+        QStringLiteral("The converted file was kept as \"%1\" in \"%2\"").arg(hidden[0], folder)))
+        << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "/" + hidden[0]).size() > 0);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/out.mkv"));
 }
 
 // --jobs 2 converts two files at once: every file converted under its own name.
