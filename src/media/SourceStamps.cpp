@@ -106,9 +106,10 @@ void SourceStamps::closeGaps(const AVStream* st, AVPacket* pkt) {
     }
     const int64_t t = micros(key, st->time_base);
     if (m_frontier != AV_NOPTS_VALUE && t - m_frontier > kGapThreshold) {
-        std::lock_guard lock(m_gapsLock);
-        const int64_t folded = fold(m_frontier) - m_origin;
-        m_gaps.push_back({m_frontier, t - m_frontier, folded});
+        {
+            std::lock_guard lock(m_gapsLock);
+            m_gaps.push_back({m_frontier, t - m_frontier, fold(m_frontier) - m_origin});
+        }
         note(QStringLiteral("the time stamps jump from %1 s to %2 s; the gap is closed while "
                             "converting")
                  .arg(double(m_frontier) / 1e6, 0, 'f', 3)
