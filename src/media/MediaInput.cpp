@@ -40,10 +40,12 @@ QString openingFailure(const QString& fileName, int ret, const QString& what = {
 
 InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat, Dictionary* options,
                          QString* error, AVIOInterruptCB interrupt) {
-    // FFmpeg's own chatter goes to stderr; keep it to real errors. Set here, where every probe,
-    // player and conversion starts, so that making a component calls nothing of FFmpeg yet.
+    // FFmpeg's own chatter goes to stderr, in its own words and once per damaged packet: the
+    // conversion tells what went wrong (and what was lost) in the user's words instead, so only
+    // a fatal message gets through. Set here, where every probe, player and conversion starts,
+    // so that making a component calls nothing of FFmpeg yet.
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     // A reader of a named pipe waits for a writer for ever: nothing but a file is opened.
     const QString problem = sourceFileProblem(fileName);
     if (!problem.isEmpty()) {

@@ -39,6 +39,19 @@ void onStopSignal(int) {
     g_stopRequested = true;
 }
 
+// `text` without the naming of `source` it begins with, for a line that names the file as
+// the user gave it already.
+QString withoutSourceName(QString text, const QString& source) {
+    for (const QString& named :
+         {QStringLiteral("Cannot open the file \"%1\": ").arg(source),
+          QStringLiteral("'%1': ").arg(source), source + QStringLiteral(": ")}) {
+        if (text.startsWith(named)) {
+            text = text.mid(named.size());
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 bool isProfileMode(const QStringList& args) {
@@ -237,15 +250,8 @@ int runProfileMode(const ProfileCommandLine& cl) {
         } catch (const std::exception& e) {
             // Like the window's Add: a file that cannot be opened is left out, the rest go on.
             // The file is named once, as the user gave it.
-            QString why = QString::fromUtf8(e.what());
-            for (const QString& named :
-                 {QStringLiteral("Cannot open the file \"%1\": ").arg(job->SourceFile),
-                  job->SourceFile + QStringLiteral(": ")}) {
-                if (why.startsWith(named)) {
-                    why = why.mid(named.size());
-                }
-            }
-            err << "quarnconvert: " << cl.files[row] << ": " << why << "; skipped\n";
+            err << "quarnconvert: " << cl.files[row] << ": "
+                << withoutSourceName(QString::fromUtf8(e.what()), job->SourceFile) << "; skipped\n";
             ++failures;
             continue;
         }
@@ -270,26 +276,30 @@ int runProfileMode(const ProfileCommandLine& cl) {
             err.flush();
         }
     });
-    QObject::connect(&batch, &BatchService::rowEnded,
-                     [&](int row, TaskState state, const QString& error, const QString& output) {
-                         const bool finished = state == TaskState::Finished;
-                         if (!cl.quiet) {
-                             err << "\n";
-                         }
-                         if (finished) {
-                             out << output << "\n";
-                             // A finished file with an error text was converted with losses.
-                             if (!error.isEmpty()) {
-                                 ++lossy;
-                                 err << "quarnconvert: warning: " << cl.files[row]
-                                     << " was converted with losses: " << error << "\n";
-                             }
-                         } else {
-                             ++failures;
-                             err << "quarnconvert: " << cl.files[row] << ": "
-                                 << (error.isEmpty() ? QStringLiteral("stopped") : error) << "\n";
-                         }
-                     });
+    QObject::connect(
+        &batch, &BatchService::rowEnded,
+        [&](int row, TaskState state, const QString& error, const QString& output) {
+            const bool finished = state == TaskState::Finished;
+            if (!cl.quiet) {
+                err << "\n";
+            }
+            if (finished) {
+                out << output << "\n";
+                // A finished file with an error text was converted with losses.
+                if (!error.isEmpty()) {
+                    ++lossy;
+                    err << "quarnconvert: warning: " << cl.files[row]
+                        << " was converted with losses: " << error << "\n";
+                }
+            } else {
+                ++failures;
+                err << "quarnconvert: " << cl.files[row] << ": "
+                    << (error.isEmpty()
+                            ? QStringLiteral("stopped")
+                            : withoutSourceName(error, QFileInfo(cl.files[row]).absoluteFilePath()))
+                    << "\n";
+            }
+        });
     QObject::connect(&batch, &BatchService::rowChanged, [&](int row, const QString& text) {
         err << "quarnconvert: note: " << cl.files[row] << ": " << text << "\n";
     });
