@@ -39,6 +39,19 @@ void onStopSignal(int) {
     g_stopRequested = true;
 }
 
+// `text` without the naming of `source` it begins with, for a line that names the file as
+// the user gave it already.
+QString withoutSourceName(QString text, const QString& source) {
+    for (const QString& named :
+         {QStringLiteral("Cannot open the file \"%1\": ").arg(source),
+          QStringLiteral("'%1': ").arg(source), source + QStringLiteral(": ")}) {
+        if (text.startsWith(named)) {
+            text = text.mid(named.size());
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 bool isProfileMode(const QStringList& args) {
@@ -207,6 +220,9 @@ int runProfileMode(const ProfileCommandLine& cl) {
     }
     // The profile as a value, with this run's values in place of the stored ones.
     ConversionProfile profile = ProfileStore(context).profile(cl.code);
+    if (!profile.notice.isEmpty()) {
+        err << "quarnconvert: warning: " << profile.notice << "\n";
+    }
     for (const auto& [key, value] : cl.overrides) {
         profile.override(key, value);
     }
@@ -233,8 +249,9 @@ int runProfileMode(const ProfileCommandLine& cl) {
             return 1;
         } catch (const std::exception& e) {
             // Like the window's Add: a file that cannot be opened is left out, the rest go on.
-            err << "quarnconvert: " << cl.files[row] << ": " << QString::fromUtf8(e.what())
-                << "; skipped\n";
+            // The file is named once, as the user gave it.
+            err << "quarnconvert: " << cl.files[row] << ": "
+                << withoutSourceName(QString::fromUtf8(e.what()), job->SourceFile) << "; skipped\n";
             ++failures;
             continue;
         }
@@ -259,26 +276,33 @@ int runProfileMode(const ProfileCommandLine& cl) {
             err.flush();
         }
     });
-    QObject::connect(&batch, &BatchService::rowEnded,
-                     [&](int row, TaskState state, const QString& error, const QString& output) {
-                         const bool finished = state == TaskState::Finished;
-                         if (!cl.quiet) {
-                             err << "\n";
-                         }
-                         if (finished) {
-                             out << output << "\n";
-                             // A finished file with an error text was converted with losses.
-                             if (!error.isEmpty()) {
-                                 ++lossy;
-                                 err << "quarnconvert: warning: " << cl.files[row]
-                                     << " was converted with losses: " << error << "\n";
-                             }
-                         } else {
-                             ++failures;
-                             err << "quarnconvert: " << cl.files[row] << ": "
-                                 << (error.isEmpty() ? QStringLiteral("stopped") : error) << "\n";
-                         }
-                     });
+    QObject::connect(
+        &batch, &BatchService::rowEnded,
+        [&](int row, TaskState state, const QString& error, const QString& output) {
+            const bool finished = state == TaskState::Finished;
+            if (!cl.quiet) {
+                err << "\n";
+            }
+            if (finished) {
+                out << output << "\n";
+                // A finished file with an error text was converted with losses.
+                if (!error.isEmpty()) {
+                    ++lossy;
+                    err << "quarnconvert: warning: " << cl.files[row]
+                        << " was converted with losses: " << error << "\n";
+                }
+            } else {
+                ++failures;
+                err << "quarnconvert: " << cl.files[row] << ": "
+                    << (error.isEmpty()
+                            ? QStringLiteral("stopped")
+                            : withoutSourceName(error, QFileInfo(cl.files[row]).absoluteFilePath()))
+                    << "\n";
+            }
+        });
+    QObject::connect(&batch, &BatchService::rowChanged, [&](int row, const QString& text) {
+        err << "quarnconvert: note: " << cl.files[row] << ": " << text << "\n";
+    });
     QObject::connect(&batch, &BatchService::batchEnded, &loop, &QEventLoop::quit);
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
