@@ -115,8 +115,18 @@ int cropSourceMargin(int preview, int imageSize, int sourceSize) {
     return rounded / 2 * 2;
 }
 
+TCropMargins cropPreviewMargins(const TCropMargins& source, QSize image, QSize sourceSize) {
+    if (image.isEmpty() || sourceSize.isEmpty()) {
+        return {};
+    }
+    auto across = [&](int v) { return roundEven(double(v) * image.width() / sourceSize.width()); };
+    auto down = [&](int v) { return roundEven(double(v) * image.height() / sourceSize.height()); };
+    return {down(source.Up), down(source.Down), across(source.Left), across(source.Right)};
+}
+
 std::optional<TCropCommit> cropCommit(bool opened, bool hasVideo, const TCropMargins& shown,
-                                      QSize image, QSize source) {
+                                      QSize image, QSize source,
+                                      const std::optional<TCropCommit>& detected) {
     if (!opened) {
         return std::nullopt;
     }
@@ -125,6 +135,9 @@ std::optional<TCropCommit> cropCommit(bool opened, bool hasVideo, const TCropMar
     }
     if (image.isEmpty() || source.isEmpty()) {
         return std::nullopt;
+    }
+    if (detected && detected->preview == shown) {
+        return detected;
     }
     TCropCommit c;
     c.preview = shown;
