@@ -479,13 +479,15 @@ TEST(CommandLineAutoCrop, BarsFoundShownAndCropped) {
             EXPECT_FALSE(vf.contains("crop=")) << vf.toStdString();
         }
     }
-    // A crop given after auto wins, as the last of two flags does.
+    // A crop given after auto wins, as the last of two flags does: no crop is looked for.
     const Result given =
         quarnconvert({"--profile", "103", "--settings", settings, "--crop", "auto", "--crop",
                       "2,4,6,8", "--print-options", fixtures::letterbox320x240()});
     ASSERT_EQ(given.exitCode, 0) << given.err.toStdString();
-    EXPECT_EQ(QJsonDocument::fromJson(given.out.toUtf8()).object().value("crop").toString(),
-              "2,4,6,8");
+    const QJsonObject task = QJsonDocument::fromJson(given.out.toUtf8()).object();
+    EXPECT_FALSE(task.contains("crop"));
+    EXPECT_TRUE(
+        task.value("output").toObject().value("vf").toString().contains("crop=308:232:4:2"));
 }
 
 TEST(CommandLineProfileBatch, FilesThatCannotBeOpenedAreSkippedAndTheOthersConverted) {

@@ -67,7 +67,7 @@ QString profileUsageText() {
         "outputs, one per two cores otherwise.\n"
         "%2"
         "--crop auto finds each file's black bars (a letterboxed or pillarboxed film) in\n"
-        "frames spread over it and crops them. --print-options shows each file's crop as\n"
+        "frames spread over it and crops them; --print-options then shows the crop found as\n"
         "\"crop\": \"T,L,B,R\".\n"
         "--set paraName=value overrides a stored choice for this run only; --set field=value\n"
         "sets a field of every file's job as the list file names it (waterText, brightness,\n"
@@ -282,7 +282,9 @@ int runProfileMode(const ProfileCommandLine& cl) {
     if (cl.printOptions) {
         for (const PlannedTask& t : tasks) {
             QJsonObject json = plannedTaskJson(t);
-            json["crop"] = cropShown.value(t.row);
+            if (cl.autoCrop) {
+                json["crop"] = cropShown.value(t.row);
+            }
             out << QJsonDocument(json).toJson(QJsonDocument::Compact) << "\n";
         }
         return failures ? 1 : 0;
