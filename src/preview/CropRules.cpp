@@ -141,8 +141,18 @@ int cropSourceStepped(int shown, int steps, int imageSize, int sourceSize) {
     return std::max(0, shown + steps);
 }
 
+TCropMargins cropPreviewMargins(const TCropMargins& source, QSize image, QSize sourceSize) {
+    if (image.isEmpty() || sourceSize.isEmpty()) {
+        return {};
+    }
+    auto across = [&](int v) { return roundEven(double(v) * image.width() / sourceSize.width()); };
+    auto down = [&](int v) { return roundEven(double(v) * image.height() / sourceSize.height()); };
+    return {down(source.Up), down(source.Down), across(source.Left), across(source.Right)};
+}
+
 std::optional<TCropCommit> cropCommit(bool opened, bool hasVideo, const TCropMargins& shown,
-                                      QSize image, QSize source) {
+                                      QSize image, QSize source,
+                                      const std::optional<TCropCommit>& detected) {
     if (!opened) {
         return std::nullopt;
     }
@@ -151,6 +161,9 @@ std::optional<TCropCommit> cropCommit(bool opened, bool hasVideo, const TCropMar
     }
     if (image.isEmpty() || source.isEmpty()) {
         return std::nullopt;
+    }
+    if (detected && detected->preview == shown) {
+        return detected;
     }
     TCropCommit c;
     c.preview = shown;

@@ -229,6 +229,39 @@ TEST(CropRules, CommitByTable) {
     EXPECT_EQ(none->source, TCropMargins{});
 }
 
+TEST(CropRules, DetectedBarsShownAndCommittedByTable) {
+    // A 1920x1080 film with 138-pixel bars, shown in a 368x207 image: 26.45 preview pixels.
+    const QSize image(368, 207), source(1920, 1080);
+    const TCropMargins bars{138, 138, 0, 0};
+    const TCropMargins shown = cropPreviewMargins(bars, image, source);
+    EXPECT_EQ(shown, (TCropMargins{26, 26, 0, 0}));
+    // Same sizes: unchanged; pillarbox bars scale across; unknown sizes: none.
+    EXPECT_EQ(cropPreviewMargins({4, 6, 8, 10}, source, source), (TCropMargins{4, 6, 8, 10}));
+    EXPECT_EQ(cropPreviewMargins({0, 0, 240, 240}, image, source), (TCropMargins{0, 0, 46, 46}));
+    EXPECT_EQ(cropPreviewMargins(bars, {}, source), TCropMargins{});
+
+    const TCropCommit detected{shown, bars};
+    struct Case {
+        const char* what;
+        TCropMargins shown;
+        TCropMargins source;
+    };
+    const Case cases[] = {
+        // Accepted as found: the bars themselves, not 26 preview pixels scaled back (136).
+        {"accepted", shown, bars},
+        // Moved by the user afterwards: scaled from the preview as ever.
+        {"moved", {27, 26, 0, 0}, {140, 136, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const auto ok = cropCommit(true, true, c.shown, image, source, detected);
+        ASSERT_TRUE(ok) << c.what;
+        EXPECT_EQ(ok->preview, c.shown) << c.what;
+        EXPECT_EQ(ok->source, c.source) << c.what;
+    }
+    // A file that could not be opened stores nothing, detected or not.
+    EXPECT_FALSE(cropCommit(false, true, shown, image, source, detected));
+}
+
 } // namespace
 
 namespace {

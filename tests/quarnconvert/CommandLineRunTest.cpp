@@ -452,6 +452,46 @@ TEST(CommandLineTracks, TheMappingIsShownAndTheChoiceKept) {
     EXPECT_EQ(f.all("subtitle").size(), 2);
 }
 
+// --crop auto: each file's bars found in frames spread over it, shown by --print-options and
+// carried into the picture's filters; nothing cropped where there are no bars.
+TEST(CommandLineAutoCrop, BarsFoundShownAndCropped) {
+    test::TempDir dir;
+    const QString settings = shippedSettingsCopy(dir);
+    ASSERT_FALSE(settings.isEmpty());
+    const QStringList files{fixtures::letterbox320x240(), fixtures::pillarbox320x240(),
+                            fixtures::windowbox320x240(), fixtures::darkOpening320x240(),
+                            fixtures::h264AacMp4()};
+    // T,L,B,R as --crop takes them, and the crop filter they give.
+    const char* const crops[] = {"52,0,52,0", "0,40,0,40", "40,34,50,36", "52,0,52,0", "0,0,0,0"};
+    const char* const filters[] = {"crop=320:136:0:52", "crop=240:240:40:0", "crop=250:150:34:40",
+                                   "crop=320:136:0:52", nullptr};
+    const Result printed = quarnconvert(QStringList{"--profile", "103", "--settings", settings,
+                                                    "--crop", "auto", "--print-options"} +
+                                        files);
+    ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+    const QStringList lines = printed.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), files.size()) << printed.out.toStdString();
+    for (int i = 0; i < files.size(); ++i) {
+        const QJsonObject task = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        EXPECT_EQ(task.value("crop").toString(), crops[i]) << files[i].toStdString();
+        const QString vf = task.value("output").toObject().value("vf").toString();
+        if (filters[i]) {
+            EXPECT_TRUE(vf.contains(filters[i])) << vf.toStdString();
+        } else {
+            EXPECT_FALSE(vf.contains("crop=")) << vf.toStdString();
+        }
+    }
+    // A crop given after auto wins, as the last of two flags does: no crop is looked for.
+    const Result given =
+        quarnconvert({"--profile", "103", "--settings", settings, "--crop", "auto", "--crop",
+                      "2,4,6,8", "--print-options", fixtures::letterbox320x240()});
+    ASSERT_EQ(given.exitCode, 0) << given.err.toStdString();
+    const QJsonObject task = QJsonDocument::fromJson(given.out.toUtf8()).object();
+    EXPECT_FALSE(task.contains("crop"));
+    EXPECT_TRUE(
+        task.value("output").toObject().value("vf").toString().contains("crop=308:232:4:2"));
+}
+
 TEST(CommandLineProfileBatch, FilesThatCannotBeOpenedAreSkippedAndTheOthersConverted) {
     test::TempDir dir;
     const QString settings = shippedSettingsCopy(dir);

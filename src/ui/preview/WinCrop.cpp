@@ -2,6 +2,8 @@
 
 #include "conversion/TlvFilesRecord.h"
 #include "media/Libraries.h"
+#include "media/TAVProbe.h"
+#include "preview/AutoCrop.h"
 #include "preview/PictureFit.h"
 #include "preview/PreviewTexts.h"
 #include "ui/preview/RectTracker.h"
@@ -222,14 +224,25 @@ void TfrmCrop::buildControls() {
     auto* pageButtons = new QHBoxLayout;
     pageButtons->addWidget(m_btnReset);
     pageButtons->addWidget(m_btnDefault);
+    // Finds the black bars of a letterboxed or pillarboxed film and puts them on the tracker.
+    m_btnDetect = new QPushButton(QStringLiteral("De&tect"), page);
+    m_btnDetect->setObjectName(QStringLiteral("btnDetect"));
+    m_btnDetect->setAccessibleName(QStringLiteral("Detect"));
+    m_btnDetect->setAccessibleDescription(QStringLiteral("Find the black bars around the picture"));
+    m_btnDetect->setMinimumWidth(80);
+    auto* detectRow = new QHBoxLayout;
+    detectRow->addWidget(m_btnDetect);
+    detectRow->addStretch(1);
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(8, 8, 8, 8);
     pageLayout->setSpacing(10);
     pageLayout->addWidget(group);
     pageLayout->addLayout(pageButtons);
+    pageLayout->addLayout(detectRow);
     pageLayout->addStretch(1);
     connect(m_btnReset, &QPushButton::clicked, this, &TfrmCrop::Reset);
     connect(m_btnDefault, &QPushButton::clicked, this, &TfrmCrop::Reset);
+    connect(m_btnDetect, &QPushButton::clicked, this, &TfrmCrop::Detect);
 
     m_btnOk = new QPushButton(QStringLiteral("Ok"), this);
     m_btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -489,9 +502,62 @@ void TfrmCrop::marginChanged(QSpinBox* changed) {
 
 void TfrmCrop::Reset() {
     showMargins({});
+    m_detected.reset();
     if (!m_image.isEmpty()) {
         m_tracker->setGeometry(m_image);
         m_anchor = m_image.topLeft();
+    }
+}
+
+void TfrmCrop::Detect() {
+    if (m_image.isEmpty() || m_closed || m_detecting.joinable()) {
+        return;
+    }
+    m_btnDetect->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    const QString file = m_job->SourceFile;
+    m_detecting = std::thread([this, file] {
+        TCropMargins bars;
+        try {
+            const std::unique_ptr<TAVProbe> probe = engine().createProbe();
+            if (probe->LoadFile(file)) {
+                bars = detectCropBars(probe->SampleFrames(AutoCropSamples, &m_stopDetecting));
+            }
+        } catch (const std::exception&) {
+            // No engine: nothing found, the tracker stays where it is.
+        }
+        QMetaObject::invokeMethod(
+            this, [this, bars] { showDetected(bars); }, Qt::QueuedConnection);
+    });
+}
+
+void TfrmCrop::showDetected(const TCropMargins& bars) {
+    if (m_detecting.joinable()) {
+        m_detecting.join();
+    }
+    unsetCursor();
+    if (m_closed) {
+        return;
+    }
+    m_btnDetect->setEnabled(true);
+    const TCropMargins shown = cropPreviewMargins(bars, m_image.size(), m_source);
+    showMargins(shown);
+    // The boxes show the bars as found, which OK stores while the margins stay as they are.
+    const bool syncing = std::exchange(m_syncing, true);
+    m_spedUp->setValue(bars.Up);
+    m_spedDown->setValue(bars.Down);
+    m_spedLeft->setValue(bars.Left);
+    m_spedRight->setValue(bars.Right);
+    m_syncing = syncing;
+    m_tracker->setGeometry(cropTrackerBounds(m_image, shown));
+    m_anchor = m_tracker->pos();
+    m_detected = TCropCommit{shown, bars};
+}
+
+void TfrmCrop::stopDetecting() {
+    m_stopDetecting = true;
+    if (m_detecting.joinable()) {
+        m_detecting.join();
     }
 }
 
@@ -522,7 +588,8 @@ void TfrmCrop::showMargins(const TCropMargins& m) {
 void TfrmCrop::setMarginsEnabled(bool enabled) {
     for (QWidget* w : {static_cast<QWidget*>(m_spedUp), static_cast<QWidget*>(m_spedDown),
                        static_cast<QWidget*>(m_spedLeft), static_cast<QWidget*>(m_spedRight),
-                       static_cast<QWidget*>(m_btnReset), static_cast<QWidget*>(m_btnDefault)}) {
+                       static_cast<QWidget*>(m_btnReset), static_cast<QWidget*>(m_btnDefault),
+                       static_cast<QWidget*>(m_btnDetect)}) {
         w->setEnabled(enabled);
     }
     m_tracker->setVisible(enabled);
@@ -531,7 +598,7 @@ void TfrmCrop::setMarginsEnabled(bool enabled) {
 
 void TfrmCrop::commit() {
     const std::optional<TCropCommit> c =
-        cropCommit(m_opened, m_hasVideo, shownMargins(), m_image.size(), m_source);
+        cropCommit(m_opened, m_hasVideo, shownMargins(), m_image.size(), m_source, m_detected);
     if (!c || m_job == nullptr) {
         // Nothing known to scale by: the job stays as it was.
         reject();
@@ -558,6 +625,7 @@ void TfrmCrop::closePlayback() {
         return;
     }
     m_closed = true;
+    stopDetecting();
     m_playbackEnded = true;
     m_timer.stop();
     disconnect(m_player.get(), &TFFPlayer::OnPosition, this, nullptr);

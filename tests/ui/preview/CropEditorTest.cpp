@@ -281,6 +281,70 @@ TEST_F(CropEditorTest, OkStoresPreviewAndEvenSourceMarginsAndReopeningShowsThem)
     EXPECT_EQ(job.PreviewCropTop, 12);
 }
 
+struct DetectCase {
+    const char* what;
+    QString file;
+    TCropMargins bars; // in source pixels
+};
+
+// Detect with a click: the bars appear on the tracker and in the margins, and OK stores them
+// as found in source pixels; nothing is cropped where there are no bars.
+TEST_F(CropEditorTest, DetectPutsTheBarsOnTheTrackerAndOkStoresThem) {
+    const DetectCase cases[] = {
+        {"letterboxed", fixtures::letterbox320x240(), {52, 52, 0, 0}},
+        {"both", fixtures::windowbox320x240(), {40, 50, 34, 36}},
+        {"none", fixtures::h264AacMp4(), {}},
+    };
+    for (const DetectCase& c : cases) {
+        job = TlvFilesRecord();
+        open(c.file);
+        ASSERT_TRUE(crop->btnDetect()->isEnabled()) << c.what;
+        EXPECT_FALSE(crop->btnDetect()->accessibleName().isEmpty());
+        click(crop->btnDetect());
+        EXPECT_FALSE(crop->btnDetect()->isEnabled()) << c.what;
+        QTRY_VERIFY_WITH_TIMEOUT(crop->btnDetect()->isEnabled(), 20000);
+        const TCropMargins shown =
+            cropPreviewMargins(c.bars, crop->imageRect().size(), crop->sourceSize());
+        EXPECT_EQ(this->shown(), shown) << c.what;
+        EXPECT_EQ(crop->shownSourceMargins(), c.bars) << c.what; // the boxes count source pixels
+        EXPECT_EQ(crop->RectTracker()->geometry(), cropTrackerBounds(crop->imageRect(), shown))
+            << c.what;
+        click(crop->btnOk());
+        EXPECT_EQ(crop->result(), QDialog::Accepted) << c.what;
+        EXPECT_EQ((TCropMargins{job.CropTop, job.CropBottom, job.CropLeft, job.CropRight}), c.bars)
+            << c.what;
+        EXPECT_EQ((TCropMargins{job.PreviewCropTop, job.PreviewCropBottom, job.PreviewCropLeft,
+                                job.PreviewCropRight}),
+                  shown)
+            << c.what;
+    }
+
+    // Moved after Detect: the shown margins are scaled as ever.
+    job = TlvFilesRecord();
+    open(fixtures::letterbox320x240());
+    click(crop->btnDetect());
+    QTRY_VERIFY_WITH_TIMEOUT(crop->btnDetect()->isEnabled(), 20000);
+    const TCropMargins detected = shown();
+    ASSERT_GT(detected.Up, 1);
+    crop->spedUp()->setFocus();
+    QTest::keyClick(crop->spedUp(), Qt::Key_Down); // to the next even source margin
+    const int moved = shown().Up;
+    ASSERT_LT(moved, detected.Up);
+    click(crop->btnOk());
+    EXPECT_EQ(job.CropTop, cropSourceMargin(moved, crop->imageRect().height(), 240));
+}
+
+// Closing the window while Detect still samples stops it and leaves the job alone.
+TEST_F(CropEditorTest, CancelWhileDetecting) {
+    open(fixtures::darkOpening320x240());
+    click(crop->btnDetect());
+    click(crop->btnCancel());
+    EXPECT_EQ(crop->result(), QDialog::Rejected);
+    QTest::qWait(50);
+    EXPECT_EQ(job.CropTop, 0);
+    EXPECT_EQ(job.PreviewCropTop, 0);
+}
+
 TEST_F(CropEditorTest, AFileThatDoesNotOpenLeavesTheJobAsItWas) {
     job.PreviewCropTop = 5;
     job.CropTop = 10;
