@@ -5,8 +5,9 @@
 # Ctrl-C); the figure is the time from the signal to the program's exit, every run and the
 # median (BENCH_RUNS, at least 5). Without --keep-partial nothing may be left beside the
 # output, which is checked after each run.
-#   gap       a 1 s source whose stamps jump by an hour, declared (tests/fixtures gap_1h.mkv):
-#             the frame rate step fills the hour from one packet, MPEG-4 160x120
+#   repeat    a 1 fps 720p source (tests/fixtures one_fps_720p.mkv) to 240 fps: the frame
+#             rate step makes 240 frames of each packet, MPEG-4 (an hour-long gap in the time
+#             stamps was the job here until gaps were closed instead of filled)
 #   mpeg4     the 1080p clip to 1080p MPEG-4
 #   x264      the 1080p clip to 1080p H.264, preset medium (one encoder call can be long, and
 #             x264's frame threads hold several frames)
@@ -24,8 +25,8 @@ source "$(dirname "$0")/../common.sh"
 
 clip=$media/clip1080p_10s.mp4
 make_clip 10 "$clip"
-gap=$build/fixtures/gap_1h.mkv
-[ -s "$gap" ] || { echo "no $gap: build the tests' fixtures first" >&2; exit 1; }
+slow=$build/fixtures/one_fps_720p.mkv
+[ -s "$slow" ] || { echo "no $slow: build the tests' fixtures first" >&2; exit 1; }
 out=$media/stop
 mkdir -p "$out"
 
@@ -54,7 +55,7 @@ measure() { # name keep args...
         "$(printf '%s\n' "${times[@]}" | sort -n | tail -1)" "${times[*]}"
 }
 
-measure gap no -i "$gap" --set vcodec=mpeg4
+measure repeat no -i "$slow" --set vcodec=mpeg4 --set r=240
 measure mpeg4 no -i "$clip" --set vcodec=mpeg4 --set an=1
 measure x264 no -i "$clip" --set vcodec=libx264 --set vpre=libx264-medium --set an=1
 measure x264slow no -i "$clip" --set vcodec=libx264 --set vpre=libx264-veryslow --set s=640x360 \

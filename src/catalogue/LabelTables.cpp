@@ -142,4 +142,19 @@ QStringList initialZoomEntries() {
             QStringLiteral("Pan and Scan")};
 }
 
+std::optional<QString> storedValue(ListKey key, const QString& entry) {
+    switch (key) {
+    case ListKey::VideoEncoder:
+        return videoEncoderValue(entry);
+    case ListKey::AudioEncoder:
+        return audioEncoderValue(entry);
+    case ListKey::Channel:
+        return channelValue(entry);
+    case ListKey::Volume:
+        return volumeValue(entry);
+    default:
+        return entry;
+    }
+}
+
 } // namespace quarn

@@ -3,6 +3,8 @@
 // stores nothing and the key keeps the value it had. Pure functions: any thread.
 #pragma once
 
+#include "catalogue/Catalogue.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,10 @@ std::optional<QString> channelValue(const QString& entry);
 // table 25, 50, 75, 100, 125, 150, 175, 200, 250, 300, 350, 400 → percentage × 256 / 100
 // ("100%" → "256").
 std::optional<QString> volumeValue(const QString& entry);
+
+// What the editor stores for entry `entry` of list `key`: the encoder, channel and volume
+// entries through their tables above, every other entry as it is.
+std::optional<QString> storedValue(ListKey key, const QString& entry);
 
 // The zoom list: "full", "lbox", "pan" by position; "center" is read but never stored.
 inline const QString ZoomFull = QStringLiteral("full");

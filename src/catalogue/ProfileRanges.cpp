@@ -69,10 +69,12 @@ QString profileValueProblem(const QString& key, const QString& value) {
         if (!milli && !isNumber(v)) {
             return QString();
         }
-        // A number too long for thousandths is out of any range; zero and below leave the
-        // encoder's own value (the builder passes no option for them).
-        const double n = milli ? double(*milli) / 1000 : r.max + 1;
-        if (n <= 0 || (n >= r.min && n <= r.max)) {
+        // A number too long for thousandths lies beyond the range on its sign's side. Zero
+        // leaves the encoder's own value (the builder passes no option for it); anything
+        // below zero is no setting at all, whatever its size.
+        const bool negative = v.startsWith(QLatin1Char('-'));
+        const double n = milli ? double(*milli) / 1000 : negative ? -1 : r.max + 1;
+        if (n == 0 || (n >= r.min && n <= r.max)) {
             return QString();
         }
         return outOfRange +

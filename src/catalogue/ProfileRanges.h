@@ -10,9 +10,10 @@ namespace quarn {
 
 // Why `value` stored under the para key `key` is out of range, naming the key and the allowed
 // range ("paraFrameRate=1000000 is out of range: the frame rate goes from 1 to 240 fps.");
-// empty when it lies in range, is "as source", is zero or below (no option: the encoder's own
-// value), or is not a number (the builder's other rules deal with those), and for keys without
-// a range. A frame size's sides go from 2 to 8192.
+// empty when it lies in range, is "as source", is zero (no option: the encoder's own value), or
+// is not a number (the builder's other rules deal with those), and for keys without a range.
+// Values below the range are refused like those above it, whatever their size. A frame size's
+// sides go from 2 to 8192.
 QString profileValueProblem(const QString& key, const QString& value);
 
 // The top of the constant quality scale of a stored video encoder (51 for x264's and x265's RF,

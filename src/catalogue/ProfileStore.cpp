@@ -25,6 +25,23 @@ QString paraKey(const QString& key) {
     return {};
 }
 
+QMap<QString, QString> catalogueChoices(const Catalogue& catalogue, int code) {
+    QMap<QString, QString> values;
+    for (ListKey key : AllListKeys) {
+        const std::optional<QStringList> list = catalogue.choiceList(code, key);
+        if (!list || list->isEmpty()) {
+            continue;
+        }
+        const int index = catalogue.defaultIndex(code, key);
+        const QString entry = list->value(index >= 0 && index < list->size() ? index : 0);
+        const std::optional<QString> value = storedValue(key, entry);
+        if (value) {
+            values.insert(paraKeyName(key), *value);
+        }
+    }
+    return values;
+}
+
 bool ConversionProfile::override(const QString& key, const QString& value) {
     const QString known = paraKey(key);
     if (!known.isEmpty()) {
@@ -49,13 +66,38 @@ ConversionProfile ProfileStore::profile(int code) const {
     p.extension = m_catalogue.fileExt(code);
     // A sentinel that no stored value can be tells a missing key from an empty one.
     static const QString missing = QStringLiteral("\x01missing");
+    QStringList stored;
     for (const QString& key : paraKeys()) {
         const QString v = m_user.readText(code, key, missing);
         if (v != missing) {
             p.para.insert(key, v);
+            stored << key;
         }
     }
-    const auto stored = [this, code](ListKey key, auto label) {
+    // A section gone (a flipped byte in its header is enough) or cut short would otherwise
+    // convert without the missing encoder's stream: the catalogue's defaults fill the gaps.
+    QStringList defaulted;
+    const QMap<QString, QString> defaults = catalogueChoices(m_catalogue, code);
+    for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it) {
+        if (!p.para.contains(it.key())) {
+            p.para.insert(it.key(), it.value());
+            defaulted << it.key();
+        }
+    }
+    if (!defaulted.isEmpty()) {
+        p.notice =
+            stored.isEmpty()
+                ? QStringLiteral("The settings file holds no choices for profile %1 (its section "
+                                 "[formatInfo%1] is missing or damaged): the catalogue's defaults "
+                                 "are used.")
+                      .arg(code)
+                : QStringLiteral("The settings file lacks %1 for profile %2 (its section "
+                                 "[formatInfo%2] is damaged): the catalogue's defaults are used "
+                                 "for them.")
+                      .arg(defaulted.join(QStringLiteral(", ")))
+                      .arg(code);
+    }
+    const auto listed = [this, code](ListKey key, auto label) {
         QStringList values;
         for (const QString& entry : m_catalogue.choiceList(code, key).value_or(QStringList())) {
             if (const std::optional<QString> v = label(entry)) {
@@ -64,9 +106,17 @@ ConversionProfile ProfileStore::profile(int code) const {
         }
         return values;
     };
-    p.videoEncoders = stored(ListKey::VideoEncoder, videoEncoderValue);
-    p.audioEncoders = stored(ListKey::AudioEncoder, audioEncoderValue);
+    p.videoEncoders = listed(ListKey::VideoEncoder, videoEncoderValue);
+    p.audioEncoders = listed(ListKey::AudioEncoder, audioEncoderValue);
     return p;
+}
+
+QString ProfileStore::noticeOnce(const ConversionProfile& p) {
+    if (p.notice.isEmpty() || m_told.contains(p.code)) {
+        return QString();
+    }
+    m_told.insert(p.code);
+    return p.notice;
 }
 
 void ProfileStore::reload() {

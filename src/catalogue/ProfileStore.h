@@ -13,6 +13,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,9 @@ struct ConversionProfile {
     // when the profile was not read from a catalogue (then any encoder the builder knows).
     QStringList videoEncoders;
     QStringList audioEncoders;
+    // Set when the settings file lacked choices the catalogue lists for this profile (its
+    // section gone or damaged): says which took the catalogue's defaults. Empty otherwise.
+    QString notice;
 
     QString value(const QString& key, const QString& defaultValue) const {
         const auto it = para.constFind(key);
@@ -44,6 +48,10 @@ struct ConversionProfile {
 // The para keys a profile holds: the nine list choices, paraZoom, paraDeinterlace and
 // paraVideoQuality.
 const QStringList& paraKeys();
+// The values the parameter editor stores for profile `code` when its defaults are restored:
+// each list's default entry (its index in the catalogue) as the label tables store it. A list
+// the catalogue lacks, or an entry no table knows, gives no value.
+QMap<QString, QString> catalogueChoices(const Catalogue& catalogue, int code);
 // `key` as paraKeys() spells it, matched without regard to letter case as the settings file
 // matches keys; empty for a key no profile has.
 QString paraKey(const QString& key);
@@ -57,8 +65,13 @@ public:
 
     // The profile the settings file names as current, as of the last write or reload.
     const ConversionProfile& current() const { return m_current; }
-    // Any profile, read now.
+    // Any profile, read now. A choice the settings file lacks while the catalogue lists
+    // entries for it takes the catalogue's default, so that a damaged section never drops a
+    // stream the profile has; the value's notice says so.
     ConversionProfile profile(int code) const;
+    // `p`'s notice the first time it is asked for that profile code; empty afterwards, so that
+    // a damaged section is told once and not at every Start.
+    QString noticeOnce(const ConversionProfile& p);
     // Reads the current profile again (also after someone else wrote the settings file).
     void reload();
 
@@ -85,6 +98,7 @@ private:
     Catalogue m_catalogue;
     UserProfiles m_user;
     ConversionProfile m_current;
+    QSet<int> m_told;
 };
 
 } // namespace quarn

@@ -17,11 +17,13 @@ namespace quarn {
 
 namespace {
 
-// "Cannot open the file "<path>"", and why when the probe said.
+// "Cannot open the file "<path>"", and why when the probe said (without naming the file a
+// second time).
 QString cannotOpenText(const QString& path, const QString& why) {
     QString text = QStringLiteral("Cannot open the file \"%1\"").arg(path);
     if (!why.isEmpty()) {
-        text += QStringLiteral(": ") + why;
+        const QString named = path + QStringLiteral(": ");
+        text += QStringLiteral(": ") + (why.startsWith(named) ? why.mid(named.size()) : why);
     }
     return text;
 }
@@ -339,6 +341,9 @@ void BatchService::onTerminate(const TTerminateInfo& info) {
     end.Failed = failed;
     const TaskState state = endState(end);
     m_meter.ended(info.TaskIndex, state, runningTime());
+    if (finished && !info.ChangeText.isEmpty()) {
+        emit rowChanged(m_plan[info.TaskIndex].row, info.ChangeText);
+    }
     emit rowEnded(m_plan[info.TaskIndex].row, state, error, output);
 }
 

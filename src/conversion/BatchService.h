@@ -139,6 +139,9 @@ signals:
     // when nothing was). `state` tells a row stopped while converting from one the stop ended
     // before its turn.
     void rowEnded(int row, quarn::TaskState state, QString errorText, QString outputFile);
+    // Just before the rowEnded of a finished row whose output differs from its source to be
+    // playable, nothing lost ("A gap of 3598 s in the time stamps was closed.").
+    void rowChanged(int row, QString changeText);
     void batchEnded();
 
 private:

@@ -12,7 +12,9 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 namespace quarn {
 
@@ -187,19 +189,50 @@ bool writeListFile(const QString& path, const QList<ListEntry>& rows, QString* e
     return true;
 }
 
+namespace {
+
+// Renames the entry at `from` itself, whatever it is (a link, a pipe, a folder): nothing in it
+// is read or changed.
+bool moveEntry(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(),
+                            QFile::encodeName(to).toStdString(), error);
+    return !error;
+}
+
+} // namespace
+
 ListLoad readListFile(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
         return {};
     }
     QString problem;
     ListParse parse;
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file(path);
+    // A pipe would wait for a writer for good and a device such as /dev/zero never ends: only
+    // a regular file of a bounded size is opened at all.
+    if (info.isDir()) {
+        problem = QStringLiteral("it is a folder");
+    } else if (!info.exists()) {
+        problem =
+            QStringLiteral("it is a link to %1, which does not exist").arg(info.symLinkTarget());
+    } else if (!info.isFile()) {
+        problem = QStringLiteral("it is not a regular file");
+    } else if (info.size() > MaxListFileBytes) {
+        problem = QStringLiteral("it is larger than %1 MB").arg(MaxListFileBytes >> 20);
+    } else if (!file.open(QIODevice::ReadOnly)) {
         problem = file.errorString();
     } else {
-        parse = listFromJson(file.readAll());
+        // The file may have grown since it was measured.
+        const QByteArray text = file.read(MaxListFileBytes + 1);
         file.close();
-        problem = parse.problem;
+        if (text.size() > MaxListFileBytes) {
+            problem = QStringLiteral("it is larger than %1 MB").arg(MaxListFileBytes >> 20);
+        } else {
+            parse = listFromJson(text);
+            problem = parse.problem;
+        }
     }
     if (problem.isEmpty()) {
         return {std::move(parse.rows), {}, {}};
@@ -211,7 +244,7 @@ ListLoad readListFile(const QString& path) {
     load.keptAs = path;
     for (int n = 0; n < 100; ++n) {
         const QString name = n == 0 ? aside : aside + QStringLiteral("-%1").arg(n);
-        if (!QFileInfo::exists(name) && QFile::rename(path, name)) {
+        if (!QFileInfo(name).exists() && !QFileInfo(name).isSymLink() && moveEntry(path, name)) {
             load.keptAs = name;
             break;
         }

@@ -69,8 +69,13 @@ struct ListLoad {
     QString problem;
     QString keptAs;
 };
-// Reads the list file. A file that cannot be read (damaged, or written by a newer version) is
-// renamed aside to "<name>.unreadable-<date and time>" and an empty list is returned.
+// A list file larger than this is no list the program wrote (a row takes about 2 kB).
+inline constexpr qint64 MaxListFileBytes = qint64(8) << 20;
+
+// Reads the list file. A file that cannot be read (damaged, written by a newer version, larger
+// than MaxListFileBytes, or no regular file at all: a folder, a pipe, a link to a device or to
+// nowhere) is renamed aside, as it is, to "<name>.unreadable-<date and time>" and an empty list
+// is returned. Nothing but a regular file is ever opened, so a pipe cannot block the start.
 ListLoad readListFile(const QString& path);
 
 } // namespace quarn

@@ -277,7 +277,15 @@ QString TemporaryOutput::commit(Replace how) {
                         .arg(m_final)
                   : QStringLiteral("Cannot move the converted file to \"%1\": %2")
                         .arg(m_final, systemError(error));
+    const QString temporary = m_temporary;
     discard();
+    // A folder that became unwritable keeps the finished file under its hidden name: the user
+    // is told where to find it.
+    if (QFileInfo(temporary).exists()) {
+        const QFileInfo kept(temporary);
+        m_error += QStringLiteral(". The converted file was kept as \"%1\" in \"%2\"")
+                       .arg(kept.fileName(), QDir::toNativeSeparators(kept.absolutePath()));
+    }
     return {};
 }
 

@@ -80,7 +80,8 @@ public:
     const QString& temporaryName() const { return m_temporary; }
 
     // Moves the written file to its final name. Returns the name used; empty when the move
-    // failed, error() then says why and the temporary file is removed.
+    // failed, error() then says why and the temporary file is removed, or, when its folder no
+    // longer lets it be removed, names the file kept and its folder.
     QString commit(Replace how);
     // Removes the temporary file; done by the destructor when there was no commit.
     void discard();

@@ -46,7 +46,8 @@ QStringList fileLines(const QString& one, const QString& many,
 } // namespace
 
 QString failedFilesSummary(const QList<QPair<QString, QString>>& failures,
-                           const QList<QPair<QString, QString>>& losses) {
+                           const QList<QPair<QString, QString>>& losses,
+                           const QList<QPair<QString, QString>>& changes) {
     QStringList lines;
     if (!failures.isEmpty()) {
         lines << fileLines(QStringLiteral("1 file could not be converted:"),
@@ -58,6 +59,13 @@ QString failedFilesSummary(const QList<QPair<QString, QString>>& failures,
         }
         lines << fileLines(QStringLiteral("1 file was converted with losses:"),
                            QStringLiteral("%1 files were converted with losses:"), losses);
+    }
+    if (!changes.isEmpty()) {
+        if (!lines.isEmpty()) {
+            lines << QString();
+        }
+        lines << fileLines(QStringLiteral("1 file was converted with a change:"),
+                           QStringLiteral("%1 files were converted with changes:"), changes);
     }
     return lines.join(QLatin1Char('\n'));
 }

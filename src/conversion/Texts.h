@@ -21,9 +21,11 @@ QString speedText(double speed);
 
 // The warning after a batch with failed files or files converted with losses: each file's name
 // and error text (file path first, error second), at most ten, then "and N more"; the failed
-// files first, then those converted with losses.
+// files first, then those converted with losses, then those converted with a change that
+// lost nothing (a gap in the time stamps closed).
 QString failedFilesSummary(const QList<QPair<QString, QString>>& failures,
-                           const QList<QPair<QString, QString>>& losses = {});
+                           const QList<QPair<QString, QString>>& losses = {},
+                           const QList<QPair<QString, QString>>& changes = {});
 
 // The progress window's file line and counter while several files convert at once: each file's
 // name with its percent ("a.mp4 45%  ·  b.avi 12%"), and their places in the batch ("[1, 2/4]").

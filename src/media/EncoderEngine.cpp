@@ -390,6 +390,7 @@ TTerminateInfo EncoderEngine::runTask(int index) {
             const TaskLosses lost = transcode.losses();
             info.LossText = lost.reason;
             info.MissingTime = lost.missingTime;
+            info.ChangeText = lost.changes;
             if (!lost.reason.isEmpty()) {
                 postLog(QStringLiteral("Task %1 converted with losses: %2")
                             .arg(index)

@@ -42,7 +42,7 @@ public:
 
 // The module's two entry points (extern "C", looked up by these names): the version of the
 // contract above it was built for, and its root. A module of another version is not used.
-constexpr int EngineInterfaceVersion = 1;
+constexpr int EngineInterfaceVersion = 2; // 2: TAVProbe::SampleFrames
 inline constexpr char EngineVersionEntry[] = "quarn_engine_interface_version";
 inline constexpr char EngineRootEntry[] = "quarn_engine_root";
 

@@ -80,6 +80,9 @@ struct TTerminateInfo {
     // 0 when it cannot be told). Empty when the whole source was converted.
     QString LossText;
     int64_t MissingTime = 0;
+    // A finished task whose output differs from its source to be playable, nothing lost ("A
+    // gap of 3598 s in the time stamps was closed."); empty otherwise.
+    QString ChangeText;
 };
 
 struct TPreviewInfo {

@@ -6,12 +6,46 @@
 
 namespace quarn::ff {
 
+namespace {
+
+// The name of the format the file's first bytes show ("Matroska" for "Matroska / WebM"), for a
+// message; empty when none is recognised.
+QString formatNameOf(const QString& fileName) {
+    AVIOContext* pb = nullptr;
+    if (avio_open(&pb, fileName.toUtf8().constData(), AVIO_FLAG_READ) < 0) {
+        return {};
+    }
+    const AVInputFormat* format = nullptr;
+    av_probe_input_buffer2(pb, &format, nullptr, nullptr, 0, 1 << 20);
+    avio_closep(&pb);
+    if (!format || !format->long_name) {
+        return {};
+    }
+    return QString::fromUtf8(format->long_name).section(QStringLiteral(" / "), 0, 0).trimmed();
+}
+
+// Why the file could not be opened: in the user's words where FFmpeg's own would puzzle, then
+// FFmpeg's text.
+QString openingFailure(const QString& fileName, int ret, const QString& what = {}) {
+    QString text = fileName + QStringLiteral(": ");
+    if (ret == AVERROR_PATCHWELCOME || ret == AVERROR(ENOSYS)) {
+        const QString format = formatNameOf(fileName);
+        text += QStringLiteral("this file uses a %1feature the converter cannot read; FFmpeg: ")
+                    .arg(format.isEmpty() ? QString() : format + QLatin1Char(' '));
+    }
+    return text + what + errorText(ret);
+}
+
+} // namespace
+
 InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat, Dictionary* options,
                          QString* error, AVIOInterruptCB interrupt) {
-    // FFmpeg's own chatter goes to stderr; keep it to real errors. Set here, where every probe,
-    // player and conversion starts, so that making a component calls nothing of FFmpeg yet.
+    // FFmpeg's own chatter goes to stderr, in its own words and once per damaged packet: the
+    // conversion tells what went wrong (and what was lost) in the user's words instead, so only
+    // a fatal message gets through. Set here, where every probe, player and conversion starts,
+    // so that making a component calls nothing of FFmpeg yet.
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     // A reader of a named pipe waits for a writer for ever: nothing but a file is opened.
     const QString problem = sourceFileProblem(fileName);
     if (!problem.isEmpty()) {
@@ -44,7 +78,7 @@ InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat, D
     int ret = avformat_open_input(&raw, fileName.toUtf8().constData(), format, opts->address());
     if (ret < 0) {
         if (error) {
-            *error = fileName + QStringLiteral(": ") + errorText(ret);
+            *error = openingFailure(fileName, ret);
         }
         return {};
     }
@@ -60,7 +94,7 @@ InputFormatPtr openInput(const QString& fileName, const QString& forcedFormat, D
     if (ret < 0) {
         if (error) {
             *error =
-                fileName + QStringLiteral(": could not find stream parameters: ") + errorText(ret);
+                openingFailure(fileName, ret, QStringLiteral("could not find stream parameters: "));
         }
         return {};
     }

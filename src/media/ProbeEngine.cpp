@@ -1,5 +1,6 @@
 #include "media/ProbeEngine.h"
 
+#include "media/FrameSampler.h"
 #include "media/MediaInput.h"
 #include "media/OutputSetup.h"
 #include "media/SourcePicture.h"
@@ -298,6 +299,10 @@ QStringList ProbeEngine::TrackMapping(const TOutputOptions& out, const TInputOpt
 
 QList<TTrackInfo> ProbeEngine::Tracks(bool audio) const {
     return ff::trackInfos(context(), audio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_SUBTITLE);
+}
+
+QList<QImage> ProbeEngine::SampleFrames(int count, const std::atomic<bool>* stop) const {
+    return m_file ? sampleGreyFrames(m_fileName, count, stop) : QList<QImage>();
 }
 
 } // namespace quarn

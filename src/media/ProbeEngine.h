@@ -34,6 +34,7 @@ public:
     TAudioStreamInfo AudioStreamInfo(int index = -1) const override;
     QList<TTrackInfo> Tracks(bool audio) const override;
     QStringList TrackMapping(const TOutputOptions& out, const TInputOptions& in) const override;
+    QList<QImage> SampleFrames(int count, const std::atomic<bool>* stop = nullptr) const override;
 
     // The analysed context or null, for the encoder's set-up and the player.
     const AVFormatContext* context() const;

@@ -161,6 +161,17 @@ VideoEncoderSetup planVideo(const OutputPlan& plan, AVFormatContext* ic, AVStrea
     return setup;
 }
 
+bool keepsTimeStamps(const AVOutputFormat* format) {
+    static const char* const keeping[] = {"matroska", "webm", "mp4", "mov",  "ipod",
+                                          "psp",      "3gp",  "3g2", "ismv", "f4v"};
+    for (const char* name : keeping) {
+        if (std::strcmp(format->name, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 AudioEncoderSetup planAudio(const OutputPlan& plan, const AVCodecContext* dec, int64_t limit) {
     AudioEncoderSetup setup;
     const AVCodec* codec = plan.audioCodec;

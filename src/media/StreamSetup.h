@@ -58,6 +58,11 @@ QString sourcePictureFilters(const OutputPlan& plan, const AVStream* in, AVPixel
 // encoder's sample format, rate and layout.
 AudioEncoderSetup planAudio(const OutputPlan& plan, const AVCodecContext* dec, int64_t limit);
 
+// Whether the container keeps each packet's time stamp, so that a gap in them plays as a gap
+// (Matroska, WebM, the MP4/MOV family); others (AVI, MPEG, audio files) play frame after
+// frame at a constant rate.
+bool keepsTimeStamps(const AVOutputFormat* format);
+
 // Open the encoders; the video encoder takes size, aspect and format from the filter sink.
 // Throw FFmpegException.
 ff::CodecContextPtr openVideoEncoder(const OutputPlan& plan, const VideoEncoderSetup& setup,

@@ -7,10 +7,12 @@
 #include "media/Options.h"
 #include "media/TrackChoice.h"
 
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 
 namespace quarn {
@@ -98,6 +100,14 @@ public:
     // What a conversion of the loaded file with these options would write, stream by stream
     // (see trackMapping); empty when no file is loaded.
     virtual QStringList TrackMapping(const TOutputOptions& out, const TInputOptions& in) const = 0;
+
+    // Up to `count` pictures of the loaded file spread over it (the middle of each of `count`
+    // equal parts), as a viewer sees them, in 8-bit grey of full range (0 black, 255 white):
+    // what automatic crop measures. Fewer when parts cannot be decoded or `stop` (when given)
+    // is set, none without a picture stream or a loaded file. Reads the file afresh and may
+    // take a while on a long one; the thread that owns the probe calls it.
+    virtual QList<QImage> SampleFrames(int count,
+                                       const std::atomic<bool>* stop = nullptr) const = 0;
 
 protected:
     TAVProbe() = default;

@@ -17,7 +17,7 @@ struct TTrackInfo {
     QString Language, Title, Codec;
     bool IsDefault = false, IsForced = false;
     bool IsCommentary = false; // flagged as a commentary
-    bool IsText = false; // a subtitle of text, which can be drawn into the picture
+    bool IsText = false;       // a subtitle of text, which can be drawn into the picture
 };
 // How the windows name a track: "Sound 2: spa \"Director\" (aac, default, commentary)".
 QString trackText(const TTrackInfo& track, bool audio);

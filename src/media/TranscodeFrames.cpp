@@ -94,6 +94,9 @@ void TranscodeTask::Impl::decoded(Stream& s, AVFrame* f, int64_t duration) {
         } else {
             pts = 0;
         }
+        if (s.nextInPts != AV_NOPTS_VALUE && pts - s.nextInPts > f->sample_rate) {
+            fillSilence(s, f, pts);
+        }
         f->pts = pts;
         s.nextInPts = pts + f->nb_samples;
         s.endPts = s.nextInPts;
@@ -105,6 +108,29 @@ void TranscodeTask::Impl::decoded(Stream& s, AVFrame* f, int64_t duration) {
         return;
     }
     drainGraph(s);
+}
+
+// A hole in the sound alone (the picture goes on through it) is filled with silence here, a
+// second at a time, up to the last second before `until` (the resampler fills that): left to
+// the resampler, the whole hole would become one frame, gigabytes for an hour.
+void TranscodeTask::Impl::fillSilence(Stream& s, const AVFrame* like, int64_t until) {
+    const int rate = like->sample_rate;
+    while (until - s.nextInPts > rate && !stopRequested()) {
+        ff::FramePtr silence = ff::makeFrame();
+        silence->format = like->format;
+        silence->sample_rate = rate;
+        silence->nb_samples = rate;
+        check(av_channel_layout_copy(&silence->ch_layout, &like->ch_layout),
+              QStringLiteral("Error while filling a gap in the sound"));
+        check(av_frame_get_buffer(silence.get(), 0),
+              QStringLiteral("Error while filling a gap in the sound"));
+        av_samples_set_silence(silence->extended_data, 0, rate, like->ch_layout.nb_channels,
+                               AVSampleFormat(like->format));
+        silence->pts = s.nextInPts;
+        s.nextInPts += rate;
+        check(s.graph.push(silence.get()), QStringLiteral("Error feeding the filters"));
+        drainGraph(s);
+    }
 }
 
 // Returns the frame to use: f itself, or f scaled to the format the decoder was opened with.

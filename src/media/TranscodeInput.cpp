@@ -13,14 +13,34 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace quarn {
 
 namespace {
 
+// Matroska counts its Duration, and FFmpeg's muxer each track's DURATION tag, from the time
+// line's zero rather than from the first time stamp: for a file whose stamps start late, the
+// values are where it ends, not how long it lasts.
+bool lengthsCountFromZero(const AVFormatContext* ic) {
+    return std::strncmp(ic->iformat->name, "matroska", 8) == 0;
+}
+
+// How long the file lasts from its first time stamp, microseconds; 0 when it does not say.
+int64_t declaredLength(const AVFormatContext* ic) {
+    if (ic->duration <= 0) {
+        return 0;
+    }
+    const int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+    return lengthsCountFromZero(ic) && start > 0 && ic->duration > start ? ic->duration - start
+                                                                         : ic->duration;
+}
+
 // Where a stream says it ends, microseconds; -1 when it does not say. Matroska keeps a
-// track's length in its DURATION tag ("01:02:03.040000000").
-int64_t declaredEnd(const AVStream* st) {
+// track's length in its DURATION tag ("01:02:03.040000000"); a value that reaches past the
+// stream's start is taken as its end (as FFmpeg writes it), the smaller of the two claims, so
+// that a stream whose stamps start late is never taken for one cut short.
+int64_t declaredEnd(const AVFormatContext* ic, const AVStream* st) {
     const int64_t start = st->start_time != AV_NOPTS_VALUE
                               ? av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q)
                               : 0;
@@ -36,7 +56,11 @@ int64_t declaredEnd(const AVStream* st) {
     bool ok[3] = {};
     const double secs =
         hms[0].toInt(&ok[0]) * 3600.0 + hms[1].toInt(&ok[1]) * 60.0 + hms[2].toDouble(&ok[2]);
-    return ok[0] && ok[1] && ok[2] && secs > 0 ? start + int64_t(secs * 1e6) : -1;
+    if (!ok[0] || !ok[1] || !ok[2] || secs <= 0) {
+        return -1;
+    }
+    const int64_t tagged = int64_t(secs * 1e6);
+    return lengthsCountFromZero(ic) && start > 0 && tagged > start ? tagged : start + tagged;
 }
 
 QString seconds(int64_t micros) {
@@ -102,8 +126,8 @@ void TranscodeTask::Impl::openInput() {
         log(QStringLiteral("%1: could not seek to %2 us").arg(input.FileName).arg(offset));
     }
     limit = input.DurationLimit > 0 ? input.DurationLimit : kUnsetTime;
-    if (ic->duration > 0) {
-        totalTime = std::max<int64_t>(0, ic->duration - offset);
+    if (const int64_t length = declaredLength(ic.get()); length > 0) {
+        totalTime = std::max<int64_t>(0, length - offset);
     }
     if (limit != kUnsetTime && (totalTime == 0 || limit < totalTime)) {
         totalTime = limit;
@@ -225,8 +249,10 @@ bool TranscodeTask::Impl::pastLimit(const Stream& s, const AVPacket* pkt) const 
 void TranscodeTask::Impl::noteRead(const Stream& s, const AVPacket* pkt) {
     const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
     if (ts != AV_NOPTS_VALUE) {
-        const int64_t end = relative(s, ts) + std::max<int64_t>(pkt->duration, 0);
-        readUpTo = std::max(readUpTo, av_rescale_q(end, s.in->time_base, AV_TIME_BASE_Q));
+        const int64_t end = av_rescale_q(relative(s, ts) + std::max<int64_t>(pkt->duration, 0),
+                                         s.in->time_base, AV_TIME_BASE_Q);
+        // In the source's own time: a gap closed for the conversion was read all the same.
+        readUpTo = std::max(readUpTo, end + stamps.restoredShift(end));
     }
 }
 
@@ -338,7 +364,7 @@ void TranscodeTask::Impl::noteEnd() {
     int64_t declared = -1;
     for (const Stream* st : {&video, &audio}) {
         if (st->active() && st->in) {
-            declared = std::max(declared, declaredEnd(st->in) - origin);
+            declared = std::max(declared, declaredEnd(ic.get(), st->in) - origin);
         }
     }
     // A short way to go is the encoder delay or padding of the last packet, not a loss.
@@ -378,6 +404,16 @@ TaskLosses TranscodeTask::Impl::losses() const {
                       ? QStringLiteral("1 subtitle event could not be converted")
                       : QStringLiteral("%1 subtitle events could not be converted")
                             .arg(damage.subtitleEvents));
+    }
+    if (!keepsGaps) {
+        QStringList closed = stamps.closedGaps();
+        for (QString& gap : closed) {
+            gap += QStringLiteral(" was closed");
+        }
+        if (!closed.isEmpty()) {
+            closed.front()[0] = closed.front()[0].toUpper();
+            out.changes = closed.join(QStringLiteral("; ")) + QLatin1Char('.');
+        }
     }
     if (parts.isEmpty()) {
         return out;

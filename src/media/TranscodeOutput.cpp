@@ -109,7 +109,29 @@ int TranscodeTask::Impl::writeReturned(Stream& s) {
     return ret;
 }
 
+// A container that keeps time stamps gets the source's own times back: what lies after a gap
+// closed for the filters goes after the gap again, the picture and the sound alike, so no
+// filler frame is written and the sound stays with the picture.
+void TranscodeTask::Impl::reopenGaps(AVPacket* pkt, AVRational tb) const {
+    if (!keepsGaps) {
+        return;
+    }
+    for (int64_t* t : {&pkt->pts, &pkt->dts}) {
+        if (*t != AV_NOPTS_VALUE) {
+            const int64_t shift = stamps.restoredShift(av_rescale_q(*t, tb, AV_TIME_BASE_Q));
+            *t += av_rescale_q(shift, AV_TIME_BASE_Q, tb);
+        }
+    }
+}
+
+// How far into the source an output time lies (microseconds from the origin): the gaps
+// closed before it count as converted.
+int64_t TranscodeTask::Impl::sourceTime(int64_t outputTime) const {
+    return outputTime + stamps.restoredShift(outputTime);
+}
+
 void TranscodeTask::Impl::writePacket(Stream& s, AVPacket* pkt) {
+    reopenGaps(pkt, s.encTimeBase);
     pkt->stream_index = s.out->index;
     av_packet_rescale_ts(pkt, s.encTimeBase, s.out->time_base);
     packetBytes += pkt->size;
@@ -244,13 +266,14 @@ void TranscodeTask::Impl::maybePreview(const AVFrame* f) {
 TProgressInfo TranscodeTask::Impl::progressInfo() const {
     TProgressInfo info;
     info.TaskIndex = index;
-    info.CurrentTime = totalTime > 0 ? std::min(currentTime, totalTime) : currentTime;
+    const int64_t converted = sourceTime(currentTime);
+    info.CurrentTime = totalTime > 0 ? std::min(converted, totalTime) : converted;
     info.TotalTime = totalTime;
     // Muxers such as Matroska's hold a whole cluster (seconds of packets) before it reaches
     // the file, so the file's position alone lags behind; what was handed to the muxer
     // counts as written.
     const int64_t onDisk = oc && oc->pb ? std::max<int64_t>(0, avio_tell(oc->pb)) : 0;
-    info.OutputSize = std::max(onDisk, headerBytes + packetBytes);
+    info.OutputSize = fileBytes >= 0 ? fileBytes : std::max(onDisk, headerBytes + packetBytes);
     return info;
 }
 

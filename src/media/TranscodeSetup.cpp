@@ -29,6 +29,7 @@ void TranscodeTask::Impl::openOutput() {
                                          plan.fileName.toUtf8().constData()),
           QStringLiteral("Cannot create the output '%1'").arg(plan.fileName));
     oc.reset(raw);
+    keepsGaps = keepsTimeStamps(oc->oformat);
     // Opening an encoder can take a while: a stop is seen between the steps.
     if (video.active() && !stopRequested()) {
         setUpVideo();

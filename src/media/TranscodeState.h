@@ -176,11 +176,16 @@ struct TranscodeTask::Impl {
     int hookFrames = 0;
 
     // --- output stage: encode + mux, preview and progress ---------------------------------
+    // The container keeps each packet's time (Matroska, MP4 …): a gap in the source's time
+    // stamps, closed for the filters, is opened again as the packets are written. Otherwise
+    // (AVI, MPEG, audio files) it stays closed and the task tells so. Fixed by the set-up.
+    bool keepsGaps = false;
     ff::PacketPtr outPacket = ff::makePacket();
     ff::PacketPtr subtitlePacket = ff::makePacket();
     int64_t currentTime = 0; // how far the output got, microseconds
     int64_t headerBytes = 0; // the output's size once its header was written
     int64_t packetBytes = 0; // the bytes of every packet handed to the muxer
+    int64_t fileBytes = -1;  // the output file's size once its trailer is written
     bool headerWritten = false;
     RgbConverter previewConverter;
     Clock::time_point lastProgress{};
@@ -273,6 +278,7 @@ struct TranscodeTask::Impl {
     void finishStreams();
     void decoded(Stream& s, AVFrame* f, int64_t duration);
     AVFrame* conform(AVFrame* f);
+    void fillSilence(Stream& s, const AVFrame* like, int64_t until);
     bool reachesOutput(const Stream& s, const AVFrame* f) const;
     void runHook(AVFrame* f, int64_t relPts);
     void drainGraph(Stream& s);
@@ -283,6 +289,8 @@ struct TranscodeTask::Impl {
     void sendToWorker(Stream& s, AVFrame* f);
     int writeReturned(Stream& s);
     void writePacket(Stream& s, AVPacket* pkt);
+    void reopenGaps(AVPacket* pkt, AVRational tb) const;
+    int64_t sourceTime(int64_t outputTime) const;
     bool stopCutsFlush();
     void writeSubtitle(Subtitles& t, const AVPacket* pkt);
     void loseSubtitleEvent(int64_t at, const QString& why);

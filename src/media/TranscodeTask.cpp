@@ -83,6 +83,15 @@ bool TranscodeTask::Impl::run() {
     if (finished && totalTime > 0) {
         currentTime = totalTime;
     }
+    // The last figure is the file's own size: packets a muxer took but did not write (a
+    // picture an audio file has no room for) are not counted.
+    if (oc->pb) {
+        avio_flush(oc->pb);
+        const int64_t size = avio_size(oc->pb);
+        if (size >= 0) {
+            fileBytes = size;
+        }
+    }
     if (cb.progress) {
         cb.progress(progressInfo());
     }

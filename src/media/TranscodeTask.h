@@ -45,6 +45,9 @@ struct TaskCallbacks {
 struct TaskLosses {
     QString reason;
     int64_t missingTime = 0; // microseconds; 0 when it cannot be told
+    // What the output does differently from the source to be playable, though nothing of it
+    // was lost ("a gap of 3598 s in the time stamps was closed"); empty when nothing.
+    QString changes;
 };
 
 class TranscodeTask {

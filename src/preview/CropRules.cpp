@@ -115,8 +115,44 @@ int cropSourceMargin(int preview, int imageSize, int sourceSize) {
     return rounded / 2 * 2;
 }
 
+int cropPreviewMargin(int source, int imageSize, int sourceSize) {
+    if (imageSize == sourceSize || imageSize <= 0 || sourceSize <= 0) {
+        return source;
+    }
+    return int(std::lround(double(source) * imageSize / sourceSize));
+}
+
+int cropSourceStepped(int shown, int steps, int imageSize, int sourceSize) {
+    if (imageSize <= 0 || sourceSize <= 0 || steps == 0) {
+        return std::max(0, shown + steps);
+    }
+    const int preview = cropPreviewMargin(shown, imageSize, sourceSize);
+    const int direction = steps > 0 ? 1 : -1;
+    for (int k = steps; std::abs(k) <= std::abs(steps) + 8; k += direction) {
+        if (preview + k < 0) {
+            return 0;
+        }
+        const int next = cropSourceMargin(preview + k, imageSize, sourceSize);
+        const int moved = cropPreviewMargin(next, imageSize, sourceSize);
+        if (direction > 0 ? moved > preview : moved < preview) {
+            return next;
+        }
+    }
+    return std::max(0, shown + steps);
+}
+
+TCropMargins cropPreviewMargins(const TCropMargins& source, QSize image, QSize sourceSize) {
+    if (image.isEmpty() || sourceSize.isEmpty()) {
+        return {};
+    }
+    auto across = [&](int v) { return roundEven(double(v) * image.width() / sourceSize.width()); };
+    auto down = [&](int v) { return roundEven(double(v) * image.height() / sourceSize.height()); };
+    return {down(source.Up), down(source.Down), across(source.Left), across(source.Right)};
+}
+
 std::optional<TCropCommit> cropCommit(bool opened, bool hasVideo, const TCropMargins& shown,
-                                      QSize image, QSize source) {
+                                      QSize image, QSize source,
+                                      const std::optional<TCropCommit>& detected) {
     if (!opened) {
         return std::nullopt;
     }
@@ -125,6 +161,9 @@ std::optional<TCropCommit> cropCommit(bool opened, bool hasVideo, const TCropMar
     }
     if (image.isEmpty() || source.isEmpty()) {
         return std::nullopt;
+    }
+    if (detected && detected->preview == shown) {
+        return detected;
     }
     TCropCommit c;
     c.preview = shown;

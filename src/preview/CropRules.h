@@ -70,15 +70,34 @@ TMarginStep cropMarginStep(int trackerSize, int last, int changed, bool changedI
 // dropping the odd pixel.
 int cropSourceMargin(int preview, int imageSize, int sourceSize);
 
+// A source margin as the preview shows it: times image ÷ source, rounded to the nearest
+// integer (unchanged when the two sizes are equal or either is unknown).
+int cropPreviewMargin(int source, int imageSize, int sourceSize);
+
+// A step of a spin edit, which counts source pixels: from the source margin `shown` to the
+// source margin of the next preview pixel `steps` away (skipping those that store the same
+// even margin), so that every step moves the tracker. Never below 0.
+int cropSourceStepped(int shown, int steps, int imageSize, int sourceSize);
+
+// Margins in source pixels (the bars automatic crop found) as the editor shows them: each times
+// image ÷ source in floating point, rounded to the nearest integer (ties to even). None when a
+// size is empty.
+TCropMargins cropPreviewMargins(const TCropMargins& source, QSize image, QSize sourceSize);
+
 // What OK stores.
 struct TCropCommit {
     TCropMargins preview; // PreviewCropTop ... as shown
     TCropMargins source;  // CropTop ... scaled to the source and even
+    bool operator==(const TCropCommit&) const = default;
 };
 // `opened`: the file is playing in the editor; `hasVideo`: it has a video stream. A file that
 // could not be opened, or whose frame size is unknown, gives no commit (OK then leaves the job
-// as it was); a file without video commits zero margins everywhere.
+// as it was); a file without video commits zero margins everywhere. `detected`, when given, is
+// what automatic crop put on the tracker: while the shown margins are still those, its source
+// margins are stored as found (a preview pixel spans several source pixels, and scaling the
+// shown margins back could cut picture or leave bar).
 std::optional<TCropCommit> cropCommit(bool opened, bool hasVideo, const TCropMargins& shown,
-                                      QSize image, QSize source);
+                                      QSize image, QSize source,
+                                      const std::optional<TCropCommit>& detected = {});
 
 } // namespace quarn

@@ -81,22 +81,6 @@ bool entryIsValid(ListKey key, const QString& e) {
     return false;
 }
 
-// The value the editor stores for a chosen entry.
-QString storedValue(ListKey key, const QString& e) {
-    switch (key) {
-    case ListKey::VideoEncoder:
-        return videoEncoderValue(e).value_or(QString());
-    case ListKey::AudioEncoder:
-        return audioEncoderValue(e).value_or(QString());
-    case ListKey::Channel:
-        return channelValue(e).value_or(QString());
-    case ListKey::Volume:
-        return volumeValue(e).value_or(QString());
-    default:
-        return e;
-    }
-}
-
 TEST_P(ShippedData, EverySectionOfTheCatalogueBelongsToAProfileAndViceVersa) {
     const QStringList sections = catalogueIni().readSections();
     const QList<int> codes = allProfileCodes(edition());
@@ -182,7 +166,7 @@ TEST_P(ShippedData, InitialUserProfilesHoldTheCatalogueDefaults) {
             const int index = cat.defaultIndex(code, key);
             EXPECT_EQ(user.readInteger(code, indexKeyName(key), -99), index);
             EXPECT_EQ(user.readText(code, paraKeyName(key), QStringLiteral("<missing>")),
-                      storedValue(key, list->value(index)));
+                      storedValue(key, list->value(index)).value_or(QString()));
         }
         // A video profile converts with video from the first run on, and keeps the picture's
         // shape: letterboxed into the profile's frame size, not stretched to it.

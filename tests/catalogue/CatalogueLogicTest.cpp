@@ -417,8 +417,20 @@ TEST(ProfileRanges, ValuesOutsideTheRangesAreNamedWithTheirRange) {
         {"paraVideoBitRate", "1500", ""},
         {"paraVideoBitRate", "4",
          "paraVideoBitRate=4 is out of range: the video bit rate goes from 8 to 200000 kbps."},
-        {"paraVideoBitRate", "-5", ""},
+        {"paraVideoBitRate", "-5",
+         "paraVideoBitRate=-5 is out of range: the video bit rate goes from 8 to 200000 kbps."},
+        {"paraVideoBitRate", "0", ""}, // the encoder's own rate
+        {"paraFrameRate", "-99999999999999999999999",
+         "paraFrameRate=-99999999999999999999999 is out of range: the frame rate goes from 1 to "
+         "240 fps."},
         {"paraVolume", "256", ""},
+        {"paraVolume", "0", ""},
+        {"paraVolume", "-1",
+         "paraVolume=-1 is out of range: the volume goes from 0 to 2560 (256 is 100 %)."},
+        {"paraVolume", "-2147483649",
+         "paraVolume=-2147483649 is out of range: the volume goes from 0 to 2560 (256 is 100 %)."},
+        {"paraVolume", "2147483648",
+         "paraVolume=2147483648 is out of range: the volume goes from 0 to 2560 (256 is 100 %)."},
         {"paraVolume", "100000",
          "paraVolume=100000 is out of range: the volume goes from 0 to 2560 (256 is 100 %)."},
         {"paraZoom", "100000", ""}, // no range

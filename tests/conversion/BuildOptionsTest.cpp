@@ -490,9 +490,9 @@ TEST(BuildOptions, AudioBitRateIsReadExactlyFromTheDecimalText) {
         const char* text;
         int64_t ab; // -1: unset
     } cases[] = {
-        {"64.1", 64100}, {"96.5", 96500},  {"128", 128000}, {"0.3", 300},      {".5", 500},
-        {"64.", 64000},  {"1.0009", 1000}, {"+32", 32000},  {"-5", -1},        {"0.0004", -1},
-        {"0", -1},       {"1e3", -1},      {"64,1", -1},    {"as source", -1}, {"", -1},
+        {"64.1", 64100}, {"96.5", 96500},  {"128", 128000},   {"0.3", 300},   {".5", 500},
+        {"64.", 64000},  {"1.0009", 1000}, {"+32", 32000},    {"0.0004", -1}, {"0", -1},
+        {"1e3", -1},     {"64,1", -1},     {"as source", -1}, {"", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -503,13 +503,18 @@ TEST(BuildOptions, AudioBitRateIsReadExactlyFromTheDecimalText) {
         audio.para = {{"paraVideoEncoder", ""}, {"paraAudioBitRate", QString::fromLatin1(c.text)}};
         EXPECT_EQ(build(audio, job("full"), source(640, 480)).out.ab, c.ab);
     }
-    // A number beyond any encoder's range is refused with the key named, not dropped.
-    ConversionProfile huge = videoProfile("320x240");
-    huge.para["paraAudioBitRate"] = QStringLiteral("99999999999999999999");
-    try {
-        build(huge, job("full"), source(640, 480));
-        ADD_FAILURE() << "not refused";
-    } catch (const BuildOptionsError& e) {
-        EXPECT_TRUE(QString::fromStdString(e.what()).startsWith("paraAudioBitRate=")) << e.what();
+    // A number beyond any encoder's range, on either side, is refused with the key named, not
+    // dropped.
+    for (const char* text : {"99999999999999999999", "-5", "-99999999999999999999"}) {
+        SCOPED_TRACE(text);
+        ConversionProfile outside = videoProfile("320x240");
+        outside.para["paraAudioBitRate"] = QString::fromLatin1(text);
+        try {
+            build(outside, job("full"), source(640, 480));
+            ADD_FAILURE() << "not refused";
+        } catch (const BuildOptionsError& e) {
+            EXPECT_TRUE(QString::fromStdString(e.what()).startsWith("paraAudioBitRate="))
+                << e.what();
+        }
     }
 }

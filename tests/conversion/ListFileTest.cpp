@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <tuple>
 
 using namespace quarn;
@@ -152,6 +154,59 @@ TEST(ListFile, AFileThatCannotBeReadGivesNoRowAndIsKeptAside) {
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_EQ(bytesOf(load.keptAs), c.bytes);
         EXPECT_TRUE(load.keptAs.startsWith(path + ".unreadable-")) << load.keptAs.toStdString();
+    }
+}
+
+// Something other than a list in the list file's place: nothing but a regular file of a
+// bounded size is opened, so a pipe cannot block the start and /dev/zero cannot fill the
+// memory; each is kept aside as it is (the same kind of entry, the same target or size), and
+// the list starts empty with one message.
+TEST(ListFile, AnOddEntryInItsPlaceIsKeptAsideUnopened) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a pipe",
+         [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         "not a regular file"},
+        {"a link to /dev/zero", [](const QString& p) { ASSERT_TRUE(QFile::link("/dev/zero", p)); },
+         "not a regular file"},
+        {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p + "/inside")); },
+         "a folder"},
+        {"a huge file",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(MaxListFileBytes * 8)); // sparse: no disk is used
+         },
+         "larger than 8 MB"},
+        {"a link to nowhere",
+         [](const QString& p) { ASSERT_TRUE(QFile::link(p + ".gone/list.json", p)); },
+         "which does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const QString path = dir.file("list.json");
+        c.make(path);
+        const QFileInfo before(path);
+        const auto facts = [](const QFileInfo& f) {
+            return std::make_tuple(f.isSymLink(), f.symLinkTarget(), f.isDir(), f.isFile(),
+                                   f.size());
+        };
+        const auto was = facts(before);
+        const ListLoad load = readListFile(path);
+        EXPECT_TRUE(load.rows.isEmpty());
+        EXPECT_TRUE(load.problem.contains(QLatin1String(c.says))) << load.problem.toStdString();
+        EXPECT_EQ(load.problem.count(load.keptAs), 1) << load.problem.toStdString();
+        ASSERT_TRUE(load.keptAs.startsWith(path + ".unreadable-")) << load.keptAs.toStdString();
+        EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+        EXPECT_TRUE(facts(QFileInfo(load.keptAs)) == was);
+        // The next change writes a new list under the usual name.
+        QString error;
+        EXPECT_TRUE(writeListFile(path, {}, &error)) << error.toStdString();
     }
 }
 

@@ -75,16 +75,17 @@ TEST(StopDuringSetUp, EveryMomentEndsAsAStopAndTheEarlyOnesWriteNothing) {
     }
 }
 
-TEST(DamagedSource, StopDuringTheFramesThatFillATimeStampGapReturnsAtOnce) {
+TEST(DamagedSource, StopWhileTheFrameRateStepRepeatsOnePacketReturnsAtOnce) {
     test::TempDir dir;
     auto owner = linkedEngine().createEncoder(); // on the heap, as in the control tests
     TFFmpegVCL& vcl = *owner;
     vcl.setProgressInterval(100);
     TInputOptions in;
-    in.FileName = fixtures::gap1hMkv(); // declares its hour: the gap is filled, not folded
+    in.FileName = fixtures::oneFps720p(); // each packet becomes 240 frames
     ASSERT_EQ(vcl.AddTask(in), 0);
     TOutputOptions out;
     out.vcodec = "mpeg4";
+    out.r = "240";
     ASSERT_TRUE(vcl.SetOutputFile(0, dir.file("out.mkv"), out));
     int64_t reached = 0;
     QList<TTerminateInfo> ends;
@@ -92,15 +93,14 @@ TEST(DamagedSource, StopDuringTheFramesThatFillATimeStampGapReturnsAtOnce) {
                      [&](const TProgressInfo& p) { reached = p.CurrentTime; });
     QObject::connect(&vcl, &TFFmpegVCL::OnTerminate, [&](const TTerminateInfo& e) { ends << e; });
     vcl.StartTask(1);
-    // The source holds half a second before its gap: past 5 s the frame rate step is
-    // repeating one frame for the gap, all from a single packet.
+    // Past 5 s the frame rate step has been repeating frames, each second from one packet.
     QElapsedTimer waited;
     waited.start();
     while (reached < 5000000 && vcl.IsWorking()) {
         ASSERT_LT(waited.elapsed(), 120000);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    ASSERT_TRUE(vcl.IsWorking()) << "the gap was not filled";
+    ASSERT_TRUE(vcl.IsWorking()) << "the conversion ended before the stop";
     QElapsedTimer stop;
     stop.start();
     vcl.StopAll(true);

@@ -96,6 +96,44 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"NotMedia", fixtures::randomBytes(), false, 0, 0, 0}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
+// An AVI with AC-3 sound whose middle sound frames are damaged (as in camcorder and trailer
+// files): the player goes on past them to the end of the file, and ends once, there.
+TEST(Player, DamagedSoundFramesAreSkippedNotTakenForTheEnd) {
+    TempDir dir;
+    const QString clean = dir.file("clean.avi");
+    ASSERT_TRUE(ffmpegTool({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=24", "-f", "lavfi",
+                            "-i", "sine=frequency=440:sample_rate=48000", "-t", "3", "-c:v",
+                            "mpeg4", "-c:a", "ac3", "-ac", "2", clean})
+                    .isEmpty());
+    QFile in(clean);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    // Five sound frames from 40 % of the file on lose their bodies.
+    int damaged = 0;
+    for (qsizetype at = bytes.size() * 4 / 10; damaged < 5; ++damaged) {
+        at = bytes.indexOf(QByteArray("\x0b\x77", 2), at);
+        ASSERT_GT(at, 0);
+        bytes.replace(at + 10, 190, QByteArray(190, '\0'));
+        at += 2000;
+    }
+    const QString file = dir.file("damaged.avi");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    ASSERT_TRUE(TFFPlayer::LoadLibraries(QStringLiteral("LibAV")));
+    RecordingSink sink;
+    auto player = linkedEngine().createPlayer();
+    EventRecorder events(*player);
+    ASSERT_TRUE(player->Open(file, &sink, 0)) << player->LastError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return events.count(TPlayState::psEnd) > 0; }, 8000));
+    ASSERT_FALSE(events.positions.empty());
+    EXPECT_GT(events.positions.back(), 2700000);
+    serveEvents(300);
+    EXPECT_EQ(events.count(TPlayState::psEnd), 1);
+}
+
 bool isRed(QRgb c) {
     return qRed(c) > 150 && qBlue(c) < 100;
 }

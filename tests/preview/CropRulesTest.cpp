@@ -229,4 +229,68 @@ TEST(CropRules, CommitByTable) {
     EXPECT_EQ(none->source, TCropMargins{});
 }
 
+TEST(CropRules, DetectedBarsShownAndCommittedByTable) {
+    // A 1920x1080 film with 138-pixel bars, shown in a 368x207 image: 26.45 preview pixels.
+    const QSize image(368, 207), source(1920, 1080);
+    const TCropMargins bars{138, 138, 0, 0};
+    const TCropMargins shown = cropPreviewMargins(bars, image, source);
+    EXPECT_EQ(shown, (TCropMargins{26, 26, 0, 0}));
+    // Same sizes: unchanged; pillarbox bars scale across; unknown sizes: none.
+    EXPECT_EQ(cropPreviewMargins({4, 6, 8, 10}, source, source), (TCropMargins{4, 6, 8, 10}));
+    EXPECT_EQ(cropPreviewMargins({0, 0, 240, 240}, image, source), (TCropMargins{0, 0, 46, 46}));
+    EXPECT_EQ(cropPreviewMargins(bars, {}, source), TCropMargins{});
+
+    const TCropCommit detected{shown, bars};
+    struct Case {
+        const char* what;
+        TCropMargins shown;
+        TCropMargins source;
+    };
+    const Case cases[] = {
+        // Accepted as found: the bars themselves, not 26 preview pixels scaled back (136).
+        {"accepted", shown, bars},
+        // Moved by the user afterwards: scaled from the preview as ever.
+        {"moved", {27, 26, 0, 0}, {140, 136, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const auto ok = cropCommit(true, true, c.shown, image, source, detected);
+        ASSERT_TRUE(ok) << c.what;
+        EXPECT_EQ(ok->preview, c.shown) << c.what;
+        EXPECT_EQ(ok->source, c.source) << c.what;
+    }
+    // A file that could not be opened stores nothing, detected or not.
+    EXPECT_FALSE(cropCommit(false, true, shown, image, source, detected));
+}
+
+} // namespace
+
+namespace {
+
+// The spin edits count the source's pixels: a step from any margin they show moves the tracker
+// by at least one preview pixel, up and down, and what they show maps back to what the tracker
+// shows within the pixel the source's even margins may drop.
+TEST(CropRules, SourceStepsMoveThePreview) {
+    const QSize cases[] = {{184, 414}, {207, 414}, {209, 1080}, {370, 1920},
+                           {370, 370}, {209, 240}, {142, 1280}};
+    for (const QSize& c : cases) {
+        const int image = c.width(), source = c.height();
+        for (int preview = 0; preview < image / 2; ++preview) {
+            const int shown = cropSourceMargin(preview, image, source);
+            const int back = cropPreviewMargin(shown, image, source);
+            EXPECT_NEAR(back, preview, 1) << preview << " at " << image << " of " << source;
+            const int up = cropSourceStepped(shown, 1, image, source);
+            EXPECT_GT(cropPreviewMargin(up, image, source), back)
+                << preview << " at " << image << " of " << source;
+            EXPECT_EQ(up % 2, 0);
+            if (shown > 0) {
+                const int down = cropSourceStepped(shown, -1, image, source);
+                EXPECT_LT(cropPreviewMargin(down, image, source), back)
+                    << preview << " at " << image << " of " << source;
+                EXPECT_GE(down, 0);
+            }
+        }
+    }
+    EXPECT_EQ(cropSourceStepped(0, -1, 184, 414), 0);
+}
+
 } // namespace

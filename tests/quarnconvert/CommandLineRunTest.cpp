@@ -13,9 +13,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -450,6 +452,46 @@ TEST(CommandLineTracks, TheMappingIsShownAndTheChoiceKept) {
     EXPECT_EQ(f.all("subtitle").size(), 2);
 }
 
+// --crop auto: each file's bars found in frames spread over it, shown by --print-options and
+// carried into the picture's filters; nothing cropped where there are no bars.
+TEST(CommandLineAutoCrop, BarsFoundShownAndCropped) {
+    test::TempDir dir;
+    const QString settings = shippedSettingsCopy(dir);
+    ASSERT_FALSE(settings.isEmpty());
+    const QStringList files{fixtures::letterbox320x240(), fixtures::pillarbox320x240(),
+                            fixtures::windowbox320x240(), fixtures::darkOpening320x240(),
+                            fixtures::h264AacMp4()};
+    // T,L,B,R as --crop takes them, and the crop filter they give.
+    const char* const crops[] = {"52,0,52,0", "0,40,0,40", "40,34,50,36", "52,0,52,0", "0,0,0,0"};
+    const char* const filters[] = {"crop=320:136:0:52", "crop=240:240:40:0", "crop=250:150:34:40",
+                                   "crop=320:136:0:52", nullptr};
+    const Result printed = quarnconvert(QStringList{"--profile", "103", "--settings", settings,
+                                                    "--crop", "auto", "--print-options"} +
+                                        files);
+    ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+    const QStringList lines = printed.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), files.size()) << printed.out.toStdString();
+    for (int i = 0; i < files.size(); ++i) {
+        const QJsonObject task = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        EXPECT_EQ(task.value("crop").toString(), crops[i]) << files[i].toStdString();
+        const QString vf = task.value("output").toObject().value("vf").toString();
+        if (filters[i]) {
+            EXPECT_TRUE(vf.contains(filters[i])) << vf.toStdString();
+        } else {
+            EXPECT_FALSE(vf.contains("crop=")) << vf.toStdString();
+        }
+    }
+    // A crop given after auto wins, as the last of two flags does: no crop is looked for.
+    const Result given =
+        quarnconvert({"--profile", "103", "--settings", settings, "--crop", "auto", "--crop",
+                      "2,4,6,8", "--print-options", fixtures::letterbox320x240()});
+    ASSERT_EQ(given.exitCode, 0) << given.err.toStdString();
+    const QJsonObject task = QJsonDocument::fromJson(given.out.toUtf8()).object();
+    EXPECT_FALSE(task.contains("crop"));
+    EXPECT_TRUE(
+        task.value("output").toObject().value("vf").toString().contains("crop=308:232:4:2"));
+}
+
 TEST(CommandLineProfileBatch, FilesThatCannotBeOpenedAreSkippedAndTheOthersConverted) {
     test::TempDir dir;
     const QString settings = shippedSettingsCopy(dir);
@@ -490,13 +532,16 @@ TEST(CommandLineProfileBatch, AnUnreadableSettingsFileIsNamedAndNothingConverts)
 }
 
 // Values no encoder takes are refused before anything converts, with the key and its range
-// named: a frame rate of a million would turn a 3 s clip into hours of frames.
+// named: a frame rate of a million would turn a 3 s clip into hours of frames, and a volume
+// below the range (too long for an int) would mute the sound. Both signs, any size.
 TEST(CommandLineProfileBatch, OutOfRangeValuesAreRefusedWithTheKeyNamed) {
     test::TempDir dir;
     const QString settings = shippedSettingsCopy(dir);
     ASSERT_FALSE(settings.isEmpty());
     for (const char* set :
-         {"paraFrameRate=1000000", "paraVideoSize=99999999999x99999999999", "paraChannel=64"}) {
+         {"paraFrameRate=1000000", "paraVideoSize=99999999999x99999999999", "paraChannel=64",
+          "paraVolume=-2147483649", "paraVolume=2147483648", "paraVolume=-1",
+          "paraSampleRate=-99999999999999999999999", "paraVideoBitRate=-5"}) {
         SCOPED_TRACE(set);
         const Result r =
             quarnconvert({"--profile", "103", "--settings", settings, "--output-dir",
@@ -506,6 +551,241 @@ TEST(CommandLineProfileBatch, OutOfRangeValuesAreRefusedWithTheKeyNamed) {
             << r.err.toStdString();
         EXPECT_TRUE(QDir(dir.file("out")).isEmpty());
     }
+}
+
+// A profile whose stored section is gone (one flipped byte in its header) or has lost its
+// encoder lines takes the catalogue's defaults for what is missing, says so once, and keeps
+// every stream the profile has: the MP4 and the MKV profiles keep their picture.
+TEST(CommandLineProfileBatch, ADamagedProfileSectionTakesTheCatalogueDefaults) {
+    struct Case {
+        const char* name;
+        int code;
+        const char* from; // text of the shipped settings file
+        const char* to;   // what the damage made of it
+        const char* told; // in the notice
+    };
+    const Case cases[] = {
+        {"MP4 header flipped", 103, "[formatInfo103]", "[formatInfo1O3]", "holds no choices"},
+        {"MKV header flipped", 0, "[formatInfo0]", "[formatInfo\x80]", "holds no choices"},
+        {"MP4 encoder line lost", 103,
+         "[formatInfo103]\nparaVideoSize=640x480\nparaVideoBitRate=1500\nparaFrameRate=29.97\n"
+         "paraVideoEncoder=libx264\n",
+         "[formatInfo103]\nparaVideoSize=640x480\nparaVideoBitRate=1500\nparaFrameRate=29.97\n",
+         "lacks paraVideoEncoder for profile 103"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const QString settings = shippedSettingsCopy(dir);
+        ASSERT_FALSE(settings.isEmpty());
+        QByteArray text = bytes(settings);
+        ASSERT_TRUE(text.contains(c.from));
+        text.replace(c.from, c.to);
+        write(settings, text);
+        const Result r = quarnconvert({"--profile", QString::number(c.code), "--settings", settings,
+                                       "--print-options", fixtures::h264AacMp4()});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err.count("catalogue's defaults"), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.told))) << r.err.toStdString();
+        const QJsonObject options =
+            QJsonDocument::fromJson(r.out.toUtf8()).object().value("output").toObject();
+        EXPECT_FALSE(options.value("vn").toBool()) << r.out.toStdString();
+        EXPECT_FALSE(options.value("an").toBool()) << r.out.toStdString();
+        EXPECT_EQ(options.value("vcodec").toString(), "libx264") << r.out.toStdString();
+    }
+}
+
+// The presentation times of one kind of stream's packets ("v" or "a"), in seconds, sorted.
+QList<double> packetTimes(const QString& file, const char* kind) {
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", kind, "-show_entries", "packet=pts_time",
+                        "-of", "csv=p=0", file});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    QList<double> times;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        bool ok = false;
+        const double t = line.trimmed().toDouble(&ok);
+        if (ok) {
+            times << t;
+        }
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// The first of `times` at or after `at`; -1 when none is.
+double firstFrom(const QList<double>& times, double at) {
+    const auto it = std::lower_bound(times.begin(), times.end(), at);
+    return it == times.end() ? -1 : *it;
+}
+
+// Sources whose time stamps pause for an hour, or start at 1,000,000 s. Into a container that
+// keeps time stamps the gap stays a gap: no filler frame, the sound after it with the
+// picture. Into AVI it is closed and told as a change. A late start is no loss. Whatever the
+// case, the converter's memory stays far below what an hour of filler frames or silence took.
+TEST(CommandLineDamaged, TimeStampGapsAndLateStartsStayBoundedAndInStep) {
+    struct Case {
+        QString source;
+        const char* output;
+        double length;    // of the output, seconds
+        double gapAt;     // where the picture and the sound go on after a gap; 0 = no gap
+        const char* note; // told on stderr; empty: nothing is told
+        int maxFrames;    // pictures in the output at most
+    };
+    const Case cases[] = {
+        {fixtures::gap1hWithSoundMkv(), "gap.mkv", 3601, 3600, "", 60},
+        {fixtures::gap1hWithSoundMkv(), "gap.mp4", 3601, 3600, "", 60},
+        {fixtures::gap1hWithSoundMkv(), "gap.avi", 2, 0,
+         "gap_1h_av.mkv: A gap of 3599 s in the time stamps was closed.", 60},
+        {fixtures::gap1hMkv(), "picture_gap.mkv", 3601, 3600.5, "", 40},
+        {fixtures::lateStartMkv(), "late.mkv", 3, 0, "", 80},
+        {fixtures::lateStartMkv(), "late.avi", 3, 0, "", 80},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const QString output = dir.file(c.output);
+        const Result r = quarnconvert({"-q", "-i", c.source, "-o", output});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("losses")) << r.err.toStdString();
+        if (*c.note) {
+            EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.note))) << r.err.toStdString();
+        } else {
+            EXPECT_FALSE(r.err.contains("note")) << r.err.toStdString();
+        }
+        const test::ProbedFile f = test::ffprobe(output);
+        ASSERT_TRUE(f.ok) << f.error.toStdString();
+        EXPECT_NEAR(f.duration - f.start, c.length, 0.3);
+        const QList<double> pictures = packetTimes(output, "v");
+        EXPECT_LE(pictures.size(), c.maxFrames);
+        EXPECT_GE(pictures.size(), c.maxFrames / 3);
+        const QList<double> sound = packetTimes(output, "a");
+        if (c.gapAt > 0) {
+            EXPECT_NEAR(firstFrom(pictures, 10), c.gapAt, 0.2);
+            if (!sound.isEmpty()) {
+                EXPECT_NEAR(firstFrom(sound, 10), firstFrom(pictures, 10), 0.1);
+            }
+        } else if (!sound.isEmpty()) {
+            // Closed or never there: both end together.
+            EXPECT_NEAR(sound.back(), pictures.back(), 0.15);
+        }
+    }
+    // The largest of the runs (and of the ffprobe runs, which are small).
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    RecordProperty("peak_rss_kb", int(usage.ru_maxrss));
+    EXPECT_LT(usage.ru_maxrss, 400 * 1024) << "kB";
+}
+
+// Failures FFmpeg words in its own terms are told in the user's words first, its text after
+// them, and each file is named once.
+TEST(CommandLineDamaged, FailuresAreToldInTheUsersWordsFirst) {
+    test::TempDir dir;
+    const QString settings = shippedSettingsCopy(dir);
+    ASSERT_FALSE(settings.isEmpty());
+    struct Case {
+        const char* what;
+        QStringList args;
+        QString named; // the file, as given, named once in the message
+        const char* words;
+        const char* ffmpeg; // FFmpeg's own text, after the words
+    };
+    const QString ebml = fixtures::ebmlReadVersion2Mkv();
+    const QString videoOnly = fixtures::videoOnly();
+    const Case cases[] = {
+        {"a Matroska feature, raw",
+         {"-q", "-i", ebml, "-o", dir.file("ebml.mkv")},
+         ebml,
+         "this file uses a Matroska feature the converter cannot read",
+         "Not yet implemented in FFmpeg"},
+        {"a Matroska feature, profile",
+         {"-q", "--profile", "0", "--settings", settings, "--output-dir", dir.file("out"), ebml},
+         ebml,
+         "this file uses a Matroska feature the converter cannot read",
+         "Not yet implemented in FFmpeg"},
+        {"no sound for MP3, raw",
+         {"-q", "-i", videoOnly, "-o", dir.file("v.mp3")},
+         "",
+         "needs an audio stream; the file has no sound",
+         "Cannot write the header"},
+        {"no sound for MP3, profile",
+         {"-q", "--profile", "200", "--settings", settings, "--output-dir", dir.file("out"),
+          videoOnly},
+         videoOnly,
+         "needs an audio stream; the file has no sound",
+         "would hold no stream"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = quarnconvert(c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        const qsizetype words = r.err.indexOf(QString::fromLatin1(c.words));
+        const qsizetype ffmpeg = r.err.indexOf(QString::fromLatin1(c.ffmpeg));
+        EXPECT_GE(words, 0) << r.err.toStdString();
+        EXPECT_GT(ffmpeg, words) << r.err.toStdString();
+        if (!c.named.isEmpty()) {
+            EXPECT_EQ(r.err.count(c.named), 1) << r.err.toStdString();
+        }
+    }
+}
+
+// The size the last progress line shows is the size of the file written, to the kilobyte.
+TEST(CommandLineProfileBatch, TheLastSizeShownIsTheFilesSize) {
+    test::TempDir dir;
+    const QString settings = shippedSettingsCopy(dir);
+    ASSERT_FALSE(settings.isEmpty());
+    for (const QString& source : {fixtures::h264AacMp4(), fixtures::gap1hWithSoundMkv()}) {
+        SCOPED_TRACE(source.toStdString());
+        const Result r = quarnconvert(
+            {"--profile", "200", "--settings", settings, "--output-dir", dir.file("out"), source});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString output = r.out.trimmed();
+        const QStringList sizes =
+            r.err.split(QRegularExpression("size | kB")).filter(QRegularExpression("^[0-9]+$"));
+        ASSERT_FALSE(sizes.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(sizes.last().toLongLong(), QFileInfo(output).size() / 1000);
+    }
+}
+
+// An output folder that can no longer be written when the conversion ends keeps the finished
+// file under its hidden name: the message names it and its folder. (Run as another user than
+// root, for whom no folder is closed.)
+TEST(CommandLineOutput, AFolderClosedBeforeTheEndNamesTheFileKept) {
+    test::TempDir dir;
+    const QString folder = dir.file("out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& d : {dir.path(), folder}) {
+        ASSERT_TRUE(QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner | QFile::ReadOther |
+                                                 QFile::WriteOther | QFile::ExeOther));
+    }
+    QStringList args{
+        "-q",    "-i",  fixtures::oneFps720p(), "-o", folder + "/out.mkv", "--set", "vcodec=mpeg4",
+        "--set", "r=50"};
+    QString program = kProgram;
+    if (::geteuid() == 0) {
+        args = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", kProgram} + args;
+        program = "setpriv";
+    }
+    QProcess p;
+    p.start(program, args);
+    ASSERT_TRUE(p.waitForStarted());
+    QStringList hidden;
+    while (hidden.isEmpty() && p.state() == QProcess::Running) {
+        hidden = hiddenFiles(folder);
+        QThread::msleep(1);
+    }
+    ASSERT_EQ(hidden.size(), 1) << "the conversion ended before its file was seen";
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther));
+    const Result r = finish(p);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(
+        QStringLiteral("The converted file was kept as \"%1\" in \"%2\"").arg(hidden[0], folder)))
+        << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "/" + hidden[0]).size() > 0);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/out.mkv"));
 }
 
 // --jobs 2 converts two files at once: every file converted under its own name.

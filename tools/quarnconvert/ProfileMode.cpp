@@ -12,11 +12,15 @@
 #include "core/IniFile.h"
 #include "media/LinkedEngine.h"
 #include "media/SingleConversion.h"
+#include "media/TAVProbe.h"
+#include "preview/AutoCrop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -39,6 +43,19 @@ void onStopSignal(int) {
     g_stopRequested = true;
 }
 
+// `text` without the naming of `source` it begins with, for a line that names the file as
+// the user gave it already.
+QString withoutSourceName(QString text, const QString& source) {
+    for (const QString& named :
+         {QStringLiteral("Cannot open the file \"%1\": ").arg(source),
+          QStringLiteral("'%1': ").arg(source), source + QStringLiteral(": ")}) {
+        if (text.startsWith(named)) {
+            text = text.mid(named.size());
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 bool isProfileMode(const QStringList& args) {
@@ -50,7 +67,7 @@ QString profileUsageText() {
     const QString usage = QStringLiteral(
         "\n"
         "usage: quarnconvert --profile CODE [--settings FILE] [--output-dir DIR]\n"
-        "                    [--trim-start S] [--trim-length S] [--crop T,L,B,R]\n"
+        "                    [--trim-start S] [--trim-length S] [--crop T,L,B,R|auto]\n"
         "                    [--zoom full|lbox|pan|center] [--set paraName=value ...]\n"
         "                    [--set field=value ...] [--jobs N|auto]\n"
         "                    %1\n"
@@ -62,6 +79,9 @@ QString profileUsageText() {
         "--jobs converts N files at once (default 1); auto: one per core for audio-only\n"
         "outputs, one per two cores otherwise.\n"
         "%2"
+        "--crop auto finds each file's black bars (a letterboxed or pillarboxed film) in\n"
+        "frames spread over it and crops them; --print-options then shows the crop found as\n"
+        "\"crop\": \"T,L,B,R\".\n"
         "--set paraName=value overrides a stored choice for this run only; --set field=value\n"
         "sets a field of every file's job as the list file names it (waterText, brightness,\n"
         "cropTop, audioTracks, ...). The encoders are the profile's own: paraVideoEncoder\n"
@@ -114,7 +134,12 @@ ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
                 return fail(QStringLiteral("--trim-length needs seconds above 0"));
             }
             cl.job.TrimLength = qint64(seconds * 1e6);
+        } else if (a == QLatin1String("--crop") && hasValue &&
+                   args[i + 1] == QLatin1String("auto")) {
+            ++i;
+            cl.autoCrop = true;
         } else if (a == QLatin1String("--crop") && hasValue) {
+            cl.autoCrop = false;
             const QStringList parts = value().split(QLatin1Char(','));
             bool good = parts.size() == 4;
             int v[4] = {0, 0, 0, 0};
@@ -186,6 +211,24 @@ ProfileCommandLine parseProfileCommandLine(const QStringList& args) {
     return cl;
 }
 
+namespace {
+
+// --crop auto: the bars found in frames sampled over the file, in the job's crop fields. A file
+// that does not open keeps its crop; planning it names the fault.
+void cropBlackBars(TlvFilesRecord& job) {
+    const std::unique_ptr<TAVProbe> probe = linkedEngine().createProbe();
+    if (!probe->LoadFile(job.SourceFile)) {
+        return;
+    }
+    const TCropMargins bars = detectCropBars(probe->SampleFrames(AutoCropSamples));
+    job.CropTop = bars.Up;
+    job.CropBottom = bars.Down;
+    job.CropLeft = bars.Left;
+    job.CropRight = bars.Right;
+}
+
+} // namespace
+
 int runProfileMode(const ProfileCommandLine& cl) {
     QTextStream err(stderr);
     QTextStream out(stdout);
@@ -211,6 +254,9 @@ int runProfileMode(const ProfileCommandLine& cl) {
     }
     // The profile as a value, with this run's values in place of the stored ones.
     ConversionProfile profile = ProfileStore(context).profile(cl.code);
+    if (!profile.notice.isEmpty()) {
+        err << "quarnconvert: warning: " << profile.notice << "\n";
+    }
     for (const auto& [key, value] : cl.overrides) {
         profile.override(key, value);
     }
@@ -224,9 +270,18 @@ int runProfileMode(const ProfileCommandLine& cl) {
     QSet<QString> taken;
     int failures = 0;
     int lossy = 0;
+    QMap<int, QString> cropShown; // each row's crop as --crop takes it, T,L,B,R
     for (int row = 0; row < cl.files.size(); ++row) {
         auto job = std::make_unique<TlvFilesRecord>(cl.job);
         job->SourceFile = QFileInfo(cl.files[row]).absoluteFilePath();
+        if (cl.autoCrop) {
+            cropBlackBars(*job);
+        }
+        cropShown[row] = QStringLiteral("%1,%2,%3,%4")
+                             .arg(job->CropTop)
+                             .arg(job->CropLeft)
+                             .arg(job->CropBottom)
+                             .arg(job->CropRight);
         try {
             tasks << batch.plan(
                 row, *job, profile, taken, [](const QString&) { return false; },
@@ -237,8 +292,9 @@ int runProfileMode(const ProfileCommandLine& cl) {
             return 1;
         } catch (const std::exception& e) {
             // Like the window's Add: a file that cannot be opened is left out, the rest go on.
-            err << "quarnconvert: " << cl.files[row] << ": " << QString::fromUtf8(e.what())
-                << "; skipped\n";
+            // The file is named once, as the user gave it.
+            err << "quarnconvert: " << cl.files[row] << ": "
+                << withoutSourceName(QString::fromUtf8(e.what()), job->SourceFile) << "; skipped\n";
             ++failures;
             continue;
         }
@@ -246,7 +302,11 @@ int runProfileMode(const ProfileCommandLine& cl) {
     }
     if (cl.printOptions) {
         for (const PlannedTask& t : tasks) {
-            out << QJsonDocument(plannedTaskJson(t)).toJson(QJsonDocument::Compact) << "\n";
+            QJsonObject json = plannedTaskJson(t);
+            if (cl.autoCrop) {
+                json["crop"] = cropShown.value(t.row);
+            }
+            out << QJsonDocument(json).toJson(QJsonDocument::Compact) << "\n";
         }
         return failures ? 1 : 0;
     }
@@ -263,26 +323,33 @@ int runProfileMode(const ProfileCommandLine& cl) {
             err.flush();
         }
     });
-    QObject::connect(&batch, &BatchService::rowEnded,
-                     [&](int row, TaskState state, const QString& error, const QString& output) {
-                         const bool finished = state == TaskState::Finished;
-                         if (!cl.quiet) {
-                             err << "\n";
-                         }
-                         if (finished) {
-                             out << output << "\n";
-                             // A finished file with an error text was converted with losses.
-                             if (!error.isEmpty()) {
-                                 ++lossy;
-                                 err << "quarnconvert: warning: " << cl.files[row]
-                                     << " was converted with losses: " << error << "\n";
-                             }
-                         } else {
-                             ++failures;
-                             err << "quarnconvert: " << cl.files[row] << ": "
-                                 << (error.isEmpty() ? QStringLiteral("stopped") : error) << "\n";
-                         }
-                     });
+    QObject::connect(
+        &batch, &BatchService::rowEnded,
+        [&](int row, TaskState state, const QString& error, const QString& output) {
+            const bool finished = state == TaskState::Finished;
+            if (!cl.quiet) {
+                err << "\n";
+            }
+            if (finished) {
+                out << output << "\n";
+                // A finished file with an error text was converted with losses.
+                if (!error.isEmpty()) {
+                    ++lossy;
+                    err << "quarnconvert: warning: " << cl.files[row]
+                        << " was converted with losses: " << error << "\n";
+                }
+            } else {
+                ++failures;
+                err << "quarnconvert: " << cl.files[row] << ": "
+                    << (error.isEmpty()
+                            ? QStringLiteral("stopped")
+                            : withoutSourceName(error, QFileInfo(cl.files[row]).absoluteFilePath()))
+                    << "\n";
+            }
+        });
+    QObject::connect(&batch, &BatchService::rowChanged, [&](int row, const QString& text) {
+        err << "quarnconvert: note: " << cl.files[row] << ": " << text << "\n";
+    });
     QObject::connect(&batch, &BatchService::batchEnded, &loop, &QEventLoop::quit);
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);

@@ -27,6 +27,7 @@ struct ProfileCommandLine {
     QList<QPair<QString, QString>> overrides; // para values for this run
     int jobs = 1; // files converted at once; 0 = automatic (see simultaneousTaskCount)
     bool printOptions = false;
+    bool autoCrop = false; // --crop auto: each file's black bars are found and cropped
     bool quiet = false;
     bool strict = false; // a file converted with losses makes the exit status 1
     QStringList files;

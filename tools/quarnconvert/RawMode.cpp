@@ -1,6 +1,7 @@
 #include "RawMode.h"
 
 #include "conversion/OutputNaming.h"
+#include "conversion/Texts.h"
 #include "media/SingleConversion.h"
 #include "media/TFFmpegVCL.h"
 
@@ -90,7 +91,18 @@ int runRawMode(CommandLine& cl, const EditSettings& edits) {
         err << "\n";
     }
     if (end.Failed) {
-        err << "quarnconvert: " << file.userText(end.ErrorText) << "\n";
+        // What the streams of the file and of the output say of the failure comes first,
+        // FFmpeg's own words after it.
+        FailureFacts facts;
+        TAVProbe& probe = conversion.encoder().Probe();
+        if (probe.LoadFile(cl.input.FileName)) {
+            facts.sourceHasVideo = probe.VideoStreamCount() > 0;
+            facts.sourceHasAudio = probe.AudioStreamCount() > 0;
+        }
+        facts.outputWantsVideo = !cl.output.vn && !cl.output.vcodec.isEmpty();
+        facts.outputWantsAudio = !cl.output.an;
+        err << "quarnconvert: " << failureInUserWords(end.Kind, facts, file.userText(end.ErrorText))
+            << "\n";
         return 1;
     }
     // A stop during the set-up leaves nothing to keep, --keep-partial or not.
@@ -112,6 +124,9 @@ int runRawMode(CommandLine& cl, const EditSettings& edits) {
         err << "quarnconvert: stopped before the end; the part converted so far is in \""
             << cl.output.FileName << "\"\n";
         return 1;
+    }
+    if (!end.ChangeText.isEmpty()) {
+        err << "quarnconvert: note: " << cl.input.FileName << ": " << end.ChangeText << "\n";
     }
     if (!end.LossText.isEmpty()) {
         err << "quarnconvert: warning: " << cl.input.FileName

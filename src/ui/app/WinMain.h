@@ -250,8 +250,9 @@ private:
     // and whether the end actions started a shut-down.
     QString m_titleBeforeBatch;
     QList<QPair<QString, QString>> m_failures;
-    QList<QPair<QString, QString>> m_losses; // files converted with losses, and what was lost
-    QHash<int, int> m_rowPercent;            // by row of the running batch: its latest percent
+    QList<QPair<QString, QString>> m_losses;  // files converted with losses, and what was lost
+    QList<QPair<QString, QString>> m_changes; // files converted with a change, and which
+    QHash<int, int> m_rowPercent;             // by row of the running batch: its latest percent
     bool m_shutDownStarted = false;
     QList<QAction*> m_skinEntries;
     int m_checkedSkin = -1;

@@ -31,6 +31,9 @@ namespace quarn {
 void TfrmMain::connectBatchEvents() {
     connect(m_batch, &BatchService::rowProgress, this, &TfrmMain::onRowProgress);
     connect(m_batch, &BatchService::rowEnded, this, &TfrmMain::onRowEnded);
+    connect(m_batch, &BatchService::rowChanged, this, [this](int row, const QString& text) {
+        m_changes.append({m_lvFiles->model()->row(row).caption(), text});
+    });
     connect(m_batch, &BatchService::batchEnded, this, &TfrmMain::onBatchEnded);
     connect(m_batch, &BatchService::rowPreview, this, [this](int row, const QImage& picture) {
         if (row == m_batch->followedRow()) {
@@ -71,6 +74,7 @@ void TfrmMain::Start() {
     }
     m_failures.clear();
     m_losses.clear();
+    m_changes.clear();
     m_rowPercent.clear();
 
     // A file that cannot be set up (gone, unreadable, refused by the profile) fails its own
@@ -84,6 +88,9 @@ void TfrmMain::Start() {
     // The profile as the settings file names it when the batch starts, read once for every row.
     m_profiles->reload();
     const ConversionProfile profile = m_profiles->current();
+    if (const QString notice = m_profiles->noticeOnce(profile); !notice.isEmpty()) {
+        warn(notice);
+    }
     try {
         for (int row : rows) {
             try {
@@ -133,8 +140,9 @@ void TfrmMain::Start() {
     setWindowTitle(m_titleBeforeBatch);
     // A shut-down under way is not held up by a box nobody may be there to close, nor is a
     // window that is closing.
-    if ((!m_failures.isEmpty() || !m_losses.isEmpty()) && !m_shutDownStarted && isVisible()) {
-        dialogs().warning(this, failedFilesSummary(m_failures, m_losses));
+    if ((!m_failures.isEmpty() || !m_losses.isEmpty() || !m_changes.isEmpty()) &&
+        !m_shutDownStarted && isVisible()) {
+        dialogs().warning(this, failedFilesSummary(m_failures, m_losses, m_changes));
     }
 }
 

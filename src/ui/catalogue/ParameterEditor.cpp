@@ -463,23 +463,7 @@ void ParameterEditor::commitEncoder(QComboBox* combo, ListKey key) {
     const int index = combo->currentIndex();
     m_profiles.writeIndex(m_code, indexKey(key), index);
     const QString entry = index >= 0 ? combo->itemText(index) : QString();
-    std::optional<QString> value;
-    switch (key) {
-    case ListKey::VideoEncoder:
-        value = videoEncoderValue(entry);
-        break;
-    case ListKey::AudioEncoder:
-        value = audioEncoderValue(entry);
-        break;
-    case ListKey::Channel:
-        value = channelValue(entry);
-        break;
-    case ListKey::Volume:
-        value = volumeValue(entry);
-        break;
-    default:
-        break;
-    }
+    const std::optional<QString> value = storedValue(key, entry);
     // An entry its table doesn't know stores only the index.
     if (value) {
         m_profiles.writeChoice(m_code, paraKey(key), *value);

@@ -378,10 +378,9 @@ void TlvFiles::fitDestinationColumn() {
     for (int row = 0; row < m_model->rowCount(); ++row) {
         names << m_model->row(row).destination;
     }
-    setColumnWidth(ColDestination,
-                   fittedColumnWidth(DrawnColumnWidths[ColDestination],
-                                     header()->sectionSizeHint(ColDestination), names,
-                                     fontMetrics(), CellTextMargins));
+    setColumnWidth(ColDestination, fittedColumnWidth(DrawnColumnWidths[ColDestination],
+                                                     header()->sectionSizeHint(ColDestination),
+                                                     names, fontMetrics(), CellTextMargins));
 }
 
 void TlvFiles::setupColumns() {
@@ -399,8 +398,8 @@ void TlvFiles::setupColumns() {
     h->setSectionsMovable(false);
     h->ensurePolished();
     for (int c = 0; c < ColCount; ++c) {
-        setColumnWidth(c, fittedColumnWidth(DrawnColumnWidths[c], h->sectionSizeHint(c),
-                                            widest[c], fontMetrics(), CellTextMargins));
+        setColumnWidth(c, fittedColumnWidth(DrawnColumnWidths[c], h->sectionSizeHint(c), widest[c],
+                                            fontMetrics(), CellTextMargins));
     }
     fitDestinationColumn();
     // The Source keeps room for its caption; a narrower list scrolls.

@@ -101,7 +101,6 @@ private:
     TlvFilesRecord* m_job = nullptr;
     QSize m_sourceSize;
     int64_t m_duration = 0;
-    int64_t m_restingAt = -1; // where the player rests after the end of the file
     Published<JobEdits> m_edits;
     std::function<void(const QString&)> m_hookLog;
     bool m_filling = false; // prepare sets the controls: publish once at its end

@@ -81,7 +81,7 @@ void TfrmWaterMark::openPreview() {
         }
         return;
     }
-    m_restingAt = -1;
+    m_controls->forgetRest();
     if (m_player->Open(m_job->SourceFile, m_imgPreview, 0)) {
         m_controls->showPlaying(true);
     }
@@ -113,20 +113,11 @@ void TfrmWaterMark::onState(TPlayState state) {
         return;
     }
     // Rest on the last frame until Play, which starts again from the beginning.
-    m_restingAt = m_player->CurrentPosition();
-    m_player->Pause();
-    m_controls->showPlaying(false);
-    m_controls->seekBar()->follow(m_duration, m_duration);
+    m_controls->restAtEnd(*m_player, m_duration);
 }
 
 void TfrmWaterMark::play() {
-    if (m_restingAt >= 0 && m_player->CurrentPosition() >= m_restingAt) {
-        // Play at the end starts again from the beginning.
-        m_player->Seek(TFFPlayer::SeekExact, 0);
-    }
-    m_restingAt = -1;
-    m_player->Resume();
-    m_controls->showPlaying(true);
+    m_controls->playFromRest(*m_player);
     m_controls->seekBar()->setEnabled(true);
 }
 

@@ -2,6 +2,8 @@
 
 #include "conversion/TlvFilesRecord.h"
 #include "media/Libraries.h"
+#include "media/TAVProbe.h"
+#include "preview/AutoCrop.h"
 #include "preview/PictureFit.h"
 #include "preview/PreviewTexts.h"
 #include "ui/preview/RectTracker.h"
@@ -18,9 +20,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include <cmath>
 #include <exception>
@@ -66,12 +70,23 @@ private:
 };
 
 // A margin's spin edit: steps by 1 with the arrows and keys, typing disabled.
+// Counts the source's pixels; a step goes to the next preview pixel (`stepped`), and a typed
+// number counts when Return or Tab takes it.
 class TMarginSpin : public QSpinBox {
 public:
     explicit TMarginSpin(QWidget* parent) : QSpinBox(parent) {
         setRange(0, 99999);
-        setSingleStep(1);
-        lineEdit()->setReadOnly(true);
+        setSuffix(QStringLiteral(" px"));
+        setKeyboardTracking(false);
+    }
+    std::function<int(int shown, int steps)> stepped;
+
+    void stepBy(int steps) override {
+        if (stepped) {
+            setValue(stepped(value(), steps));
+        } else {
+            QSpinBox::stepBy(steps);
+        }
     }
 };
 
@@ -192,6 +207,11 @@ void TfrmCrop::buildControls() {
         spinGrid->addWidget(caption, row, 0);
         spinGrid->addWidget(box, row, 1);
         connect(box, &QSpinBox::valueChanged, this, [this, box] { marginChanged(box); });
+        const bool vertical = s.box == &m_spedUp || s.box == &m_spedDown;
+        box->stepped = [this, vertical](int shown, int steps) {
+            return vertical ? cropSourceStepped(shown, steps, m_image.height(), m_source.height())
+                            : cropSourceStepped(shown, steps, m_image.width(), m_source.width());
+        };
         *s.box = box;
         ++row;
     }
@@ -204,14 +224,25 @@ void TfrmCrop::buildControls() {
     auto* pageButtons = new QHBoxLayout;
     pageButtons->addWidget(m_btnReset);
     pageButtons->addWidget(m_btnDefault);
+    // Finds the black bars of a letterboxed or pillarboxed film and puts them on the tracker.
+    m_btnDetect = new QPushButton(QStringLiteral("De&tect"), page);
+    m_btnDetect->setObjectName(QStringLiteral("btnDetect"));
+    m_btnDetect->setAccessibleName(QStringLiteral("Detect"));
+    m_btnDetect->setAccessibleDescription(QStringLiteral("Find the black bars around the picture"));
+    m_btnDetect->setMinimumWidth(80);
+    auto* detectRow = new QHBoxLayout;
+    detectRow->addWidget(m_btnDetect);
+    detectRow->addStretch(1);
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(8, 8, 8, 8);
     pageLayout->setSpacing(10);
     pageLayout->addWidget(group);
     pageLayout->addLayout(pageButtons);
+    pageLayout->addLayout(detectRow);
     pageLayout->addStretch(1);
     connect(m_btnReset, &QPushButton::clicked, this, &TfrmCrop::Reset);
     connect(m_btnDefault, &QPushButton::clicked, this, &TfrmCrop::Reset);
+    connect(m_btnDetect, &QPushButton::clicked, this, &TfrmCrop::Detect);
 
     m_btnOk = new QPushButton(QStringLiteral("Ok"), this);
     m_btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -310,12 +341,10 @@ void TfrmCrop::onShow() {
     }
     if (m_image.isEmpty()) {
         showMargins({});
-        m_last = {};
     } else {
         const TCropMargins stored{m_job->PreviewCropTop, m_job->PreviewCropBottom,
                                   m_job->PreviewCropLeft, m_job->PreviewCropRight};
         showMargins(stored);
-        m_last = stored;
         m_tracker->setGeometry(cropTrackerBounds(m_image, stored));
         m_anchor = m_tracker->pos();
         setMarginsEnabled(true);
@@ -431,13 +460,12 @@ void TfrmCrop::trackerMouseMove() {
         return;
     }
     m_syncing = true;
-    const TCropDrag d = cropAfterDrag(m_tracker->geometry(), m_image, m_anchor, m_spedLeft->value(),
-                                      m_tracker->dragMode());
+    const TCropDrag d =
+        cropAfterDrag(m_tracker->geometry(), m_image, m_anchor, m_last.Left, m_tracker->dragMode());
     if (d.bounds != m_tracker->geometry()) {
         m_tracker->setGeometry(d.bounds);
     }
     showMargins(d.margins);
-    m_last = d.margins;
     m_syncing = false;
 }
 
@@ -447,61 +475,121 @@ void TfrmCrop::marginChanged(QSpinBox* changed) {
     }
     const bool vertical = changed == m_spedUp || changed == m_spedDown;
     const bool lead = changed == m_spedUp || changed == m_spedLeft;
-    QSpinBox* leadBox = vertical ? m_spedUp : m_spedLeft;
-    QSpinBox* trailBox = vertical ? m_spedDown : m_spedRight;
     int& lastLead = vertical ? m_last.Up : m_last.Left;
     int& lastTrail = vertical ? m_last.Down : m_last.Right;
+    const int imageSize = vertical ? m_image.height() : m_image.width();
+    // The boxes count the source's pixels; the tracker moves in the preview's.
+    const int wanted = cropPreviewMargin(changed->value(), imageSize,
+                                         vertical ? m_source.height() : m_source.width());
     const QRect g = m_tracker->geometry();
-
-    const TMarginStep step = cropMarginStep(
-        vertical ? g.height() : g.width(), lead ? lastLead : lastTrail, changed->value(), lead,
-        leadBox->value(), trailBox->value(), vertical ? m_image.top() : m_image.left(),
-        vertical ? m_image.height() : m_image.width());
-    if (step.value != changed->value()) {
-        m_syncing = true;
-        changed->setValue(step.value);
-        m_syncing = false;
-    }
+    const TMarginStep step =
+        cropMarginStep(vertical ? g.height() : g.width(), lead ? lastLead : lastTrail, wanted, lead,
+                       lead ? wanted : lastLead, lead ? lastTrail : wanted,
+                       vertical ? m_image.top() : m_image.left(), imageSize);
+    (lead ? lastLead : lastTrail) = step.value;
     if (!step.refused) {
         if (vertical) {
             m_tracker->setGeometry(g.left(), step.start, g.width(), step.size);
-            m_anchor.setY(m_image.top() + leadBox->value());
+            m_anchor.setY(m_image.top() + lastLead);
         } else {
             m_tracker->setGeometry(step.start, g.top(), step.size, g.height());
-            m_anchor.setX(m_image.left() + leadBox->value());
+            m_anchor.setX(m_image.left() + lastLead);
         }
     }
-    lastLead = leadBox->value();
-    lastTrail = trailBox->value();
+    // The box shows the source margin the accepted step stores.
+    showMargins(m_last);
 }
 
 void TfrmCrop::Reset() {
     showMargins({});
-    m_last = {};
+    m_detected.reset();
     if (!m_image.isEmpty()) {
         m_tracker->setGeometry(m_image);
         m_anchor = m_image.topLeft();
     }
 }
 
+void TfrmCrop::Detect() {
+    if (m_image.isEmpty() || m_closed || m_detecting.joinable()) {
+        return;
+    }
+    m_btnDetect->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    const QString file = m_job->SourceFile;
+    m_detecting = std::thread([this, file] {
+        TCropMargins bars;
+        try {
+            const std::unique_ptr<TAVProbe> probe = engine().createProbe();
+            if (probe->LoadFile(file)) {
+                bars = detectCropBars(probe->SampleFrames(AutoCropSamples, &m_stopDetecting));
+            }
+        } catch (const std::exception&) {
+            // No engine: nothing found, the tracker stays where it is.
+        }
+        QMetaObject::invokeMethod(
+            this, [this, bars] { showDetected(bars); }, Qt::QueuedConnection);
+    });
+}
+
+void TfrmCrop::showDetected(const TCropMargins& bars) {
+    if (m_detecting.joinable()) {
+        m_detecting.join();
+    }
+    unsetCursor();
+    if (m_closed) {
+        return;
+    }
+    m_btnDetect->setEnabled(true);
+    const TCropMargins shown = cropPreviewMargins(bars, m_image.size(), m_source);
+    showMargins(shown);
+    // The boxes show the bars as found, which OK stores while the margins stay as they are.
+    const bool syncing = std::exchange(m_syncing, true);
+    m_spedUp->setValue(bars.Up);
+    m_spedDown->setValue(bars.Down);
+    m_spedLeft->setValue(bars.Left);
+    m_spedRight->setValue(bars.Right);
+    m_syncing = syncing;
+    m_tracker->setGeometry(cropTrackerBounds(m_image, shown));
+    m_anchor = m_tracker->pos();
+    m_detected = TCropCommit{shown, bars};
+}
+
+void TfrmCrop::stopDetecting() {
+    m_stopDetecting = true;
+    if (m_detecting.joinable()) {
+        m_detecting.join();
+    }
+}
+
 TCropMargins TfrmCrop::shownMargins() const {
+    return m_last;
+}
+
+TCropMargins TfrmCrop::shownSourceMargins() const {
     return {m_spedUp->value(), m_spedDown->value(), m_spedLeft->value(), m_spedRight->value()};
 }
 
 void TfrmCrop::showMargins(const TCropMargins& m) {
+    m_last = m;
     const bool syncing = m_syncing;
     m_syncing = true;
-    m_spedUp->setValue(m.Up);
-    m_spedDown->setValue(m.Down);
-    m_spedLeft->setValue(m.Left);
-    m_spedRight->setValue(m.Right);
+    const auto source = [this](int preview, bool vertical) {
+        const int image = vertical ? m_image.height() : m_image.width();
+        const int frame = vertical ? m_source.height() : m_source.width();
+        return image > 0 && frame > 0 ? cropSourceMargin(preview, image, frame) : preview;
+    };
+    m_spedUp->setValue(source(m.Up, true));
+    m_spedDown->setValue(source(m.Down, true));
+    m_spedLeft->setValue(source(m.Left, false));
+    m_spedRight->setValue(source(m.Right, false));
     m_syncing = syncing;
 }
 
 void TfrmCrop::setMarginsEnabled(bool enabled) {
     for (QWidget* w : {static_cast<QWidget*>(m_spedUp), static_cast<QWidget*>(m_spedDown),
                        static_cast<QWidget*>(m_spedLeft), static_cast<QWidget*>(m_spedRight),
-                       static_cast<QWidget*>(m_btnReset), static_cast<QWidget*>(m_btnDefault)}) {
+                       static_cast<QWidget*>(m_btnReset), static_cast<QWidget*>(m_btnDefault),
+                       static_cast<QWidget*>(m_btnDetect)}) {
         w->setEnabled(enabled);
     }
     m_tracker->setVisible(enabled);
@@ -510,7 +598,7 @@ void TfrmCrop::setMarginsEnabled(bool enabled) {
 
 void TfrmCrop::commit() {
     const std::optional<TCropCommit> c =
-        cropCommit(m_opened, m_hasVideo, shownMargins(), m_image.size(), m_source);
+        cropCommit(m_opened, m_hasVideo, shownMargins(), m_image.size(), m_source, m_detected);
     if (!c || m_job == nullptr) {
         // Nothing known to scale by: the job stays as it was.
         reject();
@@ -537,6 +625,7 @@ void TfrmCrop::closePlayback() {
         return;
     }
     m_closed = true;
+    stopDetecting();
     m_playbackEnded = true;
     m_timer.stop();
     disconnect(m_player.get(), &TFFPlayer::OnPosition, this, nullptr);

@@ -1,8 +1,9 @@
 // The crop editor "Crop": plays one list row's file, shows its frames (with the row's effects and
 // watermarks and the committed crop outlined in green) fitted into a 370x253 picture, and lays
-// a rectangle tracker over the picture. The user drags or resizes the tracker, or steps the
-// four margins; OK stores them in the row's job record, as shown and scaled to the source.
-// The main window makes a new editor for every opening and shows it modally.
+// a rectangle tracker over the picture. The user drags or resizes the tracker, steps the
+// four margins or lets Detect find the film's black bars; OK stores them in the row's job record,
+// as shown and scaled to the source. The main window makes a new editor for every opening and shows
+// it modally.
 //
 // Threads: everything here runs on the UI thread except the player's frame hook, which runs on
 // the player's video thread. The hook reads only what the window fixed when it opened (a copy
@@ -26,6 +27,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 class QLabel;
 class QPushButton;
@@ -59,6 +61,7 @@ public:
     QSpinBox* spedRight() const { return m_spedRight; }
     QPushButton* btnReset() const { return m_btnReset; }
     QPushButton* btnDefault() const { return m_btnDefault; }
+    QPushButton* btnDetect() const { return m_btnDetect; }
     QPushButton* btnOk() const { return m_btnOk; }
     QPushButton* btnCancel() const { return m_btnCancel; }
     TSeekBar* trcPreview() const { return m_controls->seekBar(); }
@@ -72,7 +75,10 @@ public:
     QRect imageRect() const { return m_image; }
     QSize sourceSize() const { return m_source; }
     bool fileOpened() const { return m_opened; }
+    // The margins in the preview's pixels, as the tracker shows them.
     TCropMargins shownMargins() const;
+    // The margins as the Up, Down, Left and Right boxes show them, in the source's pixels.
+    TCropMargins shownSourceMargins() const;
     // The last processed frame as the timer paints it (a shallow copy taken under the lock).
     QImage frameCopy() const;
     // How many frames the hook has handed over since the window opened (tests).
@@ -97,6 +103,9 @@ private:
     void trackerMouseMove();
     void marginChanged(QSpinBox* changed);
     void Reset();
+    void Detect();
+    void showDetected(const TCropMargins& bars);
+    void stopDetecting();
     void commit();
     void closePlayback();
     void setMarginsEnabled(bool enabled);
@@ -114,6 +123,7 @@ private:
     QSpinBox* m_spedRight = nullptr;
     QPushButton* m_btnReset = nullptr;
     QPushButton* m_btnDefault = nullptr;
+    QPushButton* m_btnDetect = nullptr;
     QPushButton* m_btnOk = nullptr;
     QPushButton* m_btnCancel = nullptr;
     std::optional<TPlayerControls> m_controls;
@@ -133,6 +143,12 @@ private:
     QPoint m_anchor;               // AnchorLeft, AnchorTop
     TCropMargins m_last;           // LastUp, LastDown, LastLeft, LastRight
     int64_t m_fileDuration = 0;
+    // What Detect last put on the tracker (shown and in source pixels), for OK.
+    std::optional<TCropCommit> m_detected;
+
+    // Detect samples the file on a thread of its own; closing the window stops and joins it.
+    std::thread m_detecting;
+    std::atomic<bool> m_stopDetecting{false};
 
     // Fixed before the player starts and read by the hook on the video thread.
     JobEdits m_edits;

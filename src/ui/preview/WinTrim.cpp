@@ -205,7 +205,7 @@ void TfrmTrim::prepare(TlvFilesRecord* job, std::function<void(const QString&)> 
     }
     // The hook reads this copy only: the row's edits as they stand while the window shows.
     m_edits.publish(static_cast<const JobEdits&>(*m_job));
-    m_restingAt = -1;
+    m_controls->forgetRest();
     if (!m_player->Open(m_job->SourceFile, m_imgPreview, 0)) {
         m_edits.clear();
         return;
@@ -280,13 +280,7 @@ void TfrmTrim::resetTimes() {
 }
 
 void TfrmTrim::play() {
-    if (m_restingAt >= 0 && m_player->CurrentPosition() >= m_restingAt) {
-        // Play at the end starts again from the beginning.
-        m_player->Seek(TFFPlayer::SeekExact, 0);
-    }
-    m_restingAt = -1;
-    m_player->Resume();
-    m_controls->showPlaying(true);
+    m_controls->playFromRest(*m_player);
     m_controls->seekBar()->setEnabled(true);
 }
 
@@ -301,10 +295,7 @@ void TfrmTrim::onState(TPlayState state) {
     }
     // Rest on the last frame with the times and the file's length as they are: a mark set now
     // is set at the end, and Play starts again from the beginning.
-    m_restingAt = m_player->CurrentPosition();
-    m_player->Pause();
-    m_controls->showPlaying(false);
-    m_controls->seekBar()->follow(m_times.duration, m_times.duration);
+    m_controls->restAtEnd(*m_player, m_times.duration);
 }
 
 void TfrmTrim::commit() {

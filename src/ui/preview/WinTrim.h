@@ -76,7 +76,6 @@ private:
     std::function<void(const QString&)> m_setColumn;
     TrimTimes m_times;
     bool m_opened = false;
-    int64_t m_restingAt = -1; // where the player rests after the end of the file
     Published<JobEdits> m_edits;
 
     TEditorSurface* m_imgPreview = nullptr;

@@ -98,6 +98,22 @@ void TPlayerControls::seekOnRelease(PlayerOf player, std::function<int64_t()> du
         });
 }
 
+void TPlayerControls::restAtEnd(TFFPlayer& player, int64_t duration) {
+    m_restingAt = player.CurrentPosition();
+    player.Pause();
+    showPlaying(false);
+    m_seekBar->follow(duration, duration);
+}
+
+void TPlayerControls::playFromRest(TFFPlayer& player) {
+    if (m_restingAt >= 0 && player.CurrentPosition() >= m_restingAt) {
+        player.Seek(TFFPlayer::SeekExact, 0);
+    }
+    m_restingAt = -1;
+    player.Resume();
+    showPlaying(true);
+}
+
 void TPlayerControls::followPosition(TFFPlayer& player, std::function<int64_t()> duration) {
     TSeekBar* bar = m_seekBar;
     QObject::connect(

@@ -42,6 +42,12 @@ public:
     // Only a mouse release on the bar seeks, exactly, to the released position's time within
     // duration(); keys move the thumb alone. Nothing happens while no file is open.
     void seekOnRelease(PlayerOf player, std::function<int64_t()> duration);
+    // The editors' end of playback: the player rests paused on the last frame, the thumb at
+    // the end; Play there starts again from the beginning, Play elsewhere (after a seek) plays
+    // on. forgetRest() when another file opens.
+    void restAtEnd(TFFPlayer& player, int64_t duration);
+    void playFromRest(TFFPlayer& player);
+    void forgetRest() { m_restingAt = -1; }
     // The seek bar follows the player's position (TSeekBar::follow) within duration().
     void followPosition(TFFPlayer& player, std::function<int64_t()> duration);
     // The player's keys (preview/PlayerKeys) on the seek bar, Play, Pause and `more` (the
@@ -54,6 +60,7 @@ private:
     TSeekBar* m_seekBar;
     QToolButton* m_play;
     QToolButton* m_pause;
+    int64_t m_restingAt = -1; // where the player rests after the end of the file
 };
 
 } // namespace quarn

@@ -12,6 +12,7 @@
 #include <QStylePainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quarn {
 
@@ -100,9 +101,12 @@ QString elidedPath(const QString& path, const QFontMetrics& metrics, int width) 
 // ------------------------------------------------------------------------------ ElidedLabel
 
 namespace {
-// Below the font's height: room for an underscore, which at a fractional scale reaches under
-// the font's descent.
-constexpr int UnderscoreRoom = 2;
+// Below the font's height: room for an underscore, which at a fractional scale (1.5×) reaches
+// under the font's descent as drawn; at whole scales the font's height holds it.
+int underscoreRoom(const QWidget* w) {
+    const qreal ratio = w->devicePixelRatioF();
+    return ratio != std::floor(ratio) ? 2 : 0;
+}
 } // namespace
 
 ElidedLabel::ElidedLabel(QWidget* parent) : ElidedLabel(QString(), parent) {}
@@ -116,11 +120,11 @@ QSize ElidedLabel::minimumSizeHint() const {
     const QSize whole = QLabel::minimumSizeHint();
     const int some = fontMetrics().horizontalAdvance(QStringLiteral("Wi\u2026Wi")) +
                      contentsMargins().left() + contentsMargins().right() + 2 * margin();
-    return QSize(std::min(whole.width(), some), whole.height() + UnderscoreRoom);
+    return QSize(std::min(whole.width(), some), whole.height() + underscoreRoom(this));
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return QLabel::sizeHint() + QSize(0, UnderscoreRoom);
+    return QLabel::sizeHint() + QSize(0, underscoreRoom(this));
 }
 
 bool ElidedLabel::isElided() const {
@@ -139,7 +143,8 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     // Not clipped to the text's height: an underscore may reach below the font's descent.
     style()->drawItemText(
         &p, room, int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextDontClip,
-        palette(), isEnabled(), middleElided(text(), fontMetrics(), room.width()), foregroundRole());
+        palette(), isEnabled(), middleElided(text(), fontMetrics(), room.width()),
+        foregroundRole());
 }
 
 // ------------------------------------------------------------------------------ FittingComboBox

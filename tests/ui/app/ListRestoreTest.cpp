@@ -26,6 +26,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quarn;
@@ -294,6 +296,42 @@ TEST_F(ListRestoreTest, AListFileThatCannotBeReadGivesAnEmptyListOneMessageAndIs
         QFile kept(dir.file(aside[0]));
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), c.bytes);
+        closeWindow();
+    }
+}
+
+// A pipe held the window on its splash for good, a link to /dev/zero grew it by gigabytes: the
+// window starts with an empty list and one message, the entry kept aside as it is.
+TEST_F(ListRestoreTest, APipeOrADeviceInTheListFilesPlaceStartsAnEmptyList) {
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"a pipe",
+         [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"a link to /dev/zero", [](const QString& p) { return QFile::link("/dev/zero", p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDir::Filters every = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
+        for (const QString& name : QDir(dir.path()).entryList({"*list.json*"}, every)) {
+            QFile::remove(dir.file(name));
+        }
+        ASSERT_TRUE(c.make(listPath()));
+        dialogs.shown.clear();
+
+        openWindow();
+        EXPECT_EQ(model().rowCount(), 0);
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].text.contains("not a regular file"))
+            << dialogs.shown[0].text.toStdString();
+        const QStringList aside =
+            QDir(dir.path()).entryList({"quarnmkvconverter-list.json.unreadable-*"}, every);
+        ASSERT_EQ(aside.size(), 1);
+        window->addFiles({fixtures::h264AacMp4()});
+        window->flushList();
+        EXPECT_EQ(readListFile(listPath()).rows.size(), 1);
         closeWindow();
     }
 }

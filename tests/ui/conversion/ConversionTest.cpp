@@ -854,6 +854,56 @@ TEST_F(ConversionTest, SettingsTheEncoderRefusesAreNamed) {
     }
 }
 
+// A damaged profile section (one flipped byte in its header) takes the catalogue's defaults,
+// says so once, and converts with the picture; values below or above a range, of any size,
+// fail the row with the key and the range named instead of muting the sound.
+TEST_F(ConversionTest, DamagedProfileSectionsAndValuesOutOfRangeAtStart) {
+    QFile file(settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    ASSERT_TRUE(text.contains("[formatInfo103]"));
+    text.replace("[formatInfo103]", "[formatInfo1O3]");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    add({fixtures::h264AacMp4()});
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        dialogs.shown.clear();
+        window->Start();
+        ASSERT_EQ(model()->row(0).outcome, RowOutcome::Finished)
+            << model()->row(0).errorText.toStdString();
+        // Told at the first Start only.
+        EXPECT_EQ(dialogs.shown.size(), start == 0 ? 1 : 0);
+        if (start == 0 && !dialogs.shown.isEmpty()) {
+            EXPECT_TRUE(dialogs.shown[0].text.contains("[formatInfo103]"));
+            EXPECT_TRUE(dialogs.shown[0].text.contains("catalogue's defaults"));
+        }
+    }
+    for (const QString& name : outputs()) {
+        const test::ProbedFile f = test::ffprobe(QDir(outDir()).filePath(name));
+        ASSERT_TRUE(f.ok) << f.error.toStdString();
+        EXPECT_NE(f.first("video"), nullptr) << name.toStdString();
+        EXPECT_NE(f.first("audio"), nullptr) << name.toStdString();
+    }
+
+    for (const char* value : {"-2147483649", "2147483648", "-1", "-99999999999999999999999"}) {
+        SCOPED_TRACE(value);
+        IniFile(settingsPath()).writeString("formatInfo103", "paraVolume", value);
+        window->Clear();
+        add({fixtures::h264AacMp4()});
+        const QStringList before = outputs();
+        window->Start();
+        ASSERT_EQ(model()->row(0).outcome, RowOutcome::Failed);
+        EXPECT_TRUE(model()->row(0).errorText.startsWith(
+            QStringLiteral("paraVolume=%1 is out of range: the volume goes from 0 to 2560")
+                .arg(value)))
+            << model()->row(0).errorText.toStdString();
+        EXPECT_EQ(outputs(), before);
+    }
+}
+
 // Files Add cannot take are named, each with its reason, in one message after the Add.
 TEST_F(ConversionTest, FilesAddRefusesAreNamedInOneMessage) {
     const QString text = dir.file("notes.txt");

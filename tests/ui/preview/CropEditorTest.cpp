@@ -42,12 +42,15 @@ protected:
     }
 
     TCropMargins shown() const { return crop->shownMargins(); }
-    // Sets the margins through the spin edits' own handlers, Up, Down, Left, Right in turn.
+    // Sets the margins, given in the preview's pixels, through the spin edits' own handlers,
+    // Up, Down, Left, Right in turn; the edits count the source's pixels.
     void setMargins(const TCropMargins& m) {
-        crop->spedUp()->setValue(m.Up);
-        crop->spedDown()->setValue(m.Down);
-        crop->spedLeft()->setValue(m.Left);
-        crop->spedRight()->setValue(m.Right);
+        const QRect image = crop->imageRect();
+        const QSize source = crop->sourceSize();
+        crop->spedUp()->setValue(cropSourceMargin(m.Up, image.height(), source.height()));
+        crop->spedDown()->setValue(cropSourceMargin(m.Down, image.height(), source.height()));
+        crop->spedLeft()->setValue(cropSourceMargin(m.Left, image.width(), source.width()));
+        crop->spedRight()->setValue(cropSourceMargin(m.Right, image.width(), source.width()));
     }
 
     // Mouse events in the window's coordinates, sent to the window as the window system does.
@@ -128,7 +131,9 @@ TEST_F(CropEditorTest, SeekBarSeeksOnReleaseButNotAtItsLeftEnd) {
     // Released at the left end: no seek, the picture stays where it was.
     QTest::mouseClick(crop->windowHandle(), Qt::LeftButton, {},
                       bar->mapTo(crop.get(), QPoint(0, bar->height() / 2)));
-    EXPECT_EQ(bar->value(), 0);
+    // The thumb shows where it was released, or again where the player is (it follows the
+    // player's position): never a seek to the start.
+    EXPECT_TRUE(bar->value() == 0 || bar->value() >= bar->maximum() * 4 / 10) << bar->value();
     QTest::qWait(300);
     EXPECT_GT(crop->player().CurrentPosition(), 800000);
 }
@@ -210,32 +215,41 @@ TEST_F(CropEditorTest, MarginStepsWithKeysAndTheMinimumHeight) {
     open(fixtures::border24At736x414());
     QSpinBox* up = crop->spedUp();
     up->setFocus();
+    // The edits count the source's pixels, twice the preview's here: one step is 2.
     QTest::keyClick(up, Qt::Key_Up);
-    EXPECT_EQ(up->value(), 1);
+    EXPECT_EQ(up->value(), 2);
+    EXPECT_EQ(up->text(), "2 px");
     EXPECT_EQ(crop->RectTracker()->geometry(), QRect(9, 32, 368, 206));
     QTest::keyClick(up, Qt::Key_Down);
     QTest::keyClick(up, Qt::Key_Down); // below 0 shows 0
     EXPECT_EQ(up->value(), 0);
     EXPECT_EQ(crop->RectTracker()->geometry(), HalfSizeImage);
-    // Typing is disabled.
-    QTest::keyClicks(up, "7");
-    EXPECT_EQ(up->value(), 0);
+    // A typed number, corrected with Backspace, counts when Return takes it.
+    up->selectAll();
+    QTest::keyClicks(up, "47");
+    QTest::keyClick(up, Qt::Key_Backspace);
+    QTest::keyClick(up, Qt::Key_Backspace);
+    QTest::keyClicks(up, "40");
+    QTest::keyClick(up, Qt::Key_Return);
+    EXPECT_EQ(up->value(), 40);
+    EXPECT_EQ(shown().Up, 20);
+    EXPECT_EQ(crop->RectTracker()->geometry(), QRect(9, 51, 368, 187));
 
     // A tracker 10 pixels high refuses a growing Up and Down, and takes a shrinking one.
     setMargins({20, 177, 0, 0});
     ASSERT_EQ(crop->RectTracker()->height(), 10);
     QTest::keyClick(up, Qt::Key_Up);
-    EXPECT_EQ(up->value(), 20);
+    EXPECT_EQ(up->value(), 40);
     EXPECT_EQ(crop->RectTracker()->height(), 10);
     crop->spedDown()->setFocus();
     QTest::keyClick(crop->spedDown(), Qt::Key_Up);
-    EXPECT_EQ(crop->spedDown()->value(), 177);
+    EXPECT_EQ(crop->spedDown()->value(), 354);
     QTest::keyClick(up, Qt::Key_Down);
-    EXPECT_EQ(up->value(), 19);
+    EXPECT_EQ(up->value(), 38);
     EXPECT_EQ(crop->RectTracker()->geometry(), QRect(9, 50, 368, 11));
     // A page step stops where the tracker reaches its minimum.
     QTest::keyClick(up, Qt::Key_PageUp);
-    EXPECT_EQ(up->value(), 20);
+    EXPECT_EQ(up->value(), 40);
     EXPECT_EQ(crop->RectTracker()->height(), 10);
 
     click(crop->btnDefault());
@@ -267,6 +281,70 @@ TEST_F(CropEditorTest, OkStoresPreviewAndEvenSourceMarginsAndReopeningShowsThem)
     EXPECT_EQ(crop->result(), QDialog::Rejected);
     EXPECT_EQ(job.CropTop, 24);
     EXPECT_EQ(job.PreviewCropTop, 12);
+}
+
+struct DetectCase {
+    const char* what;
+    QString file;
+    TCropMargins bars; // in source pixels
+};
+
+// Detect with a click: the bars appear on the tracker and in the margins, and OK stores them
+// as found in source pixels; nothing is cropped where there are no bars.
+TEST_F(CropEditorTest, DetectPutsTheBarsOnTheTrackerAndOkStoresThem) {
+    const DetectCase cases[] = {
+        {"letterboxed", fixtures::letterbox320x240(), {52, 52, 0, 0}},
+        {"both", fixtures::windowbox320x240(), {40, 50, 34, 36}},
+        {"none", fixtures::h264AacMp4(), {}},
+    };
+    for (const DetectCase& c : cases) {
+        job = TlvFilesRecord();
+        open(c.file);
+        ASSERT_TRUE(crop->btnDetect()->isEnabled()) << c.what;
+        EXPECT_FALSE(crop->btnDetect()->accessibleName().isEmpty());
+        click(crop->btnDetect());
+        EXPECT_FALSE(crop->btnDetect()->isEnabled()) << c.what;
+        QTRY_VERIFY_WITH_TIMEOUT(crop->btnDetect()->isEnabled(), 20000);
+        const TCropMargins shown =
+            cropPreviewMargins(c.bars, crop->imageRect().size(), crop->sourceSize());
+        EXPECT_EQ(this->shown(), shown) << c.what;
+        EXPECT_EQ(crop->shownSourceMargins(), c.bars) << c.what; // the boxes count source pixels
+        EXPECT_EQ(crop->RectTracker()->geometry(), cropTrackerBounds(crop->imageRect(), shown))
+            << c.what;
+        click(crop->btnOk());
+        EXPECT_EQ(crop->result(), QDialog::Accepted) << c.what;
+        EXPECT_EQ((TCropMargins{job.CropTop, job.CropBottom, job.CropLeft, job.CropRight}), c.bars)
+            << c.what;
+        EXPECT_EQ((TCropMargins{job.PreviewCropTop, job.PreviewCropBottom, job.PreviewCropLeft,
+                                job.PreviewCropRight}),
+                  shown)
+            << c.what;
+    }
+
+    // Moved after Detect: the shown margins are scaled as ever.
+    job = TlvFilesRecord();
+    open(fixtures::letterbox320x240());
+    click(crop->btnDetect());
+    QTRY_VERIFY_WITH_TIMEOUT(crop->btnDetect()->isEnabled(), 20000);
+    const TCropMargins detected = shown();
+    ASSERT_GT(detected.Up, 1);
+    crop->spedUp()->setFocus();
+    QTest::keyClick(crop->spedUp(), Qt::Key_Down); // to the next even source margin
+    const int moved = shown().Up;
+    ASSERT_LT(moved, detected.Up);
+    click(crop->btnOk());
+    EXPECT_EQ(job.CropTop, cropSourceMargin(moved, crop->imageRect().height(), 240));
+}
+
+// Closing the window while Detect still samples stops it and leaves the job alone.
+TEST_F(CropEditorTest, CancelWhileDetecting) {
+    open(fixtures::darkOpening320x240());
+    click(crop->btnDetect());
+    click(crop->btnCancel());
+    EXPECT_EQ(crop->result(), QDialog::Rejected);
+    QTest::qWait(50);
+    EXPECT_EQ(job.CropTop, 0);
+    EXPECT_EQ(job.PreviewCropTop, 0);
 }
 
 TEST_F(CropEditorTest, AFileThatDoesNotOpenLeavesTheJobAsItWas) {

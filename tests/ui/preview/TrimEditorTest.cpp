@@ -240,15 +240,25 @@ TEST(TrimEditor, TheKeysPlayStepAndSetTheMarks) {
     trim.reject();
 }
 
+// Opens the trim editor on a row of the 12-second red-then-blue file and gives it the
+// keyboard; null when the file did not open or the window did not become active.
+TfrmTrim* openTrimWithTheKeyboard(test::EditorMainWindow& main) {
+    main.window->addFiles({fixtures::redThenBlue12s()});
+    main.window->Trim(false);
+    TfrmTrim* trim = main.window->trimWindow();
+    if (!trim || !trim->fileOpened()) {
+        return nullptr;
+    }
+    trim->activateWindow();
+    return QTest::qWaitForWindowActive(trim) ? trim : nullptr;
+}
+
 // Return presses the button that has the focus; elsewhere it presses Ok, which closes.
 TEST(TrimEditor, ReturnPressesTheFocusedButton) {
     test::EditorMainWindow main;
-    main.window->addFiles({fixtures::redThenBlue12s()});
-    main.window->Trim(false);
-    TfrmTrim& trim = *main.window->trimWindow();
-    ASSERT_TRUE(trim.fileOpened());
-    trim.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&trim));
+    TfrmTrim* opened = openTrimWithTheKeyboard(main);
+    ASSERT_NE(opened, nullptr);
+    TfrmTrim& trim = *opened;
     ASSERT_TRUE(test::waitUntil([&] { return trim.player().CurrentPosition() > S; }));
     trim.findChild<QToolButton*>("imgbtnpause")->click();
     const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
@@ -266,12 +276,9 @@ TEST(TrimEditor, ReturnPressesTheFocusedButton) {
 // mark set there keeps the end after the start; the seek bar follows playback meanwhile.
 TEST(TrimEditor, TheEndKeepsTheMarksInOrder) {
     test::EditorMainWindow main;
-    main.window->addFiles({fixtures::redThenBlue12s()});
-    main.window->Trim(false);
-    TfrmTrim& trim = *main.window->trimWindow();
-    ASSERT_TRUE(trim.fileOpened());
-    trim.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&trim));
+    TfrmTrim* opened = openTrimWithTheKeyboard(main);
+    ASSERT_NE(opened, nullptr);
+    TfrmTrim& trim = *opened;
     TSeekBar* bar = seekBar(&trim);
     // Playing from the opening: the thumb moves with the time.
     ASSERT_TRUE(test::waitUntil([&] { return trim.player().CurrentPosition() > S; }));
@@ -289,9 +296,8 @@ TEST(TrimEditor, TheEndKeepsTheMarksInOrder) {
     const int64_t start = trim.StartTime();
     EXPECT_GE(start, 9 * S);
     key(Qt::Key_Right); // past the end: the player plays the last frame and rests there
-    ASSERT_TRUE(test::waitUntil([&] {
-        return trim.player().IsPaused() && trim.player().CurrentPosition() > 11 * S;
-    }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return trim.player().IsPaused() && trim.player().CurrentPosition() > 11 * S; }));
     test::serveEvents(300);
     EXPECT_GT(trim.player().CurrentPosition(), 11 * S);
     EXPECT_EQ(trim.findChild<QLabel*>("lblLength")->text(), length);
