@@ -75,6 +75,8 @@ std::optional<QSize> parseFrameSize(const QString& text);
 QSize evenFrameSize(QSize size);
 // Exactly "as source", letter case included.
 inline const QString AsSource = QStringLiteral("as source");
+// The stored value of the encoder lists' "Keep original": the stream is copied as it is.
+inline const QString KeepOriginal = QStringLiteral("copy");
 
 inline const QString FormatKey = QStringLiteral("Format");
 inline const QString FileExtKey = QStringLiteral("FileExt");

@@ -19,13 +19,14 @@ std::optional<QString> lookup(const QString& entry, std::span<const Row> rows) {
     return std::nullopt;
 }
 
-constexpr std::array<Row, 6> kVideoRenamed{{
+constexpr std::array<Row, 7> kVideoRenamed{{
     {"mpeg-4", "mpeg4"},
     {"xvid", "libxvid"},
     {"h264", "libx264"},
     {"h265", "libx265"},
     {"av1", "libsvtav1"},
     {"vp9", "libvpx-vp9"},
+    {"keep original", "copy"},
 }};
 
 constexpr std::array<const char*, 24> kVideoAsIs{
@@ -34,7 +35,7 @@ constexpr std::array<const char*, 24> kVideoAsIs{
     "rv10",    "rv20",      "dvvideo",   "huffyuv",    "ljpeg",      "mjpeg", "svq1",  "zlib",
 };
 
-constexpr std::array<Row, 11> kAudioRenamed{{
+constexpr std::array<Row, 12> kAudioRenamed{{
     {"mp3", "libmp3lame"},
     {"ogg", "vorbis"},
     {"aac", "libfaac"},
@@ -46,6 +47,7 @@ constexpr std::array<Row, 11> kAudioRenamed{{
     {"wma1", "wmav1"},
     {"wma2", "wmav2"},
     {"opus", "libopus"},
+    {"keep original", "copy"},
 }};
 
 constexpr std::array<const char*, 5> kAudioAsIs{

@@ -22,14 +22,14 @@ LIST_KEYS = ['VideoSize', 'VideoBitRate', 'FrameRate', 'VideoEncoder', 'AudioBit
 
 # The label tables of the editor: what a chosen entry stores.
 VIDEO_LABELS = {'mpeg-4': 'mpeg4', 'xvid': 'libxvid', 'h264': 'libx264', 'h265': 'libx265',
-                'av1': 'libsvtav1', 'vp9': 'libvpx-vp9'}
+                'av1': 'libsvtav1', 'vp9': 'libvpx-vp9', 'keep original': 'copy'}
 for n in ('3gp 3g2 mov wmv1 wmv2 wmv3 flv swf msmpeg4 msmpeg4v1 msmpeg4v2 mpeg1video '
           'mpeg2video h263 h263p rawvideo rv10 rv20 dvvideo huffyuv ljpeg mjpeg svq1 zlib').split():
     VIDEO_LABELS[n] = n
 AUDIO_LABELS = {'mp3': 'libmp3lame', 'ogg': 'vorbis', 'aac': 'libfaac', 'ac-3': 'ac3',
                 'flac': 'libflac', 'amr_nb': 'libopencore_amrnb', 'pcm_s16': 'pcm_s16le',
                 'pcm_u16': 'pcm_u16le', 'wma1': 'wmav1', 'wma2': 'wmav2',
-                'opus': 'libopus'}
+                'opus': 'libopus', 'keep original': 'copy'}
 for n in 'mp2 pcm_alaw pcm_mulaw adpcm_ms adpcm_ima_wav'.split():
     AUDIO_LABELS[n] = n
 CHANNEL_LABELS = {'as source': 'as source', 'mono 1 channel': '1', 'stereo 2 channels': '2'}
@@ -73,11 +73,13 @@ MKV = {
     # Matroska holds every codec of the program; H.264 and AAC are what players expect. New
     # entries go at the end of a list: the settings files store list indices.
     (0, 0): video('matroska', 'mkv', SIZES_GENERAL, VBR_GENERAL, RATES_ANY,
-                  '*H264,MPEG-4,Xvid,H265,AV1,VP9', 'as source,64,96,*128,160,192,256,320',
-                  '32000,*44100,48000', '*AAC,MP3,OGG,AC-3,FLAC,Opus', CH_TWO),
-    # WebM takes VP9 or AV1 pictures and Opus sound (Opus itself runs at 48 kHz).
-    (0, 1): video('webm', 'webm', SIZES_GENERAL, VBR_GENERAL, RATES_ANY, '*VP9,AV1',
-                  '64,96,*128,160,192,256,320', '*48000', '*Opus', CH_TWO),
+                  '*H264,MPEG-4,Xvid,H265,AV1,VP9,Keep original',
+                  'as source,64,96,*128,160,192,256,320', '32000,*44100,48000',
+                  '*AAC,MP3,OGG,AC-3,FLAC,Opus,Keep original', CH_TWO),
+    # WebM takes VP9 or AV1 pictures and Opus sound (Opus itself runs at 48 kHz). "Keep
+    # original" copies a stream as it is, where the container takes its codec.
+    (0, 1): video('webm', 'webm', SIZES_GENERAL, VBR_GENERAL, RATES_ANY, '*VP9,AV1,Keep original',
+                  '64,96,*128,160,192,256,320', '*48000', '*Opus,Keep original', CH_TWO),
     (1, 0): video('mpeg', 'mpg', '352x240,*352x288,480x480,480x576,640x480,720x480,720x576',
                   '768,*1150,1500,2000,2500,3000', RATES_MPEG, '*MPEG1VIDEO', MP2_BR,
                   '32000,*44100,48000', '*MP2', CH_TWO),

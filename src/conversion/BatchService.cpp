@@ -111,6 +111,9 @@ PlannedTask BatchService::plan(int row, TlvFilesRecord& job, const ConversionPro
         throw;
     }
     t.hook = hasEdits(job);
+    if (t.hook && t.output.vcodec == KeepOriginal) {
+        throw std::runtime_error(keptPictureEditedText().toStdString());
+    }
     t.edits = job;
     t.output.CustomHook = t.hook;
     static_cast<TJobChoices&>(t.output) = job;

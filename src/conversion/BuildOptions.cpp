@@ -169,6 +169,10 @@ void constantQuality(const ConversionProfile& p, TOutputOptions& out) {
 
 void videoEncoder(const ConversionProfile& p, const QString& encoder, TOutputOptions& out) {
     refuseUnlisted(QStringLiteral("video"), encoder, p.videoEncoders);
+    if (encoder == KeepOriginal) {
+        out.vcodec = encoder;
+        return;
+    }
     if (!knownVideoEncoders().contains(encoder)) {
         return;
     }
@@ -341,6 +345,34 @@ void zoom(const TlvFilesRecord& job, const ProbeFacts& src, int wo, int ho, TOut
     }
 }
 
+// The picture's values: bit rate or quality, frame rate, size, deinterlacing, zoom and crop.
+void pictureValues(const ConversionProfile& p, const TlvFilesRecord& job, const ProbeFacts& src,
+                   const SizeQuestion& ask, TOutputOptions& out) {
+    const QString vb = p.value(QStringLiteral("paraVideoBitRate"), QStringLiteral("512"));
+    if (vb != AsSource && isWholeNumber(vb)) {
+        if (vb.toLongLong() > 0) {
+            out.vb = vb.toLongLong() * 1000;
+        }
+    } else {
+        out.vb = src.videoBitRate;
+    }
+    constantQuality(p, out);
+    const QString rate = p.value(QStringLiteral("paraFrameRate"), QStringLiteral("29.97"));
+    if (rate != AsSource && isNumber(rate) && rate.toDouble() > 0) {
+        out.r = rate;
+    }
+    int wo = 0;
+    int ho = 0;
+    outputSize(p, out.vcodec, src, ask, wo, ho);
+    out.deint = deinterlace(p, out);
+    // 5. Zoom, 6. filter chain.
+    QString chain;
+    zoom(job, src, wo, ho, out, chain);
+    if (!chain.isEmpty()) {
+        appendFilter(out.vf, chain);
+    }
+}
+
 } // namespace
 
 LetterBox letterBoxBars(int ws, int hs, int wo, int ho) {
@@ -407,31 +439,12 @@ void BuildOptions(const ConversionProfile& p, const TlvFilesRecord& job, const P
     if (src.videoStreamCount < 1) {
         out.vn = true;
     } else {
-        const QString vb = p.value(QStringLiteral("paraVideoBitRate"), QStringLiteral("512"));
-        if (vb != AsSource && isWholeNumber(vb)) {
-            if (vb.toLongLong() > 0) {
-                out.vb = vb.toLongLong() * 1000;
-            }
-        } else {
-            out.vb = src.videoBitRate;
-        }
-        constantQuality(p, out);
-        const QString rate = p.value(QStringLiteral("paraFrameRate"), QStringLiteral("29.97"));
-        if (rate != AsSource && isNumber(rate) && rate.toDouble() > 0) {
-            out.r = rate;
-        }
         if (passedContainers().contains(p.format.toLower())) {
             out.f = p.format;
         }
-        int wo = 0;
-        int ho = 0;
-        outputSize(p, out.vcodec, src, ask, wo, ho);
-        out.deint = deinterlace(p, out);
-        // 5. Zoom, 6. filter chain.
-        QString chain;
-        zoom(job, src, wo, ho, out, chain);
-        if (!chain.isEmpty()) {
-            appendFilter(out.vf, chain);
+        // A picture kept as it is keeps the source's size, rates, zoom and crop.
+        if (out.vcodec != KeepOriginal) {
+            pictureValues(p, job, src, ask, out);
         }
     }
     // 7. Audio of a video profile.

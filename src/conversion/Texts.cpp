@@ -145,4 +145,11 @@ QString batchProgressLine(const TProgressInfo& info, const BatchEstimate& estima
     return line;
 }
 
+QString keptPictureEditedText() {
+    return QStringLiteral("The video encoder is Keep original, which copies the picture without "
+                          "decoding it, so this file's brightness, contrast, saturation, "
+                          "exposure and watermark cannot apply (-vcodec copy and CustomHook are "
+                          "incompatible): remove the edits or choose an encoder.");
+}
+
 } // namespace quarn

@@ -51,4 +51,8 @@ QString failureInUserWords(TErrorKind kind, const FailureFacts& facts, const QSt
 // times only once the estimate is known.
 QString batchProgressLine(const TProgressInfo& info, const BatchEstimate& estimate, int taskCount);
 
+// Why a row with edits cannot convert while the picture is kept as it is: the edits need the
+// decoded frames, which a copied picture never has.
+QString keptPictureEditedText();
+
 } // namespace quarn

@@ -109,6 +109,32 @@ int positive(int v) {
     return v > 0 ? v : 0;
 }
 
+// A stream asked to be kept as it is ("copy"): copied when the container takes its codec,
+// else converted with `fallback` (the container's own encoder) and told in the notes. False
+// when it can be neither (no fallback): the stream is left out.
+bool keepAsItIs(OutputPlan& plan, const AVStream* st, const AVCodec* fallback) {
+    const AVCodecID id = st->codecpar->codec_id;
+    // 1: taken; 0: refused; below 0 the container does not say, and its header will.
+    if (id != AV_CODEC_ID_NONE &&
+        avformat_query_codec(plan.format, id, FF_COMPLIANCE_NORMAL) != 0) {
+        plan.copied << st->index;
+        return true;
+    }
+    const bool video = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    const QString what =
+        video ? QStringLiteral("The picture") : QStringLiteral("The sound of #%1").arg(st->index);
+    const QString codec = QString::fromUtf8(avcodec_get_name(id));
+    const QString container = QString::fromUtf8(plan.format->name);
+    if (!fallback) {
+        plan.notes << QStringLiteral("%1 (%2) cannot be kept as it is in %3: it is left out")
+                          .arg(what, codec, container);
+        return false;
+    }
+    plan.notes << QStringLiteral("%1 (%2) cannot be kept as it is in %3: it is converted with %4")
+                      .arg(what, codec, container, QString::fromUtf8(fallback->name));
+    return true;
+}
+
 // The containers that hold several sound tracks, text subtitles and chapters.
 bool holdsSeveralTracks(const AVOutputFormat* format) {
     for (const char* name : {"matroska", "webm", "mp4", "mov", "ipod"}) {
@@ -211,7 +237,9 @@ QStringList trackMapping(const TOutputOptions& out, const TInputOptions& in,
     };
     QStringList lines;
     if (plan.videoStream >= 0) {
-        QString to = QString::fromUtf8(plan.videoCodec->name);
+        QString to = plan.copied.contains(plan.videoStream)
+                         ? QStringLiteral("copied")
+                         : QString::fromUtf8(plan.videoCodec->name);
         if (plan.drawnSubtitle >= 0) {
             to += QStringLiteral(" with subtitle %1 drawn in").arg(plan.drawnSubtitle + 1);
         }
@@ -219,7 +247,9 @@ QStringList trackMapping(const TOutputOptions& out, const TInputOptions& in,
     }
     if (plan.audioStream >= 0) {
         for (int index : QList<int>{plan.audioStream} + plan.moreAudioStreams) {
-            lines << line(index, QString::fromUtf8(plan.audioCodec->name));
+            lines << line(index, plan.copied.contains(index)
+                                     ? QStringLiteral("copied")
+                                     : QString::fromUtf8(plan.audioCodec->name));
         }
     }
     for (const OutputPlan::Subtitle& s : plan.subtitles) {
@@ -314,28 +344,26 @@ OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
     const bool wantVideo = !out.vn && !extras.vn && videoIndex >= 0;
     const bool wantAudio = !out.an && !extras.an && audioIndex >= 0;
     if (wantVideo) {
-        if (vcodec == "copy") {
-            if (out.CustomHook) {
-                throw FFmpegException(
-                    "-vcodec copy and CustomHook are incompatible (frames are not decoded)");
-            }
-            throw FFmpegException("Stream copy is not supported; choose a video encoder");
+        const bool keep = vcodec == "copy";
+        if (keep && out.CustomHook) {
+            throw FFmpegException(
+                "-vcodec copy and CustomHook are incompatible (frames are not decoded)");
         }
-        plan.videoCodec = vcodec.isEmpty()
+        plan.videoCodec = vcodec.isEmpty() || keep
                               ? defaultEncoder(plan.format, out.FileName, AVMEDIA_TYPE_VIDEO)
                               : findEncoder(vcodec, AVMEDIA_TYPE_VIDEO);
-        if (plan.videoCodec) {
+        if (keep && keepAsItIs(plan, input->streams[videoIndex], plan.videoCodec)) {
+            plan.videoStream = videoIndex;
+        } else if (plan.videoCodec) {
             plan.videoStream = videoIndex;
         }
     }
     if (wantAudio) {
-        if (acodec == "copy") {
-            throw FFmpegException("Stream copy is not supported; choose an audio encoder");
-        }
-        plan.audioCodec = acodec.isEmpty()
+        const bool keep = acodec == "copy";
+        plan.audioCodec = acodec.isEmpty() || keep
                               ? defaultEncoder(plan.format, out.FileName, AVMEDIA_TYPE_AUDIO)
                               : findEncoder(acodec, AVMEDIA_TYPE_AUDIO);
-        if (plan.audioCodec) {
+        if (plan.audioCodec || keep) {
             // Every sound track where the container holds several, else the default one.
             const TrackSelection selection = parseTrackSelection(out.audioTracks, TrackKind::Audio);
             if (!selection.error.isEmpty()) {
@@ -344,9 +372,16 @@ OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
             const QList<int> kept =
                 chooseTracks(ff::sourceTracks(input, AVMEDIA_TYPE_AUDIO), selection,
                              TrackKind::Audio, holdsSeveralTracks(plan.format));
-            if (!kept.isEmpty()) {
-                plan.audioStream = kept.first();
-                plan.moreAudioStreams = kept.mid(1);
+            QList<int> converted;
+            for (int index : kept) {
+                if (keep ? keepAsItIs(plan, input->streams[index], plan.audioCodec)
+                         : plan.audioCodec != nullptr) {
+                    converted << index;
+                }
+            }
+            if (!converted.isEmpty()) {
+                plan.audioStream = converted.first();
+                plan.moreAudioStreams = converted.mid(1);
             }
         }
     }
@@ -421,6 +456,14 @@ OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
         // scale are worked out on the source's size) and makes the frame size itself: the
         // target's frame size does not scale the picture before it.
         plan.width = plan.height = 0;
+    }
+    if (plan.copied.contains(plan.videoStream) &&
+        (!plan.vf.isEmpty() || plan.width > 0 || plan.height > 0 || plan.frameRate.num > 0 ||
+         plan.aspect.num > 0 ||
+         plan.cropTop + plan.cropBottom + plan.cropLeft + plan.cropRight > 0 ||
+         plan.deinterlace == 1 || plan.drawnSubtitle >= 0)) {
+        throw FFmpegException("-vcodec copy keeps the picture as it is: its size, frame rate, "
+                              "aspect, crop, filters and drawn subtitles cannot change");
     }
     return plan;
 }

@@ -64,6 +64,14 @@ struct OutputPlan {
     QList<Subtitle> subtitles;
     bool chapters = false; // the source's chapters (and their names) are kept
 
+    // Streams kept as they are ("copy" as the encoder): their packets go to the output without
+    // being decoded (input stream indexes). videoCodec and audioCodec are then the encoders of
+    // what the container cannot take as it is.
+    QList<int> copied;
+    // What the output does otherwise than asked, told with the result ("The sound of #2
+    // (dts) cannot be kept as it is in WebM: it is converted with libopus").
+    QStringList notes;
+
     ff::Dictionary muxOpts;
 };
 

@@ -452,6 +452,17 @@ AVStream* copyOutputStream(AVFormatContext* oc, const AVStream* in) {
     }
     st->codecpar->codec_tag = 0; // the output container's own
     st->time_base = in->time_base;
+    st->sample_aspect_ratio = in->sample_aspect_ratio;
+    st->avg_frame_rate = in->avg_frame_rate;
+    st->r_frame_rate = in->r_frame_rate;
+    // What goes with the stream as it is: its turn (a phone's display matrix), its HDR
+    // mastering display and light levels, its stereo layout.
+    for (int i = 0; i < in->nb_side_data; ++i) {
+        const AVPacketSideData& side = in->side_data[i];
+        if (uint8_t* data = av_stream_new_side_data(st, side.type, side.size)) {
+            std::memcpy(data, side.data, side.size);
+        }
+    }
     keepTrackFacts(st, in);
     return st;
 }

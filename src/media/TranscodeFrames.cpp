@@ -31,6 +31,8 @@ void TranscodeTask::Impl::frameThread() {
             if (!stopRequested()) {
                 if (h.kind == Handover::Kind::Frame) {
                     decoded(*h.stream, h.frame.get(), h.duration);
+                } else if (h.kind == Handover::Kind::Copied) {
+                    writeCopied(*h.stream, h.packet.get());
                 } else {
                     writeSubtitle(*h.subtitles, h.packet.get());
                 }
@@ -45,7 +47,7 @@ void TranscodeTask::Impl::frameThread() {
 
 void TranscodeTask::Impl::finishStreams() {
     for (Stream* s : allStreams()) {
-        if (!s->active() || !s->out || dropsOutput()) {
+        if (!s->active() || !s->out || s->copied || dropsOutput()) {
             continue;
         }
         // Closing at the end of the last frame lets the frame-rate filter keep that frame.

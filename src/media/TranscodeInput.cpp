@@ -104,6 +104,9 @@ void TranscodeTask::Impl::openInput() {
             moreAudio.pop_back();
         }
     }
+    for (Stream* s : allStreams()) {
+        s->copied = s->active() && plan.copied.contains(s->inIndex);
+    }
     for (const OutputPlan::Subtitle& wanted : plan.subtitles) {
         if (wanted.stream >= 0 && wanted.stream < int(ic->nb_streams) &&
             ic->streams[wanted.stream]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE) {
@@ -120,12 +123,16 @@ void TranscodeTask::Impl::openInput() {
     }
 
     const int64_t fileStart = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
-    const int64_t offset = input.StartOffset > 0 ? input.StartOffset : 0;
-    origin = fileStart + offset;
-    if (offset > 0 && !seekToKeyframeBefore(ic.get(), video.inIndex, origin, readAhead)) {
-        log(QStringLiteral("%1: could not seek to %2 us").arg(input.FileName).arg(offset));
+    const int64_t asked = input.StartOffset > 0 ? input.StartOffset : 0;
+    origin = fileStart + asked;
+    if (asked > 0 && !seekToKeyframeBefore(ic.get(), video.inIndex, origin, readAhead)) {
+        log(QStringLiteral("%1: could not seek to %2 us").arg(input.FileName).arg(asked));
     }
     limit = input.DurationLimit > 0 ? input.DurationLimit : kUnsetTime;
+    if (asked > 0 && video.copied) {
+        startAtKeyframe();
+    }
+    const int64_t offset = origin - fileStart;
     if (const int64_t length = declaredLength(ic.get()); length > 0) {
         totalTime = std::max<int64_t>(0, length - offset);
     }
@@ -133,6 +140,30 @@ void TranscodeTask::Impl::openInput() {
         totalTime = limit;
     }
     stamps.setUp(ic.get(), origin, offset, [this](const QString& line) { log(line); });
+}
+
+// A copied picture can only begin with a key frame: the output starts at the one at or before
+// the asked start (where the seek left the reading), and the end stays where it was asked.
+void TranscodeTask::Impl::startAtKeyframe() {
+    const int64_t fileStart = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+    int64_t key = fileStart; // the seek fell back to the file's start
+    if (!readAhead.empty() && readAhead.back()->stream_index == video.inIndex) {
+        const AVPacket* k = readAhead.back().get();
+        const int64_t t = k->pts != AV_NOPTS_VALUE ? k->pts : k->dts;
+        if (t != AV_NOPTS_VALUE) {
+            key = std::max(fileStart, av_rescale_q(t, video.in->time_base, AV_TIME_BASE_Q));
+        }
+    }
+    if (key >= origin) {
+        return;
+    }
+    if (limit != kUnsetTime) {
+        limit += origin - key;
+    }
+    log(QStringLiteral("%1: the kept picture starts at its key frame %2 ms before the start")
+            .arg(input.FileName)
+            .arg((origin - key) / 1000));
+    origin = key;
 }
 
 void TranscodeTask::Impl::openDecoder(Stream& s) {
@@ -222,9 +253,11 @@ bool TranscodeTask::Impl::readLoop() {
             if (main) {
                 noteRead(*s, packet.get());
             }
-            if (!pastLimit(*s, packet.get())) {
+            const bool within =
+                s->copied ? handOverCopied(*s, packet.get()) : !pastLimit(*s, packet.get());
+            if (within && !s->copied) {
                 decodePacket(*s, packet.get());
-            } else if (main) {
+            } else if (!within && main) {
                 (s == &video ? videoDone : audioDone) = true;
             }
         } else if (Subtitles* t = subtitlesFor(packet->stream_index)) {
@@ -317,19 +350,49 @@ bool TranscodeTask::Impl::handOver(Handover& h, int64_t bytes) {
     }
 }
 
+// Hands a new reference to a packet (a subtitle's, or a copied stream's) to the frame thread.
+void TranscodeTask::Impl::handOverPacket(Handover& h, const AVPacket* pkt) {
+    h.packet = ff::makePacket();
+    check(av_packet_ref(h.packet.get(), pkt), QStringLiteral("Cannot copy a packet"));
+    handOver(h, pkt->size);
+}
+
 void TranscodeTask::Impl::handOverSubtitle(Subtitles& t, const AVPacket* pkt) {
     Handover h;
     h.kind = Handover::Kind::Subtitle;
     h.subtitles = &t;
-    h.packet = ff::makePacket();
-    check(av_packet_ref(h.packet.get(), pkt), QStringLiteral("Cannot copy a subtitle"));
-    handOver(h, pkt->size);
+    handOverPacket(h, pkt);
+}
+
+// A packet of a copied stream within the converted range goes to the frame thread as it is.
+// The range ends exactly at the limit, counted in decoding order, so every picture kept has the
+// pictures it refers to. False once the packet lies past the limit.
+bool TranscodeTask::Impl::handOverCopied(Stream& s, const AVPacket* pkt) {
+    const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    if (ts != AV_NOPTS_VALUE) {
+        const int64_t at = av_rescale_q(relative(s, ts), s.in->time_base, AV_TIME_BASE_Q);
+        if (limit != kUnsetTime && at >= limit) {
+            return false;
+        }
+        // Sound read with the picture's key frame, or ahead of an exact start, that ends
+        // before the output's start is not part of it.
+        const int64_t end =
+            at + av_rescale_q(std::max<int64_t>(pkt->duration, 0), s.in->time_base, AV_TIME_BASE_Q);
+        if (&s != &video && input.StartOffset > 0 && end <= 0) {
+            return true;
+        }
+    }
+    Handover h;
+    h.kind = Handover::Kind::Copied;
+    h.stream = &s;
+    handOverPacket(h, pkt);
+    return true;
 }
 
 // At the input's end: what the decoders still hold goes to the frame thread too.
 void TranscodeTask::Impl::flushDecoders() {
     for (Stream* s : allStreams()) {
-        if (s->active() && s->out && !dropsOutput()) {
+        if (s->active() && s->out && !s->copied && !dropsOutput()) {
             decodePacket(*s, nullptr);
         }
     }
@@ -405,6 +468,9 @@ TaskLosses TranscodeTask::Impl::losses() const {
                       : QStringLiteral("%1 subtitle events could not be converted")
                             .arg(damage.subtitleEvents));
     }
+    // What was done otherwise than asked (a stream kept as it is where the container cannot
+    // take it), then the gaps closed.
+    QStringList changed = plan.notes;
     if (!keepsGaps) {
         QStringList closed = stamps.closedGaps();
         for (QString& gap : closed) {
@@ -412,8 +478,11 @@ TaskLosses TranscodeTask::Impl::losses() const {
         }
         if (!closed.isEmpty()) {
             closed.front()[0] = closed.front()[0].toUpper();
-            out.changes = closed.join(QStringLiteral("; ")) + QLatin1Char('.');
+            changed << closed.join(QStringLiteral("; "));
         }
+    }
+    if (!changed.isEmpty()) {
+        out.changes = changed.join(QStringLiteral(". ")) + QLatin1Char('.');
     }
     if (parts.isEmpty()) {
         return out;

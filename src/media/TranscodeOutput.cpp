@@ -140,6 +140,27 @@ void TranscodeTask::Impl::writePacket(Stream& s, AVPacket* pkt) {
     ++s.packetsWritten;
 }
 
+// A packet of a copied stream, its time moved to the output's start.
+void TranscodeTask::Impl::writeCopied(Stream& s, AVPacket* pkt) {
+    const int64_t shift = av_rescale_q(origin, AV_TIME_BASE_Q, s.in->time_base);
+    for (int64_t* t : {&pkt->pts, &pkt->dts}) {
+        if (*t != AV_NOPTS_VALUE) {
+            *t -= shift;
+        }
+    }
+    pkt->pos = -1;
+    const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (ts != AV_NOPTS_VALUE) {
+        const int64_t end = ts + std::max<int64_t>(pkt->duration, 0);
+        currentTime = std::max(currentTime, av_rescale_q(end, s.in->time_base, AV_TIME_BASE_Q));
+    }
+    if (&s == &video) {
+        ++outputFrames;
+    }
+    writePacket(s, pkt);
+    maybeProgress();
+}
+
 // After a stop with the output kept, the encoders' remaining packets are written only
 // while a short budget allows; with the output thrown away, not at all.
 bool TranscodeTask::Impl::stopCutsFlush() {

@@ -87,6 +87,11 @@ void TranscodeTask::Impl::checkPictureMemory() const {
 }
 
 void TranscodeTask::Impl::setUpVideo() {
+    if (video.copied) {
+        video.out = copyOutputStream(oc.get(), video.in);
+        video.encTimeBase = video.in->time_base;
+        return;
+    }
     checkPictureMemory();
     openDecoder(video);
     VideoSourceParams& decoded = decodedSource;
@@ -147,6 +152,11 @@ void TranscodeTask::Impl::setUpVideo() {
 }
 
 void TranscodeTask::Impl::setUpAudio(Stream& track) {
+    if (track.copied) {
+        track.out = copyOutputStream(oc.get(), track.in);
+        track.encTimeBase = track.in->time_base;
+        return;
+    }
     openDecoder(track);
     AudioEncoderSetup setup = planAudio(plan, track.dec.get(), limit);
     AudioSourceParams src;

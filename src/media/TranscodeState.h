@@ -52,8 +52,9 @@ struct TranscodeTask::Impl {
 
     // A converted stream: the picture or a sound track. Each member belongs to one stage.
     struct Stream {
-        // Input stage: the source stream and its decoder.
+        // Input stage: the source stream and its decoder (none when the stream is copied).
         int inIndex = -1;
+        bool copied = false; // kept as it is: packets go to the output undecoded
         AVStream* in = nullptr;
         ff::CodecContextPtr dec;
         // Output stage. Audio: the encoder, used on the frame thread. Video: null once the
@@ -137,15 +138,16 @@ struct TranscodeTask::Impl {
     SourceStamps stamps;
 
     // --- the hand-over from the input stage to the frame thread ---------------------------
-    // A decoded frame of a stream, a subtitle packet, or the input's end, in reading order.
+    // A decoded frame of a stream, a packet of a copied stream, a subtitle packet, or the
+    // input's end, in reading order.
     struct Handover {
-        enum class Kind { Frame, Subtitle, End };
+        enum class Kind { Frame, Copied, Subtitle, End };
         Kind kind = Kind::End;
-        Stream* stream = nullptr;       // Frame
+        Stream* stream = nullptr;       // Frame, Copied
         ff::FramePtr frame;             // Frame
         int64_t duration = 0;           // Frame: its length in the stream's time base, 0 = unknown
         Subtitles* subtitles = nullptr; // Subtitle
-        ff::PacketPtr packet;           // Subtitle
+        ff::PacketPtr packet;           // Copied, Subtitle
     };
     // The decoder's own frame threads already smooth its bursts: 16 items and 16 MB were no
     // faster than 4 and 8 MB (two 1080p pictures), and held 9 MB more of a 1080p job's memory.
@@ -267,7 +269,10 @@ struct TranscodeTask::Impl {
     void noteRead(const Stream& s, const AVPacket* pkt);
     void decodePacket(Stream& s, const AVPacket* pkt);
     bool handOver(Handover& h, int64_t bytes);
+    void handOverPacket(Handover& h, const AVPacket* pkt);
     void handOverSubtitle(Subtitles& t, const AVPacket* pkt);
+    bool handOverCopied(Stream& s, const AVPacket* pkt);
+    void startAtKeyframe();
     void flushDecoders();
     void noteDamagedPacket(const Stream& s, const AVPacket* pkt);
     void noteEnd();
@@ -293,6 +298,7 @@ struct TranscodeTask::Impl {
     int64_t sourceTime(int64_t outputTime) const;
     bool stopCutsFlush();
     void writeSubtitle(Subtitles& t, const AVPacket* pkt);
+    void writeCopied(Stream& s, AVPacket* pkt);
     void loseSubtitleEvent(int64_t at, const QString& why);
     void checkContent() const;
     void maybePreview(const AVFrame* f);

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace quarn;
 
 namespace {
@@ -62,9 +64,12 @@ using Overrides = QMap<QString, QString>;
 // Plans `trimLength` microseconds of `source` with the profile `code`, the choices the settings
 // file holds for it and `overrides` (as quarnconvert's --set gives them), as Start does; the
 // reason when the plan is refused.
+// `edit` changes the row's job before it is planned (a trim, an effect).
+using JobEdit = std::function<void(TlvFilesRecord&)>;
+
 PlannedTask planWithProfile(BatchService& control, IniFile& ini, const QString& outDir, int code,
                             const QString& source, int64_t trimLength, const Overrides& overrides,
-                            QString& refusal) {
+                            QString& refusal, const JobEdit& edit = {}) {
     ini.writeString(settings::Section, settings::OutPutDir, outDir);
     ConversionProfile profile = ProfileStore(ini, kCatalogueFile).profile(code);
     for (auto it = overrides.begin(); it != overrides.end(); ++it) {
@@ -73,6 +78,9 @@ PlannedTask planWithProfile(BatchService& control, IniFile& ini, const QString& 
     TlvFilesRecord job;
     job.SourceFile = source;
     job.TrimLength = trimLength;
+    if (edit) {
+        edit(job);
+    }
     QSet<QString> taken;
     try {
         return control.plan(0, job, profile, taken, {}, {});
@@ -83,17 +91,19 @@ PlannedTask planWithProfile(BatchService& control, IniFile& ini, const QString& 
 }
 
 // Converts as planWithProfile plans; returns the output, or empty after a failure (then with a
-// test failure naming the cause).
+// test failure naming the cause). `changed` receives what the row was told it does otherwise
+// than asked.
 QString convertWithProfile(const test::TempDir& dir, const QString& settings, int code,
                            const QString& source, int64_t trimLength,
-                           const Overrides& overrides = {}) {
+                           const Overrides& overrides = {}, const JobEdit& edit = {},
+                           QString* changed = nullptr) {
     static int run = 0;
     const QString out = dir.file(QStringLiteral("out%1_%2").arg(code).arg(++run));
     IniFile ini(settings);
     BatchService control(linkedEngine(), ini);
     QString refusal;
     const PlannedTask task =
-        planWithProfile(control, ini, out, code, source, trimLength, overrides, refusal);
+        planWithProfile(control, ini, out, code, source, trimLength, overrides, refusal, edit);
     if (!refusal.isEmpty()) {
         ADD_FAILURE() << "planning failed: " << refusal.toStdString();
         return {};
@@ -105,6 +115,10 @@ QString convertWithProfile(const test::TempDir& dir, const QString& settings, in
                          ended = state == TaskState::Finished ? o : QString();
                          error = e;
                      });
+    if (changed) {
+        QObject::connect(&control, &BatchService::rowChanged,
+                         [changed](int, const QString& text) { *changed = text; });
+    }
     QEventLoop loop;
     QObject::connect(&control, &BatchService::batchEnded, &loop, &QEventLoop::quit);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
@@ -322,6 +336,118 @@ TEST(Profiles, ConstantQualityReachesTheEncoder) {
         }
         EXPECT_GT(sizes[0], sizes[1] * 3 / 2);
     }
+}
+
+// A 3 s film with a key frame every second, made by the ffmpeg tool with `codecs`.
+QString filmWith(const test::TempDir& dir, const QString& name, const QStringList& codecs) {
+    const QString file = dir.file(name);
+    const QString error = test::ffmpegTool(
+        QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-f", "lavfi",
+                    "-i", "sine=frequency=440:duration=3:sample_rate=48000", "-g", "25"} +
+        codecs + QStringList{file});
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return file;
+}
+
+const Overrides kKeepBoth{{"paraVideoEncoder", "copy"}, {"paraAudioEncoder", "copy"}};
+
+// Keep original copies both streams packet for packet, into Matroska and (where it takes them)
+// WebM, at remux speed.
+TEST(Profiles, KeepOriginalCopiesTheStreamsAsTheyAre) {
+    test::TempDir dir;
+    const QString settings = shippedSettings(dir);
+    const struct {
+        const char* name;
+        QStringList codecs;
+        int code;
+        const char* video;
+        const char* audio;
+    } cases[] = {
+        {"h264.mp4", {"-c:v", "libx264", "-c:a", "aac"}, 0, "h264", "aac"},
+        {"hevc.mp4",
+         {"-c:v", "libx265", "-x265-params", "log-level=error", "-c:a", "ac3"},
+         0,
+         "hevc",
+         "ac3"},
+        {"vp9.webm",
+         {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-c:a", "libopus"},
+         0,
+         "vp9",
+         "opus"},
+        {"vp9.webm",
+         {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-c:a", "libopus"},
+         1,
+         "vp9",
+         "opus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 -> %2").arg(c.name).arg(c.code).toStdString());
+        const QString source = filmWith(dir, c.name, c.codecs);
+        const QString ended = convertWithProfile(dir, settings, c.code, source, 0, kKeepBoth);
+        ASSERT_FALSE(ended.isEmpty());
+        const test::ProbedFile probed = test::ffprobe(ended);
+        ASSERT_TRUE(probed.ok) << probed.error.toStdString();
+        EXPECT_EQ(probed.first("video")->codec, c.video);
+        EXPECT_EQ(probed.first("audio")->codec, c.audio);
+        const QStringList hashes = test::streamHashes(source);
+        ASSERT_EQ(hashes.size(), 2);
+        EXPECT_EQ(test::streamHashes(ended), hashes);
+    }
+}
+
+// What the container cannot take as it is is converted with its own encoder, and the row says
+// so; a row with edits cannot keep its picture and is refused before anything is converted.
+TEST(Profiles, KeepOriginalFallsBackOrRefusesWithItsReason) {
+    test::TempDir dir;
+    const QString settings = shippedSettings(dir);
+    const QString h264 = filmWith(dir, "h264.mp4", {"-c:v", "libx264", "-c:a", "aac"});
+    QString changed;
+    const QString ended =
+        convertWithProfile(dir, settings, 1, h264, 1000000, kKeepBoth, {}, &changed);
+    ASSERT_FALSE(ended.isEmpty());
+    const test::ProbedFile probed = test::ffprobe(ended);
+    EXPECT_EQ(probed.first("video")->codec, "vp9");
+    EXPECT_EQ(probed.first("audio")->codec, "opus");
+    EXPECT_TRUE(changed.contains("The picture (h264) cannot be kept as it is in webm: it is "
+                                 "converted with libvpx-vp9"))
+        << changed.toStdString();
+    EXPECT_TRUE(changed.contains("(aac) cannot be kept as it is in webm: it is converted with "
+                                 "libopus"))
+        << changed.toStdString();
+
+    IniFile ini(settings);
+    BatchService control(linkedEngine(), ini);
+    for (const JobEdit& edit : {JobEdit([](TlvFilesRecord& j) { j.Brightness = 300; }),
+                                JobEdit([](TlvFilesRecord& j) { j.WaterText = "(c) 2026"; })}) {
+        QString refusal;
+        planWithProfile(control, ini, dir.file("refused"), 0, h264, 0, kKeepBoth, refusal, edit);
+        EXPECT_TRUE(refusal.contains("-vcodec copy and CustomHook are incompatible"))
+            << refusal.toStdString();
+    }
+    // The sound alone kept: the edits apply to the converted picture.
+    QString refusal;
+    planWithProfile(control, ini, dir.file("edited"), 0, h264, 0, {{"paraAudioEncoder", "copy"}},
+                    refusal, [](TlvFilesRecord& j) { j.Brightness = 300; });
+    EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+}
+
+// A trim of a kept picture starts at the key frame at or before its start mark (a picture
+// cannot be shown without the key frame before it) and ends where it was asked.
+TEST(Profiles, KeepOriginalTrimStartsAtTheKeyFrameBeforeTheMark) {
+    test::TempDir dir;
+    const QString settings = shippedSettings(dir);
+    const QString h264 = filmWith(dir, "h264.mp4", {"-c:v", "libx264", "-c:a", "aac"});
+    const QString ended = convertWithProfile(dir, settings, 0, h264, 1000000, kKeepBoth,
+                                             [](TlvFilesRecord& j) { j.TrimStart = 1500000; });
+    ASSERT_FALSE(ended.isEmpty());
+    const test::ProbedFile probed = test::ffprobe(ended);
+    // From the key frame at 1.0 s to the end mark at 2.5 s, cut in decoding order: the pictures
+    // decoded before the mark are all kept, so the few shown after it that they refer to come
+    // too (x264's B-frames: up to 4 pictures).
+    EXPECT_GE(probed.first("video")->duration, 1.46);
+    EXPECT_LE(probed.first("video")->duration, 1.5 + 4 / 25.0 + 0.01);
+    EXPECT_NEAR(probed.first("audio")->duration, 1.5, 0.1);
+    EXPECT_LT(test::meanDifference(test::decodeFrame(ended), test::decodeFrame(h264, 1.0)), 2.0);
 }
 
 } // namespace

@@ -184,6 +184,21 @@ QString ffmpegTool(const QStringList& args) {
     return QString::fromUtf8(err);
 }
 
+QStringList streamHashes(const QString& file) {
+    const QString out = QString::fromUtf8(
+        run("ffmpeg", {"-nostdin", "-v", "error", "-i", file, "-map", "0:v?", "-map", "0:a?", "-c",
+                       "copy", "-f", "streamhash", "-hash", "md5", "-"}));
+    // "0,v,MD5=…" per stream.
+    QStringList hashes;
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(',');
+        if (parts.size() == 3) {
+            hashes << parts[1] + QLatin1Char(':') + parts[2].section('=', 1);
+        }
+    }
+    return hashes;
+}
+
 Interlacing detectInterlacing(const QString& file) {
     QByteArray err;
     run("ffmpeg", {"-nostdin", "-v", "info", "-i", file, "-vf", "idet", "-f", "null", "-"}, &err);

@@ -78,6 +78,10 @@ QImage decodeFrame(const QString& file, double seconds = 0, const QString& filte
 // Runs the ffmpeg tool with `args` (quiet, overwriting); what it said on failure, else empty.
 QString ffmpegTool(const QStringList& args);
 
+// The MD5 of each picture and sound stream's packets, in stream order ("v:<md5>", "a:<md5>"),
+// as ffmpeg's streamhash muxer computes them on a stream copy; empty when it could not run.
+QStringList streamHashes(const QString& file);
+
 // The frames ffmpeg's idet filter finds interlaced (top or bottom field first, by its
 // multi-frame detection) and the frames it looked at; -1, -1 when it could not run.
 struct Interlacing {

@@ -3,8 +3,9 @@
 // row's job, stop the main preview first and are modal.
 #include "ui/app/WinMain.h"
 
+#include "catalogue/Catalogue.h"
+#include "catalogue/ProfileStore.h"
 #include "media/Libraries.h"
-
 #include "ui/conversion/MediaList.h"
 #include "ui/effects/WinWaterMark.h"
 #include "ui/preview/PreviewPanel.h"
@@ -44,6 +45,8 @@ void TfrmMain::Trim(bool modal) {
         // The job record may have changed: the list file keeps it.
         connect(m_trim, &QDialog::finished, this, &TfrmMain::queueListSave);
     }
+    m_trim->setKeepsPicture(
+        m_profiles->current().value(QStringLiteral("paraVideoEncoder"), QString()) == KeepOriginal);
     MediaListModel* model = m_lvFiles->model();
     auto setColumn = [model, row](const QString& text) { model->setText(row, ColTrimmed, text); };
     if (modal) {

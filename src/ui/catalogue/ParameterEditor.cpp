@@ -95,6 +95,12 @@ const QString ParameterEditor::AudioBitRateInvalid =
     QStringLiteral("Audio BitRate is not a valid value!");
 const QString ParameterEditor::EnterNumerical = QStringLiteral("Please enter numerical.");
 const QString ParameterEditor::InputErrorCaption = QStringLiteral("Input Error!");
+const QString ParameterEditor::KeptPictureHint =
+    QStringLiteral("Keep original copies the picture as it is: its size, rates, zoom, "
+                   "deinterlacing, crop, effects and watermark do not apply.");
+const QString ParameterEditor::KeptSoundHint =
+    QStringLiteral("Keep original copies the sound as it is: its rate, bit rate, channels and "
+                   "volume do not apply.");
 
 ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
     : QWidget(parent), m_profiles(profiles) {
@@ -193,10 +199,12 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
             cmbVideoQuality->setCurrentIndex(0);
             commitVideoQuality();
         }
-        applyRateControlState();
+        applyKeptState();
     });
-    connect(cmbAudioEncoder, &QComboBox::activated, this,
-            [this] { commitEncoder(cmbAudioEncoder, ListKey::AudioEncoder); });
+    connect(cmbAudioEncoder, &QComboBox::activated, this, [this] {
+        commitEncoder(cmbAudioEncoder, ListKey::AudioEncoder);
+        applyKeptState();
+    });
     connect(cmbChannel, &QComboBox::activated, this,
             [this] { commitEncoder(cmbChannel, ListKey::Channel); });
     connect(cmbVolume, &QComboBox::activated, this,
@@ -353,25 +361,43 @@ QString ParameterEditor::chosenVideoEncoder() const {
                       : QString();
 }
 
+QString ParameterEditor::chosenAudioEncoder() const {
+    const int index = cmbAudioEncoder->currentIndex();
+    return index >= 0 ? audioEncoderValue(cmbAudioEncoder->itemText(index)).value_or(QString())
+                      : QString();
+}
+
 void ParameterEditor::applyRateControlState() {
-    const bool video = hasVideo();
+    const bool video = hasVideo() && chosenVideoEncoder() != KeepOriginal;
     cmbVideoQuality->setEnabled(video && qualityScaleMax(chosenVideoEncoder()) >= 0);
     cmbVideoBitRate->setEnabled(
         video && (!cmbVideoQuality->isEnabled() || cmbVideoQuality->currentIndex() <= 0));
 }
 
-void ParameterEditor::applyGroupState() {
-    // A disabled combo draws its text in the palette's disabled (grey) colour.
-    const bool video = hasVideo();
+// A stream kept as it is takes none of the values that would change it: their boxes are greyed
+// and say why.
+void ParameterEditor::applyKeptState() {
+    const bool keptPicture = hasVideo() && chosenVideoEncoder() == KeepOriginal;
     for (QComboBox* c :
-         {cmbVideoSize, cmbVideoEncoder, cmbVideoBitRate, cmbFrameRate, cmbZoom, cmbDeinterlace}) {
-        c->setEnabled(video);
+         {cmbVideoSize, cmbVideoBitRate, cmbFrameRate, cmbZoom, cmbDeinterlace, cmbVideoQuality}) {
+        c->setToolTip(keptPicture ? KeptPictureHint : QString());
+    }
+    for (QComboBox* c : {cmbVideoSize, cmbFrameRate, cmbZoom, cmbDeinterlace}) {
+        c->setEnabled(hasVideo() && !keptPicture);
     }
     applyRateControlState();
-    const bool audio = hasAudio();
-    for (QComboBox* c : {cmbSamplerate, cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume}) {
-        c->setEnabled(audio);
+    const bool keptSound = hasAudio() && chosenAudioEncoder() == KeepOriginal;
+    for (QComboBox* c : {cmbSamplerate, cmbAudioBitRate, cmbChannel, cmbVolume}) {
+        c->setEnabled(hasAudio() && !keptSound);
+        c->setToolTip(keptSound ? KeptSoundHint : QString());
     }
+}
+
+void ParameterEditor::applyGroupState() {
+    // A disabled combo draws its text in the palette's disabled (grey) colour.
+    cmbVideoEncoder->setEnabled(hasVideo());
+    cmbAudioEncoder->setEnabled(hasAudio());
+    applyKeptState();
     // New entries: each box asks for the room of its widest one.
     for (QComboBox* c : {cmbVideoSize, cmbVideoEncoder, cmbVideoBitRate, cmbFrameRate, cmbZoom,
                          cmbDeinterlace, cmbVideoQuality, cmbSamplerate, cmbAudioEncoder,

@@ -44,6 +44,9 @@ public:
     static const QString AudioBitRateInvalid;
     static const QString EnterNumerical;
     static const QString InputErrorCaption;
+    // The tool tips of the boxes a stream kept as it is ("Keep original") greys.
+    static const QString KeptPictureHint;
+    static const QString KeptSoundHint;
 
     QGroupBox* grpbxVideo = nullptr;
     QGroupBox* grpbxAudio = nullptr;
@@ -86,6 +89,8 @@ private:
     // Greys the quality box for an encoder without a quality scale, the bit rate box while a
     // quality is chosen.
     void applyRateControlState();
+    void applyKeptState();
+    QString chosenAudioEncoder() const;
     // The stored value of the chosen video encoder ("libx265"); empty when none.
     QString chosenVideoEncoder() const;
     void commitNumber(QComboBox* combo, ListKey key, int index, const QString& text,

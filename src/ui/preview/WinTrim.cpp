@@ -32,6 +32,14 @@ QLineEdit* timeEdit(QWidget* parent, const char* name, const QString& accessible
 
 } // namespace
 
+const QString TfrmTrim::KeyframeNote =
+    QStringLiteral("Keep original copies the picture: the output starts at the key frame at or "
+                   "before the start time.");
+
+void TfrmTrim::setKeepsPicture(bool kept) {
+    m_lblKeyframeNote->setVisible(kept);
+}
+
 TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmTrim"));
     setWindowTitle(QStringLiteral("Trim"));
@@ -99,6 +107,11 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     m_btnReset = editorButton(this, "btnReset", QStringLiteral("&Reset"));
     m_btnDefault = editorButton(this, "btnDefault", QStringLiteral("&Default"));
     buttonRow({m_btnReset, m_btnDefault});
+    m_lblKeyframeNote = new QLabel(KeyframeNote, this);
+    m_lblKeyframeNote->setObjectName(QStringLiteral("lblKeyframeNote"));
+    m_lblKeyframeNote->setWordWrap(true);
+    m_lblKeyframeNote->hide();
+    marks->addWidget(m_lblKeyframeNote);
     marks->addStretch(1);
     m_btnOk = editorButton(this, "btnOk", QStringLiteral("Ok"));
     m_btnOk->setDefault(true); // Return elsewhere than on a button

@@ -36,6 +36,10 @@ public:
     explicit TfrmTrim(QWidget* parent = nullptr);
     ~TfrmTrim() override;
     void setHost(EditorHost host) { m_host = std::move(host); }
+    // Whether the profile keeps the picture as it is ("Keep original"): then a trim can only
+    // start at a key frame, which the window says (KeyframeNote).
+    void setKeepsPicture(bool kept);
+    static const QString KeyframeNote;
 
     // Prepares a showing for the row's job and opens its file; `setColumn` receives the
     // "Trimmed Length" text on OK. The job must stay alive while the window shows.
@@ -83,6 +87,7 @@ private:
     QLabel* m_lblSourceName = nullptr;
     QLabel* m_lblPTS = nullptr;
     QLabel* m_lblLength = nullptr;
+    QLabel* m_lblKeyframeNote = nullptr;
     QLineEdit* m_edtStart = nullptr;
     QLineEdit* m_edtEnd = nullptr;
     QLineEdit* m_edtTrimLength = nullptr;
