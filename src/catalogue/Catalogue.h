@@ -44,6 +44,8 @@ inline const QString ParaDeinterlaceKey = QStringLiteral("paraDeinterlace");
 // Constant quality: the RF (x264, x265) or CRF (VP9, AV1) the video is encoded at instead of
 // its bit rate; empty or missing: the bit rate, as before.
 inline const QString ParaVideoQualityKey = QStringLiteral("paraVideoQuality");
+// The output's size in MB (10^6 bytes), reached by two passes; empty: off.
+inline const QString ParaTargetSizeKey = QStringLiteral("paraTargetSize");
 inline const QStringList DeinterlaceEntries{QStringLiteral("Auto"), QStringLiteral("On"),
                                             QStringLiteral("Off")};
 

@@ -25,6 +25,7 @@ constexpr Range Ranges[] = {
     {"paraSampleRate", "the sample rate", 8000, 192000, " Hz"},
     {"paraChannel", "the channel count", 1, 8, ""},
     {"paraVolume", "the volume", 0, 2560, " (256 is 100 %)"},
+    {"paraTargetSize", "the target size", 0.01, 1000000, " MB"},
 };
 constexpr int MinSide = 2; // the frame size rule's smallest even size
 constexpr int MaxSide = 8192;

@@ -10,7 +10,7 @@ const QStringList& paraKeys() {
         for (ListKey key : AllListKeys) {
             k << paraKeyName(key);
         }
-        k << ParaZoomKey << ParaDeinterlaceKey << ParaVideoQualityKey;
+        k << ParaZoomKey << ParaDeinterlaceKey << ParaVideoQualityKey << ParaTargetSizeKey;
         return k;
     }();
     return keys;

@@ -167,6 +167,53 @@ void constantQuality(const ConversionProfile& p, TOutputOptions& out) {
                                 .toStdString());
 }
 
+// paraTargetSize: the video bit rate that fills the size over the converted length (the trim's,
+// when trimmed) beside the sound, reached by two passes.
+void targetSize(const ConversionProfile& p, const TlvFilesRecord& job, const ProbeFacts& src,
+                TOutputOptions& out) {
+    const QString size = p.value(ParaTargetSizeKey, QString()).trimmed();
+    if (size.isEmpty() || out.vn) {
+        return;
+    }
+    const auto refuse = [&size](const QString& why) {
+        throw BuildOptionsError(
+            QStringLiteral("%1=%2: %3").arg(ParaTargetSizeKey, size, why).toStdString());
+    };
+    if (!isNumber(size) || size.toDouble() <= 0) {
+        refuse(QStringLiteral("the target size is a number of MB."));
+    }
+    if (out.vcodec != QLatin1String("libx264") && out.vcodec != QLatin1String("libx265")) {
+        refuse(QStringLiteral("a target size is reached with H264 or H265, not with %1.")
+                   .arg(out.vcodec == KeepOriginal ? QStringLiteral("Keep original") : out.vcodec));
+    }
+    if (!out.crf.isEmpty()) {
+        refuse(QStringLiteral("choose either a quality or a target size."));
+    }
+    const int64_t length =
+        job.TrimLength > 0 ? job.TrimLength : std::max<int64_t>(0, src.duration - job.TrimStart);
+    // The sound as it will be written: each kept track at the profile's bit rate, or at the
+    // source's when it is kept as it is.
+    int64_t audio = 0;
+    if (!out.an && src.audioStreamCount > 0) {
+        const int64_t perTrack = out.acodec == KeepOriginal ? std::max<int64_t>(0, src.audioBitRate)
+                                 : out.ab > 0               ? out.ab
+                                                            : 128000;
+        const int tracks = job.audioTracks == QLatin1String("first")  ? 1
+                           : job.audioTracks == QLatin1String("none") ? 0
+                                                                      : src.audioStreamCount;
+        audio = perTrack * tracks;
+    }
+    const int64_t video = targetVideoBitRate(int64_t(size.toDouble() * 1e6), length, audio);
+    if (video < 16000) {
+        refuse(QStringLiteral("%1 MB cannot hold %2 s of this file (its sound alone needs "
+                              "most of it).")
+                   .arg(size)
+                   .arg(double(length) / 1e6, 0, 'f', 1));
+    }
+    out.vb = video;
+    out.passes = 2;
+}
+
 void videoEncoder(const ConversionProfile& p, const QString& encoder, TOutputOptions& out) {
     refuseUnlisted(QStringLiteral("video"), encoder, p.videoEncoders);
     if (encoder == KeepOriginal) {
@@ -375,6 +422,15 @@ void pictureValues(const ConversionProfile& p, const TlvFilesRecord& job, const 
 
 } // namespace
 
+int64_t targetVideoBitRate(int64_t bytes, int64_t micros, int64_t audioBitsPerSecond) {
+    if (bytes <= 0 || micros <= 0) {
+        return 0;
+    }
+    const double seconds = double(micros) / 1e6;
+    const double bits = double(bytes) * 8.0 * 0.99 - double(audioBitsPerSecond) * seconds;
+    return bits > 0 ? int64_t(bits / seconds) : 0;
+}
+
 LetterBox letterBoxBars(int ws, int hs, int wo, int ho) {
     LetterBox bars;
     if (wo <= 0 || ho <= 0 || ws <= 0 || hs <= 0 || (wo == ws && ho == hs)) {
@@ -412,6 +468,11 @@ ProbeFacts probeFacts(const TAVProbe& probe) {
             std::swap(f.width, f.height);
             std::swap(f.sarNum, f.sarDen);
         }
+    }
+    f.duration = std::max<int64_t>(0, probe.FileStreamInfo().Duration);
+    f.audioStreamCount = probe.AudioStreamCount();
+    if (f.audioStreamCount > 0) {
+        f.audioBitRate = probe.AudioStreamInfo(probe.DefaultAudioStream()).BitRate;
     }
     return f;
 }
@@ -460,6 +521,8 @@ void BuildOptions(const ConversionProfile& p, const TlvFilesRecord& job, const P
         out.an = true;
     }
     audioValues(p, out, false);
+    // 8. The target size, once the sound's share is known.
+    targetSize(p, job, src, out);
 }
 
 } // namespace quarn

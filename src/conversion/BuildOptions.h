@@ -28,8 +28,17 @@ struct ProbeFacts {
     int height = -1;
     int64_t videoBitRate = -1;
     int sarNum = 1, sarDen = 1;
+    int64_t duration = 0; // microseconds; 0 when unknown
+    int audioStreamCount = 0;
+    int64_t audioBitRate = -1; // of the first sound track, bits per second; -1 when unknown
 };
 ProbeFacts probeFacts(const TAVProbe& probe);
+
+// The video bit rate (bits per second) that makes a file of `bytes` last `micros` microseconds
+// beside sound of `audioBitsPerSecond` in all: 1 % of the file is left to the container (its
+// headers, index and packet framing). 0 when the sound alone takes the room, or the length is
+// unknown.
+int64_t targetVideoBitRate(int64_t bytes, int64_t micros, int64_t audioBitsPerSecond);
 
 // A value the builder cannot turn into an option (a volume that is not a whole number); it ends
 // the Start at this file.

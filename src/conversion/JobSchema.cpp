@@ -195,6 +195,7 @@ QList<JobField> makeSchema() {
         output<&O::r>("r", T::Text, "25"),
         output<&O::vb>("vb", T::Integer, "800000"),
         output<&O::crf>("crf", T::Text, "22"),
+        output<&O::passes>("passes", T::Integer, "2"),
         output<&O::s>("s", T::Text, "320x240"),
         output<&O::aspect>("aspect", T::Text, "4:3"),
         output<&O::croptop>("croptop", T::Integer, "2"),

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <optional>
@@ -384,7 +385,38 @@ TTerminateInfo EncoderEngine::runTask(int index) {
     cb.reaper = m_reaper.get();
 
     try {
-        TranscodeTask transcode(index, task.input, *task.plan, std::move(cb));
+        // Two passes: the first one's statistics, in a folder of the task's own, guide the
+        // second to the bit rate over the whole length. The progress counts both.
+        QTemporaryDir statsDir;
+        const OutputPlan* plan = &*task.plan;
+        OutputPlan secondPass;
+        if (plan->passes == 2) {
+            if (!statsDir.isValid()) {
+                throw FFmpegException(QStringLiteral("Cannot make a folder for the first pass: ") +
+                                      statsDir.errorString());
+            }
+            const QString stats = statsDir.filePath(QStringLiteral("pass.log"));
+            TaskCallbacks firstCb = cb;
+            firstCb.preview = nullptr;
+            firstCb.progress = [progress = cb.progress](TProgressInfo p) {
+                p.CurrentTime /= 2;
+                p.OutputSize = 0;
+                progress(p);
+            };
+            // The task keeps a reference to its plan: the plan outlives it.
+            const OutputPlan firstPass = passPlan(*plan, 1, stats);
+            TranscodeTask first(index, task.input, firstPass, std::move(firstCb));
+            if (!first.run()) {
+                return info; // stopped
+            }
+            cb.progress = [progress = cb.progress](TProgressInfo p) {
+                p.CurrentTime = p.TotalTime / 2 + p.CurrentTime / 2;
+                progress(p);
+            };
+            secondPass = passPlan(*plan, 2, stats);
+            plan = &secondPass;
+        }
+        TranscodeTask transcode(index, task.input, *plan, std::move(cb));
         info.Finished = transcode.run();
         if (info.Finished) {
             const TaskLosses lost = transcode.losses();

@@ -58,6 +58,9 @@ struct TOutputOptions : TJobChoices {
     // Constant quality instead of the bit rate: x264's and x265's RF, VP9's and AV1's CRF
     // ("22", "30.5"); empty = the bit rate rules.
     QString crf;
+    // 2: the video is encoded twice, the first pass's statistics guiding the second to the bit
+    // rate `vb` over the whole length (x264 and x265); 1 and below: once.
+    int passes = 1;
     QString s;      // "WxH"
     QString aspect; // display aspect ratio "W:H" (or a decimal number)
     int croptop = -1, cropbottom = -1, cropleft = -1, cropright = -1; // -1 and 0 = none
@@ -72,8 +75,8 @@ struct TOutputOptions : TJobChoices {
 };
 
 // Sets one field by its name from text, as a command line or a test writes it:
-// FileName f acodec an vol ac ar ab vcodec vpre vn sn r vb crf s aspect croptop cropbottom cropleft
-// cropright vf deint target norm hook, and for the input: ss (start offset, microseconds),
+// FileName f acodec an vol ac ar ab vcodec vpre vn sn r vb crf passes s aspect croptop cropbottom
+// cropleft cropright vf deint target norm hook, and for the input: ss (start offset, microseconds),
 // t (duration limit, microseconds), format (forced input format), ext (one ExtOptions line).
 // Booleans accept 1/0, true/false, yes/no. Returns an error text, empty on success; "hook"
 // sets CustomHook (its value names the handler, which the caller interprets).

@@ -213,6 +213,36 @@ void chooseBurnedSubtitle(const AVFormatContext* input, int number, OutputPlan& 
 
 } // namespace
 
+OutputPlan passPlan(const OutputPlan& plan, int pass, const QString& statsFile) {
+    OutputPlan p = plan;
+    // x264 and x265 read and write the statistics themselves, in the file their parameters
+    // name ("stats" gives x264 both the file it writes and the one it reads).
+    const bool x265 = std::strcmp(plan.videoCodec->name, "libx265") == 0;
+    const char* key = x265 ? "x265-params" : "x264-params";
+    QString params = p.videoOpts.get(key);
+    if (!params.isEmpty()) {
+        params += QLatin1Char(':');
+    }
+    params += x265 ? QStringLiteral("pass=%1:stats=%2").arg(pass).arg(statsFile)
+                   : QStringLiteral("stats=%1").arg(statsFile);
+    p.videoOpts.set(key, params);
+    if (!x265) {
+        QString flags = p.videoOpts.get("flags");
+        flags += pass == 1 ? QStringLiteral("+pass1") : QStringLiteral("+pass2");
+        p.videoOpts.set("flags", flags);
+    }
+    if (pass == 1) {
+        p.format = av_guess_format("null", nullptr, nullptr);
+        p.audioStream = -1;
+        p.moreAudioStreams.clear();
+        p.subtitles.clear();
+        p.chapters = false;
+        p.notes.clear();
+    }
+    p.passes = 1;
+    return p;
+}
+
 QStringList trackMapping(const TOutputOptions& out, const TInputOptions& in,
                          const AVFormatContext* input) {
     OutputPlan plan;
@@ -412,6 +442,28 @@ OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
         // leave its constrained mode and the others to leave their average bit rate mode.
         plan.videoOpts.set("crf", out.crf.trimmed());
         plan.videoOpts.set("b", 0);
+    }
+    if (out.passes >= 2 && plan.videoStream >= 0) {
+        const QString name = QString::fromUtf8(plan.videoCodec->name);
+        if (plan.copied.contains(plan.videoStream) ||
+            (name != QLatin1String("libx264") && name != QLatin1String("libx265"))) {
+            throw FFmpegException(QStringLiteral("Two passes work with libx264 and libx265, "
+                                                 "not with %1")
+                                      .arg(plan.copied.contains(plan.videoStream)
+                                               ? QStringLiteral("a copied picture")
+                                               : name));
+        }
+        if (out.vb <= 0) {
+            throw FFmpegException("Two passes need a video bit rate");
+        }
+        plan.passes = 2;
+        // A size is an average over the whole length: a peak rate below it (a handheld
+        // preset's) would keep the file short of it.
+        const qlonglong maxRate = plan.videoOpts.get("maxrate").toLongLong();
+        if (maxRate > 0 && maxRate < out.vb) {
+            plan.videoOpts.set("maxrate", 0);
+            plan.videoOpts.set("bufsize", 0);
+        }
     }
     if (out.ab > 0) {
         plan.audioOpts.set("b", out.ab);

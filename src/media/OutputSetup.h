@@ -68,6 +68,9 @@ struct OutputPlan {
     // being decoded (input stream indexes). videoCodec and audioCodec are then the encoders of
     // what the container cannot take as it is.
     QList<int> copied;
+    // 2: the picture is encoded in two passes (x264 and x265), the first one's statistics
+    // kept in a file of the task's own.
+    int passes = 1;
     // What the output does otherwise than asked, told with the result ("The sound of #2
     // (dts) cannot be kept as it is in WebM: it is converted with libopus").
     QStringList notes;
@@ -78,6 +81,10 @@ struct OutputPlan {
 // input: the analysed source (the task's probe). Throws FFmpegException.
 OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
                          const AVFormatContext* input);
+
+// The plan of pass 1 or 2 of a two-pass plan, the statistics kept in `statsFile`. The first
+// pass encodes the picture alone and writes nothing (the null muxer).
+OutputPlan passPlan(const OutputPlan& plan, int pass, const QString& statsFile);
 
 // What the output of `out` will hold, one line per stream in output order, then the chapters:
 // "#0 video -> mpeg4", "#2 audio spa \"Commentary\" -> aac", "#3 subtitle eng -> copied",

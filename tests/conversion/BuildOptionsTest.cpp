@@ -68,6 +68,24 @@ bool buildsOrIsRefused(const ConversionProfile& p, const char* error) {
     return refused.isEmpty();
 }
 
+// The video bit rate of a target size: the file's bits less 1 % for the container, less the
+// sound, over the length.
+TEST(BuildOptions, TargetVideoBitRate) {
+    const struct {
+        int64_t bytes, micros, audio, video;
+    } cases[] = {
+        {10000000, 100000000, 0, 792000},        // 10 MB over 100 s, no sound
+        {10000000, 100000000, 128000, 664000},   // with 128 kbps of sound
+        {10000000, 100000000, 2000000, 0},       // the sound alone takes more than the room
+        {10000000, 0, 0, 0},                     // length unknown
+        {0, 100000000, 0, 0},                    // no size
+        {700000000, 5400000000, 192000, 834666}, // a 90-minute film on a CD
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(targetVideoBitRate(c.bytes, c.micros, c.audio), c.video)
+            << c.bytes << " " << c.micros << " " << c.audio;
+    }
+}
 } // namespace
 
 // DV frames are shown 4:3 whatever their size in pixels, so a letterbox measures its bars on

@@ -450,4 +450,57 @@ TEST(Profiles, KeepOriginalTrimStartsAtTheKeyFrameBeforeTheMark) {
     EXPECT_LT(test::meanDifference(test::decodeFrame(ended), test::decodeFrame(h264, 1.0)), 2.0);
 }
 
+// A target size is reached within 5 % over films of different lengths, trimmed or whole, by
+// two passes of x264 and x265; encoders without two passes are refused with the reason.
+TEST(Profiles, TargetSizeIsReachedWithinFivePercent) {
+    test::TempDir dir;
+    const QString settings = shippedSettings(dir);
+    const auto film = [&dir](const QString& name, int seconds) {
+        const QString file = dir.file(name);
+        const QString error = test::ffmpegTool(
+            {"-f", "lavfi", "-i",
+             QStringLiteral("testsrc2=size=320x240:rate=25:duration=%1").arg(seconds), "-f",
+             "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v",
+             "ffv1", "-c:a", "flac", file});
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return file;
+    };
+    const QString shortFilm = film("short.mkv", 4);
+    const QString longFilm = film("long.mkv", 12);
+    const struct {
+        const QString* source;
+        int64_t trim;
+        const char* encoder;
+        const char* megabytes;
+    } cases[] = {
+        {&shortFilm, 0, "libx264", "0.25"},
+        {&longFilm, 0, "libx264", "0.6"},
+        {&longFilm, 6000000, "libx264", "0.35"},
+        {&shortFilm, 0, "libx265", "0.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2 %3 MB").arg(*c.source, c.encoder, c.megabytes).toStdString());
+        const QString ended = convertWithProfile(dir, settings, 0, *c.source, c.trim,
+                                                 {{"paraVideoEncoder", c.encoder},
+                                                  {"paraTargetSize", c.megabytes},
+                                                  {"paraVideoSize", "as source"}});
+        ASSERT_FALSE(ended.isEmpty());
+        const double target = QString(c.megabytes).toDouble() * 1e6;
+        EXPECT_NEAR(double(QFileInfo(ended).size()), target, target * 0.05);
+    }
+    IniFile ini(settings);
+    BatchService control(linkedEngine(), ini);
+    const Overrides refused[] = {
+        {{"paraVideoEncoder", "libvpx-vp9"}, {"paraTargetSize", "1"}},
+        {{"paraVideoQuality", "22"}, {"paraTargetSize", "1"}},
+        {{"paraTargetSize", "0.001"}},
+    };
+    for (const Overrides& o : refused) {
+        QString refusal;
+        planWithProfile(control, ini, dir.file("refused"), 0, shortFilm, 0, o, refusal);
+        EXPECT_TRUE(refusal.startsWith("paraTargetSize=")) << refusal.toStdString();
+    }
+}
+
 } // namespace
