@@ -107,4 +107,14 @@ QStringList videoQualityEntries() {
             QStringLiteral("38")};
 }
 
+bool reachesTargetSize(const QString& encoder) {
+    return encoder == QLatin1String("libx264") || encoder == QLatin1String("libx265");
+}
+
+QStringList targetSizeEntries() {
+    return {QStringLiteral("Off"), QStringLiteral("10"),   QStringLiteral("25"),
+            QStringLiteral("50"),  QStringLiteral("100"),  QStringLiteral("200"),
+            QStringLiteral("700"), QStringLiteral("1400"), QStringLiteral("4700")};
+}
+
 } // namespace quarn

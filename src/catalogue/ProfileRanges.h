@@ -22,4 +22,10 @@ int qualityScaleMax(const QString& encoder);
 // The quality box's entries: "Bit rate" (nothing stored) and a few common qualities.
 QStringList videoQualityEntries();
 
+// Whether a stored video encoder reaches a target size (two passes: x264 and x265).
+bool reachesTargetSize(const QString& encoder);
+// The target size box's entries: "Off" (nothing stored) and common sizes in MB (a mail, a CD,
+// a DVD).
+QStringList targetSizeEntries();
+
 } // namespace quarn

@@ -182,7 +182,7 @@ void targetSize(const ConversionProfile& p, const TlvFilesRecord& job, const Pro
     if (!isNumber(size) || size.toDouble() <= 0) {
         refuse(QStringLiteral("the target size is a number of MB."));
     }
-    if (out.vcodec != QLatin1String("libx264") && out.vcodec != QLatin1String("libx265")) {
+    if (!reachesTargetSize(out.vcodec)) {
         refuse(QStringLiteral("a target size is reached with H264 or H265, not with %1.")
                    .arg(out.vcodec == KeepOriginal ? QStringLiteral("Keep original") : out.vcodec));
     }

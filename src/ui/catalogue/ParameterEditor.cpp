@@ -147,6 +147,8 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
                                QStringLiteral("Deinterlace:"), false, 2, 2);
     cmbVideoQuality = makeCombo(grpbxVideo, QStringLiteral("cmbVideoQuality"),
                                 QStringLiteral("Quality:"), false, 3, 0);
+    cmbTargetSize = makeCombo(grpbxVideo, QStringLiteral("cmbTargetSize"),
+                              QStringLiteral("Size (MB):"), false, 3, 2);
     cmbSamplerate = makeCombo(grpbxAudio, QStringLiteral("cmbSamplerate"),
                               QStringLiteral("SampleRate (Hz):"), true, 0, 0);
     cmbAudioEncoder = makeCombo(grpbxAudio, QStringLiteral("cmbAudioEncoder"),
@@ -163,6 +165,8 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
     cmbDeinterlace->setMaxVisibleItems(cmbDeinterlace->count());
     cmbVideoQuality->addItems(videoQualityEntries());
     cmbVideoQuality->setMaxVisibleItems(cmbVideoQuality->count());
+    cmbTargetSize->addItems(targetSizeEntries());
+    cmbTargetSize->setMaxVisibleItems(cmbTargetSize->count());
 
     // Choosing from a list: the index is the chosen entry's.
     connect(cmbVideoSize, &QComboBox::activated, this, &ParameterEditor::commitFrameSizeChoice);
@@ -199,6 +203,10 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
             cmbVideoQuality->setCurrentIndex(0);
             commitVideoQuality();
         }
+        if (cmbTargetSize->currentIndex() > 0 && !reachesTargetSize(chosenVideoEncoder())) {
+            cmbTargetSize->setCurrentIndex(0);
+            commitTargetSize();
+        }
         applyKeptState();
     });
     connect(cmbAudioEncoder, &QComboBox::activated, this, [this] {
@@ -211,8 +219,22 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
             [this] { commitEncoder(cmbVolume, ListKey::Volume); });
     connect(cmbZoom, &QComboBox::activated, this, &ParameterEditor::commitZoom);
     connect(cmbDeinterlace, &QComboBox::activated, this, &ParameterEditor::commitDeinterlace);
+    // A quality and a target size are two ways to the bit rate: choosing one turns the other
+    // off.
     connect(cmbVideoQuality, &QComboBox::activated, this, [this] {
+        if (cmbVideoQuality->currentIndex() > 0 && cmbTargetSize->currentIndex() > 0) {
+            cmbTargetSize->setCurrentIndex(0);
+            commitTargetSize();
+        }
         commitVideoQuality();
+        applyRateControlState();
+    });
+    connect(cmbTargetSize, &QComboBox::activated, this, [this] {
+        if (cmbTargetSize->currentIndex() > 0 && cmbVideoQuality->currentIndex() > 0) {
+            cmbVideoQuality->setCurrentIndex(0);
+            commitVideoQuality();
+        }
+        commitTargetSize();
         applyRateControlState();
     });
 }
@@ -341,6 +363,14 @@ void ParameterEditor::loadProfile(int code) {
     }
     cmbVideoQuality->setCurrentIndex(quality.isEmpty() ? 0 : cmbVideoQuality->findText(quality));
 
+    const QString target = m_profiles.user().readText(m_code, ParaTargetSizeKey, QString());
+    cmbTargetSize->clear();
+    cmbTargetSize->addItems(targetSizeEntries());
+    if (!target.isEmpty() && cmbTargetSize->findText(target) < 0) {
+        cmbTargetSize->addItem(target);
+    }
+    cmbTargetSize->setCurrentIndex(target.isEmpty() ? 0 : cmbTargetSize->findText(target));
+
     for (ListKey key :
          {ListKey::VideoSize, ListKey::VideoBitRate, ListKey::SampleRate, ListKey::AudioBitRate}) {
         selectStoredText(comboOf(key), key);
@@ -370,16 +400,18 @@ QString ParameterEditor::chosenAudioEncoder() const {
 void ParameterEditor::applyRateControlState() {
     const bool video = hasVideo() && chosenVideoEncoder() != KeepOriginal;
     cmbVideoQuality->setEnabled(video && qualityScaleMax(chosenVideoEncoder()) >= 0);
+    cmbTargetSize->setEnabled(video && reachesTargetSize(chosenVideoEncoder()));
     cmbVideoBitRate->setEnabled(
-        video && (!cmbVideoQuality->isEnabled() || cmbVideoQuality->currentIndex() <= 0));
+        video && (!cmbVideoQuality->isEnabled() || cmbVideoQuality->currentIndex() <= 0) &&
+        (!cmbTargetSize->isEnabled() || cmbTargetSize->currentIndex() <= 0));
 }
 
 // A stream kept as it is takes none of the values that would change it: their boxes are greyed
 // and say why.
 void ParameterEditor::applyKeptState() {
     const bool keptPicture = hasVideo() && chosenVideoEncoder() == KeepOriginal;
-    for (QComboBox* c :
-         {cmbVideoSize, cmbVideoBitRate, cmbFrameRate, cmbZoom, cmbDeinterlace, cmbVideoQuality}) {
+    for (QComboBox* c : {cmbVideoSize, cmbVideoBitRate, cmbFrameRate, cmbZoom, cmbDeinterlace,
+                         cmbVideoQuality, cmbTargetSize}) {
         c->setToolTip(keptPicture ? KeptPictureHint : QString());
     }
     for (QComboBox* c : {cmbVideoSize, cmbFrameRate, cmbZoom, cmbDeinterlace}) {
@@ -400,8 +432,8 @@ void ParameterEditor::applyGroupState() {
     applyKeptState();
     // New entries: each box asks for the room of its widest one.
     for (QComboBox* c : {cmbVideoSize, cmbVideoEncoder, cmbVideoBitRate, cmbFrameRate, cmbZoom,
-                         cmbDeinterlace, cmbVideoQuality, cmbSamplerate, cmbAudioEncoder,
-                         cmbAudioBitRate, cmbChannel, cmbVolume}) {
+                         cmbDeinterlace, cmbVideoQuality, cmbTargetSize, cmbSamplerate,
+                         cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume}) {
         c->updateGeometry();
     }
 }
@@ -523,6 +555,13 @@ void ParameterEditor::commitVideoQuality() {
                            index > 0 ? cmbVideoQuality->itemText(index) : QString());
 }
 
+void ParameterEditor::commitTargetSize() {
+    // The first entry is off: nothing stored.
+    const int index = cmbTargetSize->currentIndex();
+    m_profiles.writeChoice(m_code, ParaTargetSizeKey,
+                           index > 0 ? cmbTargetSize->itemText(index) : QString());
+}
+
 void ParameterEditor::restoreDefaults() {
     for (ListKey key :
          {ListKey::VideoSize, ListKey::VideoBitRate, ListKey::AudioBitRate, ListKey::SampleRate}) {
@@ -537,6 +576,7 @@ void ParameterEditor::restoreDefaults() {
     cmbZoom->setCurrentIndex(cmbZoom->count() > 0 ? zoomIndex(ZoomLetterBox) : -1);
     cmbDeinterlace->setCurrentIndex(0);
     cmbVideoQuality->setCurrentIndex(0);
+    cmbTargetSize->setCurrentIndex(0);
     // Re-reading the lists enabled combos of a greyed-out group again.
     applyGroupState();
 
@@ -556,6 +596,7 @@ void ParameterEditor::restoreDefaults() {
         commitZoom();
         commitDeinterlace();
         commitVideoQuality();
+        commitTargetSize();
     }
     if (hasAudio()) {
         commitEncoder(cmbAudioEncoder, ListKey::AudioEncoder);

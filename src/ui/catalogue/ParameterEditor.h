@@ -58,6 +58,7 @@ public:
     QComboBox* cmbDeinterlace = nullptr;
     // Constant quality (RF/CRF) instead of the bit rate, for the encoders that have it.
     QComboBox* cmbVideoQuality = nullptr;
+    QComboBox* cmbTargetSize = nullptr;
     QComboBox* cmbSamplerate = nullptr;
     QComboBox* cmbAudioEncoder = nullptr;
     QComboBox* cmbAudioBitRate = nullptr;
@@ -86,6 +87,7 @@ private:
     void commitFrameSizeChoice(int index);
     void commitDeinterlace();
     void commitVideoQuality();
+    void commitTargetSize();
     // Greys the quality box for an encoder without a quality scale, the bit rate box while a
     // quality is chosen.
     void applyRateControlState();

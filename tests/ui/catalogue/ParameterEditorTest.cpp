@@ -26,10 +26,10 @@ const char kCatalogue[] = "[formatInfo0]\n"
                           "VideoSize=320x240,640x480,as source\n"
                           "VideoBitRate=512,768,1000\n"
                           "FrameRate=25,29.97\n"
-                          "VideoEncoder=H264,MPEG-4,H.265\n"
+                          "VideoEncoder=H264,MPEG-4,H.265,Keep original\n"
                           "AudioBitRate=64,96.5,128\n"
                           "SampleRate=44100,48000\n"
-                          "AudioEncoder=AAC,MP3\n"
+                          "AudioEncoder=AAC,MP3,Keep original\n"
                           "Channel=as source,mono 1 channel,stereo 2 channels,Mono 1 channel\n"
                           "Volume=50%,100%,150%,110%\n"
                           "iVideoSize=1\n"
@@ -202,6 +202,73 @@ TEST_F(ParameterEditorTest, QualityChoiceFollowsTheEncoder) {
     EXPECT_EQ(stored(QStringLiteral("paraVideoQuality")), QString());
     EXPECT_FALSE(m_editor->cmbVideoQuality->isEnabled());
     EXPECT_TRUE(m_editor->cmbVideoBitRate->isEnabled());
+}
+
+// The target size box follows the quality box in the Tab order; a size turns the quality off
+// and greys the bit rate, a quality turns the size off, and an encoder without two passes
+// greys the box and forgets the size.
+TEST_F(ParameterEditorTest, TargetSizeAndQualityTurnEachOtherOff) {
+    m_editor->loadProfile(0);
+    store(QStringLiteral("paraVideoQuality"), QStringLiteral("23"));
+    m_editor->loadProfile(0);
+    m_window.activateWindow();
+    m_editor->cmbVideoQuality->setFocus();
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), m_editor->cmbTargetSize);
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(stored(QStringLiteral("paraTargetSize")), QStringLiteral("10"));
+    EXPECT_EQ(stored(QStringLiteral("paraVideoQuality")), QString());
+    EXPECT_EQ(m_editor->cmbVideoQuality->currentText(), QStringLiteral("Bit rate"));
+    EXPECT_FALSE(m_editor->cmbVideoBitRate->isEnabled());
+
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), m_editor->cmbVideoQuality);
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(stored(QStringLiteral("paraVideoQuality")), QStringLiteral("18"));
+    EXPECT_EQ(stored(QStringLiteral("paraTargetSize")), QString());
+
+    store(QStringLiteral("paraVideoQuality"), QString());
+    store(QStringLiteral("paraTargetSize"), QStringLiteral("650"));
+    m_editor->loadProfile(0);
+    EXPECT_EQ(m_editor->cmbTargetSize->currentText(), QStringLiteral("650"));
+    m_editor->cmbVideoEncoder->setFocus();
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Down); // MPEG-4
+    EXPECT_EQ(stored(QStringLiteral("paraTargetSize")), QString());
+    EXPECT_FALSE(m_editor->cmbTargetSize->isEnabled());
+    EXPECT_TRUE(m_editor->cmbVideoBitRate->isEnabled());
+}
+
+// Keep original greys what does not apply to a copied stream, with the reason as its tool tip;
+// another encoder opens the boxes again.
+TEST_F(ParameterEditorTest, KeepOriginalGreysWhatDoesNotApply) {
+    m_editor->loadProfile(0);
+    m_window.activateWindow();
+    const QList<QComboBox*> picture{m_editor->cmbVideoSize,   m_editor->cmbVideoBitRate,
+                                    m_editor->cmbFrameRate,   m_editor->cmbZoom,
+                                    m_editor->cmbDeinterlace, m_editor->cmbVideoQuality,
+                                    m_editor->cmbTargetSize};
+    const QList<QComboBox*> sound{m_editor->cmbSamplerate, m_editor->cmbAudioBitRate,
+                                  m_editor->cmbChannel, m_editor->cmbVolume};
+    for (QComboBox* encoder : {m_editor->cmbVideoEncoder, m_editor->cmbAudioEncoder}) {
+        encoder->setFocus();
+        QTest::keyClick(m_window.windowHandle(), Qt::Key_End); // Keep original
+    }
+    EXPECT_EQ(stored(QStringLiteral("paraVideoEncoder")), QStringLiteral("copy"));
+    EXPECT_EQ(stored(QStringLiteral("paraAudioEncoder")), QStringLiteral("copy"));
+    for (QComboBox* c : picture) {
+        EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+        EXPECT_EQ(c->toolTip(), ParameterEditor::KeptPictureHint);
+    }
+    for (QComboBox* c : sound) {
+        EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+        EXPECT_EQ(c->toolTip(), ParameterEditor::KeptSoundHint);
+    }
+    m_editor->cmbVideoEncoder->setFocus();
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Home); // H264
+    for (QComboBox* c : picture) {
+        EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+        EXPECT_TRUE(c->toolTip().isEmpty());
+    }
 }
 
 TEST_F(ParameterEditorTest, ProfileWithoutVideoEncoderListGreysTheVideoGroup) {
