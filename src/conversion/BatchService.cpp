@@ -80,6 +80,18 @@ BatchService::~BatchService() {
 
 PlannedTask BatchService::plan(int row, TlvFilesRecord& job, const ConversionProfile& profile,
                                QSet<QString>& taken, const SizeQuestion& ask, const Warn& warn) {
+    try {
+        return planRow(row, job, profile, taken, ask, warn);
+    } catch (const IniWriteError&) {
+        throw; // the settings, not the file
+    } catch (...) {
+        ++m_failedPlans;
+        throw;
+    }
+}
+
+PlannedTask BatchService::planRow(int row, TlvFilesRecord& job, const ConversionProfile& profile,
+                                  QSet<QString>& taken, const SizeQuestion& ask, const Warn& warn) {
     // A watermark picture that went away or cannot be read would leave the output without
     // the edits the user asked for: the file fails instead.
     if (!job.WaterImage.isEmpty()) {
@@ -151,6 +163,8 @@ QList<BatchService::Refusal> BatchService::start(const QList<PlannedTask>& tasks
         m_outputs.push_back(std::move(file));
     }
     m_meter.start(lengths);
+    m_setupFailures = m_failedPlans + int(refused.size());
+    m_failedPlans = 0;
     if (m_plan.isEmpty()) {
         return refused;
     }
@@ -172,17 +186,20 @@ QList<BatchService::Refusal> BatchService::start(const QList<PlannedTask>& tasks
         return false;
     });
     m_encoder->StartTask(std::max(1, simultaneous));
+    emit batchStarted();
     return refused;
 }
 
 void BatchService::pause() {
     m_encoder->PauseAll();
     setClockPaused(true);
+    emit pausedChanged(true);
 }
 
 void BatchService::resume() {
     m_encoder->ResumeAll();
     setClockPaused(false);
+    emit pausedChanged(false);
 }
 
 void BatchService::stop(bool wait) {

@@ -3,6 +3,7 @@
 #include "catalogue/ProfileStore.h"
 #include "conversion/BatchService.h"
 #include "core/AppSettings.h"
+#include "core/BuildConfig.h"
 #include "core/IniFile.h"
 #include "media/Engine.h"
 #include "media/FFmpegException.h"
@@ -10,6 +11,7 @@
 #include "ui/app/UpdateCheck.h"
 #include "ui/catalogue/FormatPicker.h"
 #include "ui/catalogue/ParameterEditor.h"
+#include "ui/conversion/DesktopSession.h"
 #include "ui/conversion/MediaList.h"
 #include "ui/conversion/PowerOff.h"
 #include "ui/preview/PreviewPanel.h"
@@ -109,6 +111,7 @@ void TfrmMain::attachEngine() {
     m_batch = new BatchService(engine(), m_context->settings(), this);
     m_batch->setPreviews(true);
     m_batch->setProgressInterval(500);
+    new DesktopSession(*m_batch, this, QString::fromLatin1(build::DesktopId), this);
     connectBatchEvents();
 }
 
