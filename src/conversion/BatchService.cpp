@@ -8,6 +8,7 @@
 #include "media/Engine.h"
 #include "media/TFFmpegVCL.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -20,7 +21,8 @@ namespace {
 // "Cannot open the file "<path>"", and why when the probe said (without naming the file a
 // second time).
 QString cannotOpenText(const QString& path, const QString& why) {
-    QString text = QStringLiteral("Cannot open the file \"%1\"").arg(path);
+    QString text =
+        QCoreApplication::translate("quarn::BatchService", "Cannot open the file \"%1\"").arg(path);
     if (!why.isEmpty()) {
         const QString named = path + QStringLiteral(": ");
         text += QStringLiteral(": ") + (why.startsWith(named) ? why.mid(named.size()) : why);

@@ -55,8 +55,15 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
     QApplication app(argc, argv);
-    // The texts as written, whatever the machine's language (English's plural forms included).
-    quarn::installTranslations(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The texts as written, whatever the machine's language (English's plural forms included),
+    // unless a test is registered to run in another one (--quarn-locale=de_DE).
+    QString locale = QStringLiteral("en_US");
+    for (const QString& arg : QCoreApplication::arguments()) {
+        if (arg.startsWith(QLatin1String("--quarn-locale="))) {
+            locale = arg.section(QLatin1Char('='), 1);
+        }
+    }
+    quarn::installTranslations(QLocale(locale));
     // No test reaches the network: without a feed address of their own, windows check nothing.
     quarn::setBuiltInFeedAddress(QString());
     ::testing::InitGoogleTest(&argc, argv);

@@ -86,15 +86,16 @@ bool isCharacterKey(const QKeyEvent* event) {
 } // namespace
 
 const QString ParameterEditor::FrameSizeInvalid =
-    QStringLiteral("Frame Size is not a valid value!");
+    QStringLiteral(QT_TR_NOOP("Frame Size is not a valid value!"));
 const QString ParameterEditor::VideoBitRateInvalid =
-    QStringLiteral("Video BitRate is not a valid value!");
+    QStringLiteral(QT_TR_NOOP("Video BitRate is not a valid value!"));
 const QString ParameterEditor::SampleRateInvalid =
-    QStringLiteral("Audio SampleRate is not a valid value!");
+    QStringLiteral(QT_TR_NOOP("Audio SampleRate is not a valid value!"));
 const QString ParameterEditor::AudioBitRateInvalid =
-    QStringLiteral("Audio BitRate is not a valid value!");
-const QString ParameterEditor::EnterNumerical = QStringLiteral("Please enter numerical.");
-const QString ParameterEditor::InputErrorCaption = QStringLiteral("Input Error!");
+    QStringLiteral(QT_TR_NOOP("Audio BitRate is not a valid value!"));
+const QString ParameterEditor::EnterNumerical =
+    QStringLiteral(QT_TR_NOOP("Please enter numerical."));
+const QString ParameterEditor::InputErrorCaption = QStringLiteral(QT_TR_NOOP("Input Error!"));
 
 ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
     : QWidget(parent), m_profiles(profiles) {
@@ -107,9 +108,9 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
             commitFrameSize();
         }
     });
-    grpbxVideo = new QGroupBox(QStringLiteral("Video Options"), this);
+    grpbxVideo = new QGroupBox(tr("Video Options"), this);
     grpbxVideo->setObjectName(QStringLiteral("grpbxVideo"));
-    grpbxAudio = new QGroupBox(QStringLiteral("Audio Options"), this);
+    grpbxAudio = new QGroupBox(tr("Audio Options"), this);
     grpbxAudio->setObjectName(QStringLiteral("grpbxAudio"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -127,31 +128,28 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
         // boxes expand instead, each column first getting what its widest box asks for.
     }
 
-    cmbVideoSize = makeCombo(grpbxVideo, QStringLiteral("cmbVideoSize"),
-                             QStringLiteral("Frame Size:"), true, 0, 0);
-    cmbVideoEncoder = makeCombo(grpbxVideo, QStringLiteral("cmbVideoEncoder"),
-                                QStringLiteral("Encoder:"), false, 0, 2);
-    cmbVideoBitRate = makeCombo(grpbxVideo, QStringLiteral("cmbVideoBitRate"),
-                                QStringLiteral("BitRate (Kbps):"), true, 1, 0);
-    cmbFrameRate = makeCombo(grpbxVideo, QStringLiteral("cmbFrameRate"),
-                             QStringLiteral("FrameRate (Fps):"), false, 1, 2);
-    cmbZoom =
-        makeCombo(grpbxVideo, QStringLiteral("cmbZoom"), QStringLiteral("Zoom:"), false, 2, 0);
-    cmbDeinterlace = makeCombo(grpbxVideo, QStringLiteral("cmbDeinterlace"),
-                               QStringLiteral("Deinterlace:"), false, 2, 2);
-    cmbSamplerate = makeCombo(grpbxAudio, QStringLiteral("cmbSamplerate"),
-                              QStringLiteral("SampleRate (Hz):"), true, 0, 0);
-    cmbAudioEncoder = makeCombo(grpbxAudio, QStringLiteral("cmbAudioEncoder"),
-                                QStringLiteral("Encoder:"), false, 0, 2);
-    cmbAudioBitRate = makeCombo(grpbxAudio, QStringLiteral("cmbAudioBitRate"),
-                                QStringLiteral("BitRate (Kbps):"), true, 1, 0);
-    cmbChannel = makeCombo(grpbxAudio, QStringLiteral("cmbChannel"), QStringLiteral("Channel:"),
-                           false, 1, 2);
-    cmbVolume =
-        makeCombo(grpbxAudio, QStringLiteral("cmbVolume"), QStringLiteral("Volume:"), false, 2, 0);
+    cmbVideoSize =
+        makeCombo(grpbxVideo, QStringLiteral("cmbVideoSize"), tr("Frame Size:"), true, 0, 0);
+    cmbVideoEncoder =
+        makeCombo(grpbxVideo, QStringLiteral("cmbVideoEncoder"), tr("Encoder:"), false, 0, 2);
+    cmbVideoBitRate =
+        makeCombo(grpbxVideo, QStringLiteral("cmbVideoBitRate"), tr("BitRate (Kbps):"), true, 1, 0);
+    cmbFrameRate =
+        makeCombo(grpbxVideo, QStringLiteral("cmbFrameRate"), tr("FrameRate (Fps):"), false, 1, 2);
+    cmbZoom = makeCombo(grpbxVideo, QStringLiteral("cmbZoom"), tr("Zoom:"), false, 2, 0);
+    cmbDeinterlace =
+        makeCombo(grpbxVideo, QStringLiteral("cmbDeinterlace"), tr("Deinterlace:"), false, 2, 2);
+    cmbSamplerate =
+        makeCombo(grpbxAudio, QStringLiteral("cmbSamplerate"), tr("SampleRate (Hz):"), true, 0, 0);
+    cmbAudioEncoder =
+        makeCombo(grpbxAudio, QStringLiteral("cmbAudioEncoder"), tr("Encoder:"), false, 0, 2);
+    cmbAudioBitRate =
+        makeCombo(grpbxAudio, QStringLiteral("cmbAudioBitRate"), tr("BitRate (Kbps):"), true, 1, 0);
+    cmbChannel = makeCombo(grpbxAudio, QStringLiteral("cmbChannel"), tr("Channel:"), false, 1, 2);
+    cmbVolume = makeCombo(grpbxAudio, QStringLiteral("cmbVolume"), tr("Volume:"), false, 2, 0);
     cmbZoom->addItems(initialZoomEntries());
     cmbZoom->setMaxVisibleItems(cmbZoom->count());
-    cmbDeinterlace->addItems(DeinterlaceEntries);
+    cmbDeinterlace->addItems(deinterlaceCaptions());
     cmbDeinterlace->setMaxVisibleItems(cmbDeinterlace->count());
 
     // Choosing from a list: the index is the chosen entry's.
@@ -345,7 +343,8 @@ void ParameterEditor::applyGroupState() {
 // ------------------------------------------------------------------------------ commit steps
 
 void ParameterEditor::showPlain(const QString& text) {
-    dialogs().information(window(), text);
+    // The fixed messages are kept in English and shown in the user's language.
+    dialogs().information(window(), tr(text.toUtf8().constData()));
 }
 
 void ParameterEditor::fallBackAfterRejection(QComboBox* combo, ListKey key) {
@@ -395,10 +394,9 @@ void ParameterEditor::commitFrameSize() {
     QString stored = text;
     if (even != *size) {
         stored = evenText;
-        dialogs().message(
-            window(), InputErrorCaption,
-            QStringLiteral("Frame Size must be a multiple of 2.\nThe correct value:") + stored,
-            MessageIcon::None);
+        dialogs().message(window(), tr(InputErrorCaption.toUtf8().constData()),
+                          tr("Frame Size must be a multiple of 2.\nThe correct value:") + stored,
+                          MessageIcon::None);
         cmbVideoSize->setEditText(stored);
     }
     const int index = findEntry(cmbVideoSize, text);
@@ -506,7 +504,7 @@ bool ParameterEditor::filterNumericKey(QComboBox* /*combo*/, QKeyEvent* event) {
     if (!isCharacterKey(event) || event->key() == Qt::Key_Backspace || isDigit(event->text())) {
         return false;
     }
-    dialogs().information(window(), EnterNumerical);
+    dialogs().information(window(), tr(EnterNumerical.toUtf8().constData()));
     dialogs().beep();
     return true;
 }
