@@ -491,9 +491,12 @@ Der richtige Wert:</translation>
     </context>
     <context>
         <name>quarn::PowerOff</name>
-        <message>
-            <source>The computer will shut down in %1 seconds.</source>
-            <translation>Der Computer wird in %1 Sekunden heruntergefahren.</translation>
+        <message numerus="yes">
+            <source>The computer will shut down in %n second(s).</source>
+            <translation>
+                <numerusform>Der Computer wird in %n Sekunde heruntergefahren.</numerusform>
+                <numerusform>Der Computer wird in %n Sekunden heruntergefahren.</numerusform>
+            </translation>
         </message>
     </context>
     <context>

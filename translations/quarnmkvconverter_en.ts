@@ -26,6 +26,16 @@
     </message>
 </context>
 <context>
+    <name>quarn::PowerOff</name>
+    <message numerus="yes">
+        <source>The computer will shut down in %n second(s).</source>
+        <translation>
+            <numerusform>The computer will shut down in %n second.</numerusform>
+            <numerusform>The computer will shut down in %n seconds.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>quarn::Texts</name>
     <message numerus="yes">
         <source>%n file(s) could not be converted:</source>

@@ -11,9 +11,8 @@
 namespace quarn {
 
 QString shutdownCountdownText(int seconds) {
-    return QCoreApplication::translate("quarn::PowerOff",
-                                       "The computer will shut down in %1 seconds.")
-        .arg(seconds);
+    return QCoreApplication::translate(
+        "quarn::PowerOff", "The computer will shut down in %n second(s).", nullptr, seconds);
 }
 
 bool requestPowerOff() {
