@@ -938,11 +938,11 @@ Das Programm arbeitet mit seinen Standardeinstellungen; Änderungen werden nicht
         </message>
         <message>
             <source>&amp;Add</source>
-            <translation>&amp;Hinzufügen</translation>
+            <translation>Hin&amp;zufügen</translation>
         </message>
         <message>
             <source>&amp;Remove</source>
-            <translation>&amp;Entfernen</translation>
+            <translation>Ent&amp;fernen</translation>
         </message>
         <message>
             <source>&amp;Clear</source>
@@ -958,7 +958,7 @@ Das Programm arbeitet mit seinen Standardeinstellungen; Änderungen werden nicht
         </message>
         <message>
             <source>E&amp;xit</source>
-            <translation>Be&amp;enden</translation>
+            <translation>Beende&amp;n</translation>
         </message>
         <message>
             <source>Files</source>
