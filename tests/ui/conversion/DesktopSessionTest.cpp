@@ -336,7 +336,9 @@ TEST_F(DesktopSessionTest, ALongPauseReleasesAndResumingInhibitsAgain) {
     batch.resume();
     ASSERT_TRUE(QTest::qWaitFor([&] { return heard.events.count("inhibit") == 2; }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !batch.running(); }, 120000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.events.count("close") == 2; }, 10000));
+    // The release is sent before the notification, which may still be on its way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.events.contains("notify"); }, 10000));
+    EXPECT_EQ(heard.events.count("close"), 2);
     EXPECT_EQ(heard.events.count("notify"), 1);
 }
 
