@@ -20,6 +20,7 @@ PACKAGES=(
     ffmpeg hyperfine xvfb python3 clang-format mkvtoolnix fonts-dejavu-core
     clang libclang-rt-14-dev
     desktop-file-utils appstream groff-base dpkg-dev
+    dbus-daemon qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
 )
 
 install_missing() {

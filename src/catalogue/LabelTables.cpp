@@ -1,5 +1,7 @@
 #include "catalogue/LabelTables.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <span>
 #include <utility>
@@ -134,14 +136,37 @@ int zoomIndex(const QString& value) {
     return -1;
 }
 
+namespace {
+
+QStringList translated(std::span<const char* const> entries) {
+    QStringList list;
+    for (const char* entry : entries) {
+        list << QCoreApplication::translate("quarn::LabelTables", entry);
+    }
+    return list;
+}
+
+} // namespace
+
 QStringList zoomEntries() {
-    return {QStringLiteral("Full Screen"), QStringLiteral("Letter Box"),
-            QStringLiteral("Pan and Scan")};
+    static const char* const entries[] = {QT_TRANSLATE_NOOP("quarn::LabelTables", "Full Screen"),
+                                          QT_TRANSLATE_NOOP("quarn::LabelTables", "Letter Box"),
+                                          QT_TRANSLATE_NOOP("quarn::LabelTables", "Pan and Scan")};
+    return translated(entries);
 }
 
 QStringList initialZoomEntries() {
-    return {QStringLiteral("Full screen"), QStringLiteral("Letterbox"),
-            QStringLiteral("Pan and Scan")};
+    static const char* const entries[] = {QT_TRANSLATE_NOOP("quarn::LabelTables", "Full screen"),
+                                          QT_TRANSLATE_NOOP("quarn::LabelTables", "Letterbox"),
+                                          QT_TRANSLATE_NOOP("quarn::LabelTables", "Pan and Scan")};
+    return translated(entries);
+}
+
+QStringList deinterlaceCaptions() {
+    static const char* const entries[] = {QT_TRANSLATE_NOOP("quarn::LabelTables", "Auto"),
+                                          QT_TRANSLATE_NOOP("quarn::LabelTables", "On"),
+                                          QT_TRANSLATE_NOOP("quarn::LabelTables", "Off")};
+    return translated(entries);
 }
 
 std::optional<QString> storedValue(ListKey key, const QString& entry) {

@@ -41,5 +41,8 @@ int zoomIndex(const QString& value);
 // The zoom entries once a profile with a zoom value is loaded, and before that.
 QStringList zoomEntries();
 QStringList initialZoomEntries();
+// The deinterlace list as shown, in the user's language, entry by entry as DeinterlaceEntries
+// (which is what is stored).
+QStringList deinterlaceCaptions();
 
 } // namespace quarn

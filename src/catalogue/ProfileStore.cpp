@@ -1,5 +1,7 @@
 #include "catalogue/ProfileStore.h"
 
+#include <QCoreApplication>
+
 #include "core/AppSettings.h"
 
 namespace quarn {
@@ -85,17 +87,20 @@ ConversionProfile ProfileStore::profile(int code) const {
         }
     }
     if (!defaulted.isEmpty()) {
-        p.notice =
-            stored.isEmpty()
-                ? QStringLiteral("The settings file holds no choices for profile %1 (its section "
-                                 "[formatInfo%1] is missing or damaged): the catalogue's defaults "
-                                 "are used.")
-                      .arg(code)
-                : QStringLiteral("The settings file lacks %1 for profile %2 (its section "
-                                 "[formatInfo%2] is damaged): the catalogue's defaults are used "
-                                 "for them.")
-                      .arg(defaulted.join(QStringLiteral(", ")))
-                      .arg(code);
+        p.notice = stored.isEmpty()
+                       ? QCoreApplication::translate(
+                             "quarn::ProfileStore",
+                             "The settings file holds no choices for profile %1 (its section "
+                             "[formatInfo%1] is missing or damaged): the catalogue's defaults "
+                             "are used.")
+                             .arg(code)
+                       : QCoreApplication::translate(
+                             "quarn::ProfileStore",
+                             "The settings file lacks %1 for profile %2 (its section "
+                             "[formatInfo%2] is damaged): the catalogue's defaults are used "
+                             "for them.")
+                             .arg(defaulted.join(QStringLiteral(", ")))
+                             .arg(code);
     }
     const auto listed = [this, code](ListKey key, auto label) {
         QStringList values;

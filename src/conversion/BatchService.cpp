@@ -8,6 +8,7 @@
 #include "media/Engine.h"
 #include "media/TFFmpegVCL.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -20,7 +21,8 @@ namespace {
 // "Cannot open the file "<path>"", and why when the probe said (without naming the file a
 // second time).
 QString cannotOpenText(const QString& path, const QString& why) {
-    QString text = QStringLiteral("Cannot open the file \"%1\"").arg(path);
+    QString text =
+        QCoreApplication::translate("quarn::BatchService", "Cannot open the file \"%1\"").arg(path);
     if (!why.isEmpty()) {
         const QString named = path + QStringLiteral(": ");
         text += QStringLiteral(": ") + (why.startsWith(named) ? why.mid(named.size()) : why);
@@ -80,6 +82,18 @@ BatchService::~BatchService() {
 
 PlannedTask BatchService::plan(int row, TlvFilesRecord& job, const ConversionProfile& profile,
                                QSet<QString>& taken, const SizeQuestion& ask, const Warn& warn) {
+    try {
+        return planRow(row, job, profile, taken, ask, warn);
+    } catch (const IniWriteError&) {
+        throw; // the settings, not the file
+    } catch (...) {
+        ++m_failedPlans;
+        throw;
+    }
+}
+
+PlannedTask BatchService::planRow(int row, TlvFilesRecord& job, const ConversionProfile& profile,
+                                  QSet<QString>& taken, const SizeQuestion& ask, const Warn& warn) {
     // A watermark picture that went away or cannot be read would leave the output without
     // the edits the user asked for: the file fails instead.
     if (!job.WaterImage.isEmpty()) {
@@ -154,6 +168,8 @@ QList<BatchService::Refusal> BatchService::start(const QList<PlannedTask>& tasks
         m_outputs.push_back(std::move(file));
     }
     m_meter.start(lengths);
+    m_setupFailures = m_failedPlans + int(refused.size());
+    m_failedPlans = 0;
     if (m_plan.isEmpty()) {
         return refused;
     }
@@ -175,17 +191,20 @@ QList<BatchService::Refusal> BatchService::start(const QList<PlannedTask>& tasks
         return false;
     });
     m_encoder->StartTask(std::max(1, simultaneous));
+    emit batchStarted();
     return refused;
 }
 
 void BatchService::pause() {
     m_encoder->PauseAll();
     setClockPaused(true);
+    emit pausedChanged(true);
 }
 
 void BatchService::resume() {
     m_encoder->ResumeAll();
     setClockPaused(false);
+    emit pausedChanged(false);
 }
 
 void BatchService::stop(bool wait) {

@@ -123,6 +123,9 @@ public:
     QList<int> runningRows() const;
     // How many rows of the last start have ended (finished, stopped or failed).
     int endedCount() const;
+    // The rows meant for the last start that failed before converting: their plan threw for
+    // the file (since the start before) or the encoder refused them. They are not among rows().
+    int setupFailures() const { return m_setupFailures; }
 
     // Speed and remaining time as of the row's latest progress event or end, and the batch's
     // share done; the figures of the last batch until the next start.
@@ -143,6 +146,10 @@ signals:
     // playable, nothing lost ("A gap of 3598 s in the time stamps was closed.").
     void rowChanged(int row, QString changeText);
     void batchEnded();
+    // A batch began converting (start() gave the encoder at least one task).
+    void batchStarted();
+    // pause() or resume() changed whether the running batch stands still.
+    void pausedChanged(bool paused);
 
 private:
     void onProgress(const TProgressInfo& info);
@@ -150,6 +157,8 @@ private:
     int taskOf(int row) const;
     int64_t runningTime() const; // microseconds of the batch, pauses left out
     void setClockPaused(bool paused);
+    PlannedTask planRow(int row, TlvFilesRecord& job, const ConversionProfile& profile,
+                        QSet<QString>& taken, const SizeQuestion& ask, const Warn& warn);
 
     std::unique_ptr<TFFmpegVCL> m_encoder;
     IniFile m_settings;
@@ -161,6 +170,8 @@ private:
     QElapsedTimer m_clock;
     int64_t m_pausedTotal = 0;
     int64_t m_pausedSince = -1;
+    int m_failedPlans = 0;
+    int m_setupFailures = 0;
 };
 
 } // namespace quarn

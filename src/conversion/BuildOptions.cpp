@@ -4,6 +4,7 @@
 #include "conversion/TlvFilesRecord.h"
 #include "media/TAVProbe.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QStringList>
 
@@ -88,7 +89,9 @@ void audioValues(const ConversionProfile& p, TOutputOptions& out, bool channelMu
     if (volume != QLatin1String("256")) {
         if (!isWholeNumber(volume)) {
             throw BuildOptionsError(
-                QStringLiteral("Invalid volume value \"%1\"").arg(volume).toStdString());
+                QCoreApplication::translate("quarn::BuildOptions", "Invalid volume value \"%1\"")
+                    .arg(volume)
+                    .toStdString());
         }
         out.vol = volume.toInt();
     }

@@ -48,10 +48,11 @@ public:
 };
 
 // Asked when the frame size is malformed: "Error output Video Size.Use the default size
-// 320x240?"; true for Yes.
+// 320x240?" (in English: the one asking shows it through the translation, context
+// "quarn::BuildOptions"); true for Yes.
 using SizeQuestion = std::function<bool(const QString& text)>;
-inline const QString SizeQuestionText =
-    QStringLiteral("Error output Video Size.Use the default size 320x240?");
+inline const QString SizeQuestionText = QStringLiteral(QT_TRANSLATE_NOOP(
+    "quarn::BuildOptions", "Error output Video Size.Use the default size 320x240?"));
 
 // Fills `out` (and the input's ExtOptions) for one task. `job` gives ZoomMode and the crop
 // margins. Throws BuildOptionsError.

@@ -2,6 +2,7 @@
 
 #include "conversion/JobSchema.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -87,7 +88,7 @@ QByteArray listToJson(const QList<ListEntry>& rows) {
 }
 
 ListParse listFromJson(const QByteArray& text) {
-    const QString damaged = QStringLiteral("it is damaged");
+    const QString damaged = QCoreApplication::translate("quarn::ListFile", "it is damaged");
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
@@ -100,7 +101,9 @@ ListParse listFromJson(const QByteArray& text) {
         return {{}, damaged};
     }
     if (format.toDouble() > ListFormatVersion) {
-        return {{}, QStringLiteral("it was written by a newer version of the program")};
+        return {{},
+                QCoreApplication::translate("quarn::ListFile",
+                                            "it was written by a newer version of the program")};
     }
     const QJsonValue rows = top.value("rows");
     if (!rows.isArray()) {
@@ -158,7 +161,8 @@ QList<ListEntry> restoredRows(QList<ListEntry> rows,
         }
         if (!exists(e.record.SourceFile)) {
             e.outcome = RowOutcome::Missing;
-            e.errorText = QStringLiteral("The file no longer exists");
+            e.errorText =
+                QCoreApplication::translate("quarn::ListFile", "The file no longer exists");
             e.checked = false;
             if (missing) {
                 missing->append(e.record.SourceFile);
@@ -213,14 +217,16 @@ ListLoad readListFile(const QString& path) {
     // A pipe would wait for a writer for good and a device such as /dev/zero never ends: only
     // a regular file of a bounded size is opened at all.
     if (info.isDir()) {
-        problem = QStringLiteral("it is a folder");
+        problem = QCoreApplication::translate("quarn::ListFile", "it is a folder");
     } else if (!info.exists()) {
-        problem =
-            QStringLiteral("it is a link to %1, which does not exist").arg(info.symLinkTarget());
+        problem = QCoreApplication::translate("quarn::ListFile",
+                                              "it is a link to %1, which does not exist")
+                      .arg(info.symLinkTarget());
     } else if (!info.isFile()) {
-        problem = QStringLiteral("it is not a regular file");
+        problem = QCoreApplication::translate("quarn::ListFile", "it is not a regular file");
     } else if (info.size() > MaxListFileBytes) {
-        problem = QStringLiteral("it is larger than %1 MB").arg(MaxListFileBytes >> 20);
+        problem = QCoreApplication::translate("quarn::ListFile", "it is larger than %1 MB")
+                      .arg(MaxListFileBytes >> 20);
     } else if (!file.open(QIODevice::ReadOnly)) {
         problem = file.errorString();
     } else {
@@ -228,7 +234,8 @@ ListLoad readListFile(const QString& path) {
         const QByteArray text = file.read(MaxListFileBytes + 1);
         file.close();
         if (text.size() > MaxListFileBytes) {
-            problem = QStringLiteral("it is larger than %1 MB").arg(MaxListFileBytes >> 20);
+            problem = QCoreApplication::translate("quarn::ListFile", "it is larger than %1 MB")
+                          .arg(MaxListFileBytes >> 20);
         } else {
             parse = listFromJson(text);
             problem = parse.problem;
@@ -249,9 +256,11 @@ ListLoad readListFile(const QString& path) {
             break;
         }
     }
-    load.problem = QStringLiteral("The list of files could not be restored: %1.\nThe file was "
-                                  "kept as %2.")
-                       .arg(problem, load.keptAs);
+    load.problem =
+        QCoreApplication::translate("quarn::ListFile",
+                                    "The list of files could not be restored: %1.\nThe file was "
+                                    "kept as %2.")
+            .arg(problem, load.keptAs);
     return load;
 }
 

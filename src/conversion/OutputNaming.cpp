@@ -3,6 +3,7 @@
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -209,7 +210,8 @@ bool TemporaryOutput::open(bool nextFree) {
                 continue;
             }
             m_errorKind = outputFileErrorKind(errno);
-            m_error = QStringLiteral("Cannot create \"%1\": %2").arg(m_final, systemError(errno));
+            m_error = QCoreApplication::translate("quarn::OutputNaming", "Cannot create \"%1\": %2")
+                          .arg(m_final, systemError(errno));
             return false;
         }
         // Another run's leftover sweep may have caught the new file before the lock: then it
@@ -221,7 +223,9 @@ bool TemporaryOutput::open(bool nextFree) {
         ::close(fd);
     }
     m_errorKind = TErrorKind::Other;
-    m_error = QStringLiteral("Cannot create \"%1\": no free temporary name").arg(m_final);
+    m_error = QCoreApplication::translate("quarn::OutputNaming",
+                                          "Cannot create \"%1\": no free temporary name")
+                  .arg(m_final);
     return false;
 }
 
@@ -247,7 +251,9 @@ QString TemporaryOutput::commit(Replace how) {
     if (m_fd < 0) {
         if (m_error.isEmpty()) {
             m_errorKind = TErrorKind::Other;
-            m_error = QStringLiteral("\"%1\" was already moved or removed").arg(m_final);
+            m_error = QCoreApplication::translate("quarn::OutputNaming",
+                                                  "\"%1\" was already moved or removed")
+                          .arg(m_final);
         }
         return {};
     }
@@ -273,9 +279,12 @@ QString TemporaryOutput::commit(Replace how) {
     }
     m_errorKind = outputFileErrorKind(error);
     m_error = error == EEXIST
-                  ? QStringLiteral("\"%1\" appeared during the conversion and was not replaced")
+                  ? QCoreApplication::translate(
+                        "quarn::OutputNaming",
+                        "\"%1\" appeared during the conversion and was not replaced")
                         .arg(m_final)
-                  : QStringLiteral("Cannot move the converted file to \"%1\": %2")
+                  : QCoreApplication::translate("quarn::OutputNaming",
+                                                "Cannot move the converted file to \"%1\": %2")
                         .arg(m_final, systemError(error));
     const QString temporary = m_temporary;
     discard();
@@ -283,7 +292,8 @@ QString TemporaryOutput::commit(Replace how) {
     // is told where to find it.
     if (QFileInfo(temporary).exists()) {
         const QFileInfo kept(temporary);
-        m_error += QStringLiteral(". The converted file was kept as \"%1\" in \"%2\"")
+        m_error += QCoreApplication::translate("quarn::OutputNaming",
+                                               ". The converted file was kept as \"%1\" in \"%2\"")
                        .arg(kept.fileName(), QDir::toNativeSeparators(kept.absolutePath()));
     }
     return {};

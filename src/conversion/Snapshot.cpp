@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -40,7 +41,9 @@ void writeOne(const QString& path, const QImage& image, const char* format, int 
     if (!ok || !file.commit()) {
         file.cancelWriting();
         throw std::runtime_error(
-            QStringLiteral("Cannot write the snapshot \"%1\"").arg(path).toStdString());
+            QCoreApplication::translate("quarn::Snapshot", "Cannot write the snapshot \"%1\"")
+                .arg(path)
+                .toStdString());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/PathText.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace quarn {
@@ -25,20 +26,21 @@ QString speedText(double speed) {
 
 namespace {
 
-QStringList fileLines(const QString& one, const QString& many,
-                      const QList<QPair<QString, QString>>& files) {
+// `heading` holds the count as %n (its plural forms come from the translation).
+QStringList fileLines(const char* heading, const QList<QPair<QString, QString>>& files) {
     constexpr int Listed = 10;
     QStringList lines;
-    lines << (files.size() == 1 ? one : many.arg(files.size()));
+    lines << QCoreApplication::translate("quarn::Texts", heading, nullptr, int(files.size()));
     lines << QString();
     for (int i = 0; i < files.size() && i < Listed; ++i) {
         const QString& error = files[i].second;
-        lines << QStringLiteral("%1: %2").arg(QFileInfo(files[i].first).fileName(),
-                                              error.isEmpty() ? QStringLiteral("unknown error")
-                                                              : error);
+        lines << QStringLiteral("%1: %2").arg(
+            QFileInfo(files[i].first).fileName(),
+            error.isEmpty() ? QCoreApplication::translate("quarn::Texts", "unknown error") : error);
     }
     if (files.size() > Listed) {
-        lines << QStringLiteral("and %1 more").arg(files.size() - Listed);
+        lines << QCoreApplication::translate("quarn::Texts", "and %1 more")
+                     .arg(files.size() - Listed);
     }
     return lines;
 }
@@ -50,22 +52,23 @@ QString failedFilesSummary(const QList<QPair<QString, QString>>& failures,
                            const QList<QPair<QString, QString>>& changes) {
     QStringList lines;
     if (!failures.isEmpty()) {
-        lines << fileLines(QStringLiteral("1 file could not be converted:"),
-                           QStringLiteral("%1 files could not be converted:"), failures);
+        lines << fileLines(
+            QT_TRANSLATE_N_NOOP("quarn::Texts", "%n file(s) could not be converted:"), failures);
     }
     if (!losses.isEmpty()) {
         if (!lines.isEmpty()) {
             lines << QString();
         }
-        lines << fileLines(QStringLiteral("1 file was converted with losses:"),
-                           QStringLiteral("%1 files were converted with losses:"), losses);
+        lines << fileLines(
+            QT_TRANSLATE_N_NOOP("quarn::Texts", "%n file(s) were converted with losses:"), losses);
     }
     if (!changes.isEmpty()) {
         if (!lines.isEmpty()) {
             lines << QString();
         }
-        lines << fileLines(QStringLiteral("1 file was converted with a change:"),
-                           QStringLiteral("%1 files were converted with changes:"), changes);
+        lines << fileLines(
+            QT_TRANSLATE_N_NOOP("quarn::Texts", "%n file(s) were converted with changes:"),
+            changes);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -90,31 +93,38 @@ QString failureInUserWords(TErrorKind kind, const FailureFacts& facts, const QSt
     QString cause;
     switch (kind) {
     case TErrorKind::DiskFull:
-        cause = QStringLiteral("The disk is full: there is no room for the output file.");
+        cause = QCoreApplication::translate(
+            "quarn::Texts", "The disk is full: there is no room for the output file.");
         break;
     case TErrorKind::NotWritable:
-        cause = QStringLiteral("The output folder cannot be written; choose another folder.");
+        cause = QCoreApplication::translate(
+            "quarn::Texts", "The output folder cannot be written; choose another folder.");
         break;
     case TErrorKind::OutputNotSetUp:
         // The output could not be set up with the streams it was given: the file lacks what
         // the profile writes, when it does.
         if (facts.outputWantsVideo && !facts.sourceHasVideo) {
-            cause = QStringLiteral("This profile needs a video stream; the file has only audio.");
+            cause = QCoreApplication::translate(
+                "quarn::Texts", "This profile needs a video stream; the file has only audio.");
         } else if (facts.outputWantsAudio && !facts.outputWantsVideo && !facts.sourceHasAudio) {
-            cause = QStringLiteral("This profile needs an audio stream; the file has no sound.");
+            cause = QCoreApplication::translate(
+                "quarn::Texts", "This profile needs an audio stream; the file has no sound.");
         }
         break;
     case TErrorKind::SampleRateRefused:
-        cause = QStringLiteral("The encoder cannot take the chosen sample rate; choose another "
-                               "one in Audio Options.");
+        cause = QCoreApplication::translate(
+            "quarn::Texts", "The encoder cannot take the chosen sample rate; choose another "
+                            "one in Audio Options.");
         break;
     case TErrorKind::ChannelsRefused:
-        cause = QStringLiteral("The encoder cannot take the chosen channels; choose another "
-                               "value in Audio Options.");
+        cause = QCoreApplication::translate(
+            "quarn::Texts", "The encoder cannot take the chosen channels; choose another "
+                            "value in Audio Options.");
         break;
     case TErrorKind::FrameSizeRefused:
-        cause = QStringLiteral("The encoder cannot take the chosen frame size; choose another "
-                               "one in Video Options.");
+        cause = QCoreApplication::translate(
+            "quarn::Texts", "The encoder cannot take the chosen frame size; choose another "
+                            "one in Video Options.");
         break;
     case TErrorKind::None:
     case TErrorKind::Other:
@@ -146,10 +156,11 @@ QString batchProgressLine(const TProgressInfo& info, const BatchEstimate& estima
 }
 
 QString keptPictureEditedText() {
-    return QStringLiteral("The video encoder is Keep original, which copies the picture without "
-                          "decoding it, so this file's brightness, contrast, saturation, "
-                          "exposure and watermark cannot apply (-vcodec copy and CustomHook are "
-                          "incompatible): remove the edits or choose an encoder.");
+    return QCoreApplication::translate(
+        "quarn::Texts",
+        "The video encoder is Keep original, which copies the picture without decoding it, so "
+        "this file's brightness, contrast, saturation, exposure and watermark cannot apply "
+        "(-vcodec copy and CustomHook are incompatible): remove the edits or choose an encoder.");
 }
 
 } // namespace quarn

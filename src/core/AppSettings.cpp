@@ -1,5 +1,6 @@
 #include "core/AppSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -83,9 +84,10 @@ QString ensureFolder(IniFile& ini, const QString& key,
     }
     const QString fallback = defaultFolder();
     if (warn) {
-        warn(
-            QStringLiteral("Cannot create output directory:%1.It will create default directory %2!")
-                .arg(folder, fallback));
+        warn(QCoreApplication::translate(
+                 "quarn::AppSettings",
+                 "Cannot create output directory:%1.It will create default directory %2!")
+                 .arg(folder, fallback));
     }
     QDir().mkpath(fallback);
     ini.writeString(Section, key, fallback);

@@ -1,5 +1,6 @@
 #include "core/IniFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -197,7 +198,9 @@ void save(const QString& path, const IniText& text) {
 } // namespace
 
 IniWriteError::IniWriteError(const QString& path)
-    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString()),
+    : std::runtime_error(QCoreApplication::translate("quarn::IniFile", "Unable to write to %1")
+                             .arg(path)
+                             .toStdString()),
       m_path(path) {}
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -74,15 +75,19 @@ public:
     std::shared_ptr<const WatermarkImage> image(const QString& path) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            throw std::runtime_error(QStringLiteral("Cannot open the watermark image \"%1\": %2")
-                                         .arg(path, file.errorString())
-                                         .toStdString());
+            throw std::runtime_error(
+                QCoreApplication::translate("quarn::JobEdits",
+                                            "Cannot open the watermark image \"%1\": %2")
+                    .arg(path, file.errorString())
+                    .toStdString());
         }
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            throw std::runtime_error(QStringLiteral("Cannot read the watermark image \"%1\": %2")
-                                         .arg(path, file.errorString())
-                                         .toStdString());
+            throw std::runtime_error(
+                QCoreApplication::translate("quarn::JobEdits",
+                                            "Cannot read the watermark image \"%1\": %2")
+                    .arg(path, file.errorString())
+                    .toStdString());
         }
         file.close();
 
@@ -127,7 +132,8 @@ private:
         QImage image = reader.read();
         if (image.isNull()) {
             throw std::runtime_error(
-                QStringLiteral("Cannot read the watermark image \"%1\" as a picture: %2")
+                QCoreApplication::translate(
+                    "quarn::JobEdits", "Cannot read the watermark image \"%1\" as a picture: %2")
                     .arg(path, reader.errorString())
                     .toStdString());
         }

@@ -2,6 +2,8 @@
 
 #include "core/PathText.h"
 
+#include <QCoreApplication>
+
 namespace quarn {
 
 int watermarkPixel(int extent, int percent) {
@@ -20,7 +22,8 @@ JobEdits withWatermarkPixels(JobEdits edits, int frameWidth, int frameHeight) {
 }
 
 QString waterMarkCaption(const QString& sourcePath) {
-    return QStringLiteral("Water Mark  ") + shortenedPath(sourcePath, 55, 50, QStringLiteral("  "));
+    return QCoreApplication::translate("quarn::WatermarkEdits", "Water Mark  ") +
+           shortenedPath(sourcePath, 55, 50, QStringLiteral("  "));
 }
 
 } // namespace quarn

@@ -2,6 +2,8 @@
 
 #include "core/PathText.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace quarn {
@@ -39,7 +41,7 @@ QString fileInfoDurationText(int64_t micros) {
     }
     return QString::asprintf("%lld.%.3d", static_cast<long long>(micros / 1000000),
                              static_cast<int>(micros / 1000 % 1000)) +
-           QStringLiteral(" Second");
+           QCoreApplication::translate("quarn::PreviewTexts", " Second");
 }
 
 QString fileInfoAudioFormat(const QString& streamsText) {

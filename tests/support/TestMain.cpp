@@ -1,5 +1,6 @@
 // One main for every test program: a QApplication on the offscreen platform, so widget
 // tests run without a display, and SDL on its dummy audio driver.
+#include "ui/widgets/Translations.h"
 #include "update/UpdateFeed.h"
 
 #include <QApplication>
@@ -54,6 +55,15 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
     QApplication app(argc, argv);
+    // The texts as written, whatever the machine's language (English's plural forms included),
+    // unless a test is registered to run in another one (--quarn-locale=de_DE).
+    QString locale = QStringLiteral("en_US");
+    for (const QString& arg : QCoreApplication::arguments()) {
+        if (arg.startsWith(QLatin1String("--quarn-locale="))) {
+            locale = arg.section(QLatin1Char('='), 1);
+        }
+    }
+    quarn::installTranslations(QLocale(locale));
     // No test reaches the network: without a feed address of their own, windows check nothing.
     quarn::setBuiltInFeedAddress(QString());
     ::testing::InitGoogleTest(&argc, argv);

@@ -61,9 +61,8 @@ void TUpdateCheck::evaluate() {
         return;
     }
     const QString text =
-        QStringLiteral("Do you want to upgrade to %1 %2 now?").arg(m_productName, LatestVersion);
-    if (dialogs().question(m_window,
-                           QStringLiteral("Warning - New Version Available for Download."), text)) {
+        tr("Do you want to upgrade to %1 %2 now?").arg(m_productName, LatestVersion);
+    if (dialogs().question(m_window, tr("Warning - New Version Available for Download."), text)) {
         openWebPage(m_downloadPage);
         emit upgradeAccepted();
     }

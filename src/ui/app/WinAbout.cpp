@@ -49,7 +49,7 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TfrmAbout"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     auto* icon = new QLabel(this);
     // The icon picks its 128-pixel drawing on a screen of twice the density.
     icon->setPixmap(QIcon(QStringLiteral(":/app/quarn.png")).pixmap(QSize(64, 64)));
@@ -60,13 +60,13 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     bold.setPointSize(bold.pointSize() + 2);
     m_lblProduct->setFont(bold);
     m_lblLink = new TLinkLabel(QString(), this);
-    auto* ok = new QPushButton(QStringLiteral("&Ok"), this);
+    auto* ok = new QPushButton(tr("&Ok"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* text = new QVBoxLayout;
     text->addWidget(m_lblProduct);
-    text->addWidget(new QLabel(QStringLiteral("Copyright \u00a9 Quarn Software"), this));
+    text->addWidget(new QLabel(tr("Copyright \u00a9 Quarn Software"), this));
     text->addWidget(m_lblLink);
     text->addStretch();
     auto* top = new QHBoxLayout;

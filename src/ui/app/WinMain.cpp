@@ -3,6 +3,7 @@
 #include "catalogue/ProfileStore.h"
 #include "conversion/BatchService.h"
 #include "core/AppSettings.h"
+#include "core/BuildConfig.h"
 #include "core/IniFile.h"
 #include "media/Engine.h"
 #include "media/FFmpegException.h"
@@ -10,6 +11,7 @@
 #include "ui/app/UpdateCheck.h"
 #include "ui/catalogue/FormatPicker.h"
 #include "ui/catalogue/ParameterEditor.h"
+#include "ui/conversion/DesktopSession.h"
 #include "ui/conversion/MediaList.h"
 #include "ui/conversion/PowerOff.h"
 #include "ui/preview/PreviewPanel.h"
@@ -109,6 +111,7 @@ void TfrmMain::attachEngine() {
     m_batch = new BatchService(engine(), m_context->settings(), this);
     m_batch->setPreviews(true);
     m_batch->setProgressInterval(500);
+    new DesktopSession(*m_batch, this, QString::fromLatin1(build::DesktopId), this);
     connectBatchEvents();
 }
 
@@ -132,8 +135,8 @@ void TfrmMain::useSessionSettingsIfUnusable(const QString& dataFolder) {
         QFile(session).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
     m_context->setSettingsFile(session);
-    m_settingsProblem = QStringLiteral("The settings file %1 cannot be used: %2.\n\nThe program "
-                                       "works on its default settings; changes are not kept.")
+    m_settingsProblem = tr("The settings file %1 cannot be used: %2.\n\nThe program "
+                           "works on its default settings; changes are not kept.")
                             .arg(file, problem);
 }
 
@@ -144,9 +147,8 @@ void TfrmMain::buildClient() {
 
     // Alt+E opens the Edit menu and Alt+S is the Start on the left: Edit and Exit take their
     // second letter, the other Start none.
-    const QStringList captions{QStringLiteral("&Add"),   QStringLiteral("&Remove"),
-                               QStringLiteral("&Clear"), QStringLiteral("E&dit"),
-                               QStringLiteral("&Start"), QStringLiteral("E&xit")};
+    const QStringList captions{tr("&Add"),  tr("&Remove"), tr("&Clear"),
+                               tr("E&dit"), tr("&Start"),  tr("E&xit")};
     const QStringList names{QStringLiteral("btnAdd"),   QStringLiteral("btnRemove"),
                             QStringLiteral("btnClear"), QStringLiteral("btnEdit"),
                             QStringLiteral("btnStart"), QStringLiteral("btnExit")};
@@ -180,7 +182,7 @@ void TfrmMain::buildClient() {
     };
     m_pnlPreview->setFrameShape(QFrame::StyledPanel);
     m_lvFiles = new TlvFiles(m_pnlFiles);
-    m_lvFiles->setAccessibleName(QStringLiteral("Files"));
+    m_lvFiles->setAccessibleName(tr("Files"));
     auto* filesLayout = new QVBoxLayout(m_pnlFiles);
     filesLayout->setContentsMargins(0, 0, 0, 0);
     filesLayout->addWidget(m_lvFiles);
@@ -192,10 +194,10 @@ void TfrmMain::buildClient() {
 
     m_grpbxOutput = new QGroupBox(client);
     m_grpbxOutput->setObjectName(QStringLiteral("grpbxOutput"));
-    auto* lblFormat = new QLabel(QStringLiteral("Output Format:"), m_grpbxOutput);
+    auto* lblFormat = new QLabel(tr("Output Format:"), m_grpbxOutput);
     m_pnlFormat = region(m_grpbxOutput, "pnlFormat");
     m_picker = new FormatPicker(m_pnlFormat, *m_profiles, m_context->edition());
-    auto* btnDefault = new QPushButton(QStringLiteral("Default"), m_pnlFormat);
+    auto* btnDefault = new QPushButton(tr("Default"), m_pnlFormat);
     btnDefault->setObjectName(QStringLiteral("btnDefault"));
     btnDefault->setMinimumWidth(64);
     auto* formatRow = new QHBoxLayout(m_pnlFormat);
@@ -211,18 +213,18 @@ void TfrmMain::buildClient() {
         CurrentFormatName = name;
         queueDestinations();
     });
-    auto* lblDir = new QLabel(QStringLiteral("Output Directory:"), m_grpbxOutput);
+    auto* lblDir = new QLabel(tr("Output Directory:"), m_grpbxOutput);
     m_edDirectory = new QLineEdit(m_grpbxOutput);
     m_edDirectory->setObjectName(QStringLiteral("edDirectory"));
     m_edDirectory->setReadOnly(true);
-    auto* btnBrows = new QPushButton(QStringLiteral("Brows"), m_grpbxOutput);
+    auto* btnBrows = new QPushButton(tr("Brows"), m_grpbxOutput);
     btnBrows->setObjectName(QStringLiteral("btnBrows"));
     btnBrows->setMinimumWidth(64);
-    auto* btnOpen = new QPushButton(QStringLiteral("Open"), m_grpbxOutput);
+    auto* btnOpen = new QPushButton(tr("Open"), m_grpbxOutput);
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
     btnOpen->setMinimumWidth(64);
     connectOutputFolderRow(btnBrows, btnOpen);
-    auto* btnStart2 = new QPushButton(QStringLiteral("Start"), m_grpbxOutput);
+    auto* btnStart2 = new QPushButton(tr("Start"), m_grpbxOutput);
     btnStart2->setObjectName(QStringLiteral("btnStart2"));
     btnStart2->setMinimumWidth(108);
     btnStart2->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -326,9 +328,9 @@ void TfrmMain::engineLoaded() {
 }
 
 void TfrmMain::mediaUnavailable(const QString& problem) {
-    m_mediaProblem = QStringLiteral("The media engine could not be loaded: %1. Adding, "
-                                    "playing and converting files are turned off; installing "
-                                    "the program again mends it.")
+    m_mediaProblem = tr("The media engine could not be loaded: %1. Adding, "
+                        "playing and converting files are turned off; installing "
+                        "the program again mends it.")
                          .arg(problem);
     m_mmoLog->appendPlainText(m_mediaProblem);
     qWarning().noquote() << m_mediaProblem;
@@ -426,8 +428,8 @@ void TfrmMain::buildProfileList() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (!ClosingForUpgrade && !dialogs().question(this, QStringLiteral("Warning"),
-                                                  QStringLiteral("Do you really want to exit?"))) {
+    if (!ClosingForUpgrade &&
+        !dialogs().question(this, tr("Warning"), tr("Do you really want to exit?"))) {
         event->ignore();
         return;
     }

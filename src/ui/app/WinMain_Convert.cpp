@@ -16,6 +16,7 @@
 #include "ui/widgets/ErrorReport.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
@@ -64,7 +65,7 @@ void TfrmMain::Start() {
     MediaListModel* model = m_lvFiles->model();
     const QList<int> rows = model->checkedRows();
     if (rows.isEmpty()) {
-        dialogs().warning(this, QStringLiteral("Please select a file by clicking the check box!"));
+        dialogs().warning(this, tr("Please select a file by clicking the check box!"));
         return;
     }
     stopPlayer();
@@ -82,7 +83,9 @@ void TfrmMain::Start() {
     QList<PlannedTask> tasks;
     QSet<QString> taken;
     const SizeQuestion ask = [this](const QString& text) {
-        return dialogs().question(this, QStringLiteral("Warning"), text);
+        return dialogs().question(
+            this, tr("Warning"),
+            QCoreApplication::translate("quarn::BuildOptions", text.toUtf8().constData()));
     };
     const BatchService::Warn warn = [this](const QString& t) { dialogs().warning(this, t); };
     // The profile as the settings file names it when the batch starts, read once for every row.
@@ -197,9 +200,9 @@ void TfrmMain::onRowProgress(int row, int percent, const TProgressInfo& info) {
     }
     m_progress->showEstimate(m_batch->estimate(row));
     m_progress->progbarFile()->setValue(percent);
-    m_progress->lblTime()->setText(QStringLiteral("%1 Second").arg(info.CurrentTime / 1000000));
-    m_progress->lblLength()->setText(QStringLiteral("%1 Second").arg(info.TotalTime / 1000000));
-    m_progress->lblSize()->setText(QStringLiteral("%1 kb").arg(info.OutputSize / 1000));
+    m_progress->lblTime()->setText(tr("%1 Second").arg(info.CurrentTime / 1000000));
+    m_progress->lblLength()->setText(tr("%1 Second").arg(info.TotalTime / 1000000));
+    m_progress->lblSize()->setText(tr("%1 kb").arg(info.OutputSize / 1000));
     if (running.size() <= 1) {
         // One file converting: its name and its own place in the batch.
         m_progress->lblProgress()->setText(

@@ -23,21 +23,21 @@ namespace quarn {
 void TfrmMain::buildPopupMenu() {
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("pmFiles"));
-    m_popup->setAccessibleName(QStringLiteral("File list menu"));
+    m_popup->setAccessibleName(tr("File list menu"));
     auto entry = [this](const char* name, const char* caption, auto slot) {
-        QAction* a = m_popup->addAction(QLatin1String(caption));
+        QAction* a = m_popup->addAction(tr(caption));
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    entry("pmAdd", "Add", [this] { Add(); });
-    entry("pmRemove", "Remove", [this] { Remove(); });
-    entry("pmClear", "Clear", [this] { Clear(); });
+    entry("pmAdd", QT_TR_NOOP("Add"), [this] { Add(); });
+    entry("pmRemove", QT_TR_NOOP("Remove"), [this] { Remove(); });
+    entry("pmClear", QT_TR_NOOP("Clear"), [this] { Clear(); });
     m_popup->addSeparator();
-    entry("pmCrop", "&Crop", [this] { Crop(); });
-    entry("pmTrim", "&Trim", [this] { Trim(); });
-    entry("WaterMark2", "&Video Effect && Water Mark", [this] { WaterMark(); });
-    entry("Infomation1", "Video Infomation", [this] {
+    entry("pmCrop", QT_TR_NOOP("&Crop"), [this] { Crop(); });
+    entry("pmTrim", QT_TR_NOOP("&Trim"), [this] { Trim(); });
+    entry("WaterMark2", QT_TR_NOOP("&Video Effect && Water Mark"), [this] { WaterMark(); });
+    entry("Infomation1", QT_TR_NOOP("Video Infomation"), [this] {
         const int row = m_lvFiles->selectedRow();
         TlvFilesRecord* record = m_lvFiles->model()->record(row);
         if (!record) {
@@ -53,7 +53,7 @@ void TfrmMain::buildPopupMenu() {
         }
     });
     m_popup->addSeparator();
-    entry("pmStart", "Start", [this] { Start(); });
+    entry("pmStart", QT_TR_NOOP("Start"), [this] { Start(); });
     connect(m_popup, &QMenu::aboutToShow, this, &TfrmMain::updateRowCommands);
     connect(m_lvFiles, &TlvFiles::contextMenuAt, this, [this](QPoint at) { m_popup->popup(at); });
     connect(m_lvFiles, &TlvFiles::filesDropped, this, &TfrmMain::addFiles);
@@ -88,8 +88,7 @@ void TfrmMain::Add() {
     if (refusedForMissingMedia()) {
         return;
     }
-    const QStringList paths =
-        dialogs().openFiles(this, QStringLiteral("Open"), QString(), addDialogFilter());
+    const QStringList paths = dialogs().openFiles(this, tr("Open"), QString(), addDialogFilter());
     if (!paths.isEmpty()) {
         addFiles(paths);
     }
@@ -129,8 +128,8 @@ void TfrmMain::addFiles(const QStringList& paths) {
             if (why.startsWith(path + QStringLiteral(": "))) {
                 why = why.mid(path.size() + 2);
             }
-            refused << QStringLiteral("\"%1\" cannot be added: %2")
-                           .arg(path, why.isEmpty() ? QStringLiteral("not a media file") : why);
+            refused << tr("\"%1\" cannot be added: %2")
+                           .arg(path, why.isEmpty() ? tr("not a media file") : why);
             continue;
         }
         const int64_t duration = m_probe->FileStreamInfo().Duration;

@@ -35,10 +35,9 @@ void TfrmMain::restoreList() {
             std::move(load.rows), [](const QString& path) { return QFileInfo(path).isFile(); },
             &missing);
         if (!missing.isEmpty()) {
-            m_restoreMessage =
-                QStringLiteral("These files of the list no longer exist; their rows are marked "
-                               "\"Missing\" and unchecked:\n") +
-                missing.join(QLatin1Char('\n'));
+            m_restoreMessage = tr("These files of the list no longer exist; their rows are marked "
+                                  "\"Missing\" and unchecked:\n") +
+                               missing.join(QLatin1Char('\n'));
         }
         if (!rows.isEmpty()) {
             model->setEntries(rows);
@@ -120,7 +119,7 @@ void TfrmMain::saveList() {
         return;
     }
     const QString message =
-        QStringLiteral("The list of files could not be saved to %1: %2").arg(listFile(), error);
+        tr("The list of files could not be saved to %1: %2").arg(listFile(), error);
     m_mmoLog->appendPlainText(message);
     // Said once until a write succeeds again; the previous list file stays as it was.
     if (!std::exchange(m_listWriteReported, true) && isVisible()) {

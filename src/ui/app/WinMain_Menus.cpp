@@ -27,52 +27,50 @@ QAction* TfrmMain::action(const QString& name) const {
 void TfrmMain::buildMenus() {
     QMenuBar* bar = menuBar();
 
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    QMenu* file = bar->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    QAction* add = addEntry(file, QStringLiteral("Add1"), QStringLiteral("&Add"));
+    QAction* add = addEntry(file, QStringLiteral("Add1"), tr("&Add"));
     add->setShortcut(QKeySequence::Open);
     connect(add, &QAction::triggered, this, &TfrmMain::Add);
-    connect(addEntry(file, QStringLiteral("Remove1"), QStringLiteral("&Remove")),
-            &QAction::triggered, this, &TfrmMain::Remove);
-    connect(addEntry(file, QStringLiteral("Clear1"), QStringLiteral("&Clear")), &QAction::triggered,
-            this, &TfrmMain::Clear);
+    connect(addEntry(file, QStringLiteral("Remove1"), tr("&Remove")), &QAction::triggered, this,
+            &TfrmMain::Remove);
+    connect(addEntry(file, QStringLiteral("Clear1"), tr("&Clear")), &QAction::triggered, this,
+            &TfrmMain::Clear);
     file->addSeparator();
-    connect(addEntry(file, QStringLiteral("Start1"), QStringLiteral("&Start")), &QAction::triggered,
-            this, &TfrmMain::Start);
+    connect(addEntry(file, QStringLiteral("Start1"), tr("&Start")), &QAction::triggered, this,
+            &TfrmMain::Start);
     file->addSeparator();
-    QAction* exit = addEntry(file, QStringLiteral("Exit1"), QStringLiteral("&Exit"));
+    QAction* exit = addEntry(file, QStringLiteral("Exit1"), tr("&Exit"));
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); // with the exit question
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    QMenu* edit = bar->addMenu(tr("&Edit"));
     edit->setObjectName(QStringLiteral("Edit1"));
-    connect(addEntry(edit, QStringLiteral("Crop1"), QStringLiteral("&Crop"), false),
-            &QAction::triggered, this, &TfrmMain::Crop);
-    connect(addEntry(edit, QStringLiteral("Trim1"), QStringLiteral("&Trim"), false),
-            &QAction::triggered, this, [this] { Trim(); });
-    connect(addEntry(edit, QStringLiteral("WaterMark1"),
-                     QStringLiteral("&Video Effect && Water Mark"), false),
+    connect(addEntry(edit, QStringLiteral("Crop1"), tr("&Crop"), false), &QAction::triggered, this,
+            &TfrmMain::Crop);
+    connect(addEntry(edit, QStringLiteral("Trim1"), tr("&Trim"), false), &QAction::triggered, this,
+            [this] { Trim(); });
+    connect(addEntry(edit, QStringLiteral("WaterMark1"), tr("&Video Effect && Water Mark"), false),
             &QAction::triggered, this, [this] { WaterMark(); });
     edit->addSeparator();
     // "&Crop" has Alt+C in this menu.
-    connect(addEntry(edit, QStringLiteral("CheckAll1"), QStringLiteral("Check &All"), false),
+    connect(addEntry(edit, QStringLiteral("CheckAll1"), tr("Check &All"), false),
             &QAction::triggered, this, &TfrmMain::CheckAll);
-    connect(addEntry(edit, QStringLiteral("UncheckAll1"), QStringLiteral("&Uncheck All"), false),
+    connect(addEntry(edit, QStringLiteral("UncheckAll1"), tr("&Uncheck All"), false),
             &QAction::triggered, this, &TfrmMain::UncheckAll);
-    connect(
-        addEntry(edit, QStringLiteral("ReverseCheck1"), QStringLiteral("&Reverse Check"), false),
-        &QAction::triggered, this, &TfrmMain::ReverseCheck);
-    connect(addEntry(edit, QStringLiteral("Check1"), QStringLiteral("C&heck"), false),
-            &QAction::triggered, this, [this] { CheckSelected(true); });
-    connect(addEntry(edit, QStringLiteral("Uncheck1"), QStringLiteral("U&ncheck"), false),
-            &QAction::triggered, this, [this] { CheckSelected(false); });
+    connect(addEntry(edit, QStringLiteral("ReverseCheck1"), tr("&Reverse Check"), false),
+            &QAction::triggered, this, &TfrmMain::ReverseCheck);
+    connect(addEntry(edit, QStringLiteral("Check1"), tr("C&heck"), false), &QAction::triggered,
+            this, [this] { CheckSelected(true); });
+    connect(addEntry(edit, QStringLiteral("Uncheck1"), tr("U&ncheck"), false), &QAction::triggered,
+            this, [this] { CheckSelected(false); });
     connect(edit, &QMenu::aboutToShow, this, &TfrmMain::updateRowCommands);
 
-    QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+    QMenu* tools = bar->addMenu(tr("&Tools"));
     tools->setObjectName(QStringLiteral("Tools1"));
-    connect(addEntry(tools, QStringLiteral("Preference1"), QStringLiteral("&Preference")),
-            &QAction::triggered, this, [this] { showPreferences(); });
-    QMenu* skin = tools->addMenu(QStringLiteral("&Skin"));
+    connect(addEntry(tools, QStringLiteral("Preference1"), tr("&Preference")), &QAction::triggered,
+            this, [this] { showPreferences(); });
+    QMenu* skin = tools->addMenu(tr("&Skin"));
     skin->setObjectName(QStringLiteral("Skin1"));
     for (int i = 0; i < SkinCount; ++i) {
         QAction* a =
@@ -84,7 +82,7 @@ void TfrmMain::buildMenus() {
     connect(skin, &QMenu::aboutToShow, this, &TfrmMain::updateSkinChecks);
     updateSkinChecks();
 
-    QMenu* related = bar->addMenu(QStringLiteral("Related Software"));
+    QMenu* related = bar->addMenu(tr("Related Software"));
     related->setObjectName(QStringLiteral("RelatedSoftware1"));
     int n = 1;
     for (const auto& product : build::RelatedProducts) {
@@ -94,20 +92,19 @@ void TfrmMain::buildMenus() {
                 &QAction::triggered, this, [address] { openWebPage(address); });
     }
 
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    QMenu* help = bar->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
-    QAction* helpPage = addEntry(help, QStringLiteral("Help2"), QStringLiteral("&Help"));
+    QAction* helpPage = addEntry(help, QStringLiteral("Help2"), tr("&Help"));
     helpPage->setShortcut(QKeySequence(Qt::Key_F1));
     connect(helpPage, &QAction::triggered, this, [this] { openWebPage(m_context->HelpPage()); });
-    connect(addEntry(help, QStringLiteral("WebSite1"), QStringLiteral("&Web Site")),
-            &QAction::triggered, this, [this] { openWebPage(m_context->HomePage()); });
-    connect(addEntry(help, QStringLiteral("SupportandContact1"),
-                     QStringLiteral("&Support and Contact")),
+    connect(addEntry(help, QStringLiteral("WebSite1"), tr("&Web Site")), &QAction::triggered, this,
+            [this] { openWebPage(m_context->HomePage()); });
+    connect(addEntry(help, QStringLiteral("SupportandContact1"), tr("&Support and Contact")),
             &QAction::triggered, this,
             [] { openWebPage(QString::fromUtf8(build::MakerHomePage)); });
     help->addSeparator();
-    connect(addEntry(help, QStringLiteral("About1"), QStringLiteral("&About")), &QAction::triggered,
-            this, [this] { showAbout(); });
+    connect(addEntry(help, QStringLiteral("About1"), tr("&About")), &QAction::triggered, this,
+            [this] { showAbout(); });
 }
 
 void TfrmMain::updateSkinChecks() {

@@ -28,7 +28,7 @@ void TfrmMain::buildTools() {
 }
 
 void TfrmMain::connectOutputFolderRow(QPushButton* btnBrows, QPushButton* btnOpen) {
-    m_edDirectory->setAccessibleName(QStringLiteral("Output Directory"));
+    m_edDirectory->setAccessibleName(tr("Output Directory"));
     // Every change of the field is stored, the one the show handling makes included.
     connect(m_edDirectory, &QLineEdit::textChanged, this, [this](const QString& text) {
         guarded([&] {
@@ -38,7 +38,7 @@ void TfrmMain::connectOutputFolderRow(QPushButton* btnBrows, QPushButton* btnOpe
     });
     connect(btnBrows, &QPushButton::clicked, this, [this] {
         const QString folder = dialogs().chooseFolder(
-            this, QStringLiteral("Please select an output directory:"), m_edDirectory->text());
+            this, tr("Please select an output directory:"), m_edDirectory->text());
         if (!folder.isEmpty() && folder != m_edDirectory->text()) {
             m_edDirectory->setText(folder);
         }

@@ -7,6 +7,7 @@
 #include "ui/app/WinMain.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/Skins.h"
+#include "ui/widgets/Translations.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -81,6 +82,7 @@ private:
 int main(int argc, char** argv) {
     const long long atMain = realtimeNs();
     quarn::QuarnApplication app(argc, argv);
+    quarn::installTranslations();
     // Before the splash: the first window fixes the windows' class name from it.
     quarn::setEditionNames(quarn::builtEdition());
     QGuiApplication::setDesktopFileName(QString::fromLatin1(quarn::build::DesktopId));

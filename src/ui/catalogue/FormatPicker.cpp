@@ -77,7 +77,7 @@ ProfileMemo::ProfileMemo(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);
     // Reached by Tab; the keys that open the list are the picker's (keyOpensList).
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QStringLiteral("Output Format"));
+    setAccessibleName(tr("Output Format"));
     setCursor(Qt::ArrowCursor);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -180,7 +180,7 @@ FormatPicker::FormatPicker(QWidget* parent, ProfileStore& profiles, Edition edit
     m_button->setObjectName(QStringLiteral("imgbtn1"));
     m_button->setArrowType(Qt::DownArrow);
     m_button->setFocusPolicy(Qt::StrongFocus);
-    m_button->setToolTip(QStringLiteral("Show the output formats"));
+    m_button->setToolTip(tr("Show the output formats"));
     m_button->setAccessibleName(m_button->toolTip());
     m_button->setFixedWidth(19);
     m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -191,7 +191,7 @@ FormatPicker::FormatPicker(QWidget* parent, ProfileStore& profiles, Edition edit
     layout->addWidget(m_button);
 
     m_list = new ProfileList(this, window());
-    m_list->setAccessibleName(QStringLiteral("Output formats"));
+    m_list->setAccessibleName(tr("Output formats"));
     m_list->setItemDelegate(new ProfileRowDelegate(m_edition, m_list));
     m_list->hide();
 

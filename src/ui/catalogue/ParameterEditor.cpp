@@ -86,21 +86,22 @@ bool isCharacterKey(const QKeyEvent* event) {
 } // namespace
 
 const QString ParameterEditor::FrameSizeInvalid =
-    QStringLiteral("Frame Size is not a valid value!");
+    QStringLiteral(QT_TR_NOOP("Frame Size is not a valid value!"));
 const QString ParameterEditor::VideoBitRateInvalid =
-    QStringLiteral("Video BitRate is not a valid value!");
+    QStringLiteral(QT_TR_NOOP("Video BitRate is not a valid value!"));
 const QString ParameterEditor::SampleRateInvalid =
-    QStringLiteral("Audio SampleRate is not a valid value!");
+    QStringLiteral(QT_TR_NOOP("Audio SampleRate is not a valid value!"));
 const QString ParameterEditor::AudioBitRateInvalid =
-    QStringLiteral("Audio BitRate is not a valid value!");
-const QString ParameterEditor::EnterNumerical = QStringLiteral("Please enter numerical.");
-const QString ParameterEditor::InputErrorCaption = QStringLiteral("Input Error!");
+    QStringLiteral(QT_TR_NOOP("Audio BitRate is not a valid value!"));
+const QString ParameterEditor::EnterNumerical =
+    QStringLiteral(QT_TR_NOOP("Please enter numerical."));
+const QString ParameterEditor::InputErrorCaption = QStringLiteral(QT_TR_NOOP("Input Error!"));
 const QString ParameterEditor::KeptPictureHint =
-    QStringLiteral("Keep original copies the picture as it is: its size, rates, zoom, "
-                   "deinterlacing, crop, effects and watermark do not apply.");
+    QStringLiteral(QT_TR_NOOP("Keep original copies the picture as it is: its size, rates, zoom, "
+                              "deinterlacing, crop, effects and watermark do not apply."));
 const QString ParameterEditor::KeptSoundHint =
-    QStringLiteral("Keep original copies the sound as it is: its rate, bit rate, channels and "
-                   "volume do not apply.");
+    QStringLiteral(QT_TR_NOOP("Keep original copies the sound as it is: its rate, bit rate, "
+                              "channels and volume do not apply."));
 
 ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
     : QWidget(parent), m_profiles(profiles) {
@@ -113,9 +114,9 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
             commitFrameSize();
         }
     });
-    grpbxVideo = new QGroupBox(QStringLiteral("Video Options"), this);
+    grpbxVideo = new QGroupBox(tr("Video Options"), this);
     grpbxVideo->setObjectName(QStringLiteral("grpbxVideo"));
-    grpbxAudio = new QGroupBox(QStringLiteral("Audio Options"), this);
+    grpbxAudio = new QGroupBox(tr("Audio Options"), this);
     grpbxAudio->setObjectName(QStringLiteral("grpbxAudio"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -133,40 +134,34 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
         // boxes expand instead, each column first getting what its widest box asks for.
     }
 
-    cmbVideoSize = makeCombo(grpbxVideo, QStringLiteral("cmbVideoSize"),
-                             QStringLiteral("Frame Size:"), true, 0, 0);
-    cmbVideoEncoder = makeCombo(grpbxVideo, QStringLiteral("cmbVideoEncoder"),
-                                QStringLiteral("Encoder:"), false, 0, 2);
-    cmbVideoBitRate = makeCombo(grpbxVideo, QStringLiteral("cmbVideoBitRate"),
-                                QStringLiteral("BitRate (Kbps):"), true, 1, 0);
-    cmbFrameRate = makeCombo(grpbxVideo, QStringLiteral("cmbFrameRate"),
-                             QStringLiteral("FrameRate (Fps):"), false, 1, 2);
-    cmbZoom =
-        makeCombo(grpbxVideo, QStringLiteral("cmbZoom"), QStringLiteral("Zoom:"), false, 2, 0);
-    cmbDeinterlace = makeCombo(grpbxVideo, QStringLiteral("cmbDeinterlace"),
-                               QStringLiteral("Deinterlace:"), false, 2, 2);
-    cmbVideoQuality = makeCombo(grpbxVideo, QStringLiteral("cmbVideoQuality"),
-                                QStringLiteral("Quality:"), false, 3, 0);
-    cmbTargetSize = makeCombo(grpbxVideo, QStringLiteral("cmbTargetSize"),
-                              QStringLiteral("Size (MB):"), false, 3, 2);
-    cmbSamplerate = makeCombo(grpbxAudio, QStringLiteral("cmbSamplerate"),
-                              QStringLiteral("SampleRate (Hz):"), true, 0, 0);
-    cmbAudioEncoder = makeCombo(grpbxAudio, QStringLiteral("cmbAudioEncoder"),
-                                QStringLiteral("Encoder:"), false, 0, 2);
-    cmbAudioBitRate = makeCombo(grpbxAudio, QStringLiteral("cmbAudioBitRate"),
-                                QStringLiteral("BitRate (Kbps):"), true, 1, 0);
-    cmbChannel = makeCombo(grpbxAudio, QStringLiteral("cmbChannel"), QStringLiteral("Channel:"),
-                           false, 1, 2);
-    cmbVolume =
-        makeCombo(grpbxAudio, QStringLiteral("cmbVolume"), QStringLiteral("Volume:"), false, 2, 0);
+    cmbVideoSize =
+        makeCombo(grpbxVideo, QStringLiteral("cmbVideoSize"), tr("Frame Size:"), true, 0, 0);
+    cmbVideoEncoder =
+        makeCombo(grpbxVideo, QStringLiteral("cmbVideoEncoder"), tr("Encoder:"), false, 0, 2);
+    cmbVideoBitRate =
+        makeCombo(grpbxVideo, QStringLiteral("cmbVideoBitRate"), tr("BitRate (Kbps):"), true, 1, 0);
+    cmbFrameRate =
+        makeCombo(grpbxVideo, QStringLiteral("cmbFrameRate"), tr("FrameRate (Fps):"), false, 1, 2);
+    cmbZoom = makeCombo(grpbxVideo, QStringLiteral("cmbZoom"), tr("Zoom:"), false, 2, 0);
+    cmbDeinterlace =
+        makeCombo(grpbxVideo, QStringLiteral("cmbDeinterlace"), tr("Deinterlace:"), false, 2, 2);
+    cmbVideoQuality =
+        makeCombo(grpbxVideo, QStringLiteral("cmbVideoQuality"), tr("Quality:"), false, 3, 0);
+    cmbTargetSize =
+        makeCombo(grpbxVideo, QStringLiteral("cmbTargetSize"), tr("Size (MB):"), false, 3, 2);
+    cmbSamplerate =
+        makeCombo(grpbxAudio, QStringLiteral("cmbSamplerate"), tr("SampleRate (Hz):"), true, 0, 0);
+    cmbAudioEncoder =
+        makeCombo(grpbxAudio, QStringLiteral("cmbAudioEncoder"), tr("Encoder:"), false, 0, 2);
+    cmbAudioBitRate =
+        makeCombo(grpbxAudio, QStringLiteral("cmbAudioBitRate"), tr("BitRate (Kbps):"), true, 1, 0);
+    cmbChannel = makeCombo(grpbxAudio, QStringLiteral("cmbChannel"), tr("Channel:"), false, 1, 2);
+    cmbVolume = makeCombo(grpbxAudio, QStringLiteral("cmbVolume"), tr("Volume:"), false, 2, 0);
     cmbZoom->addItems(initialZoomEntries());
     cmbZoom->setMaxVisibleItems(cmbZoom->count());
-    cmbDeinterlace->addItems(DeinterlaceEntries);
+    cmbDeinterlace->addItems(deinterlaceCaptions());
     cmbDeinterlace->setMaxVisibleItems(cmbDeinterlace->count());
-    cmbVideoQuality->addItems(videoQualityEntries());
-    cmbVideoQuality->setMaxVisibleItems(cmbVideoQuality->count());
-    cmbTargetSize->addItems(targetSizeEntries());
-    cmbTargetSize->setMaxVisibleItems(cmbTargetSize->count());
+    showRateChoices(QString(), QString());
 
     // Choosing from a list: the index is the chosen entry's.
     connect(cmbVideoSize, &QComboBox::activated, this, &ParameterEditor::commitFrameSizeChoice);
@@ -354,22 +349,8 @@ void ParameterEditor::loadProfile(int code) {
         m_profiles.user().readText(m_code, ParaDeinterlaceKey, DeinterlaceEntries[0]));
     cmbDeinterlace->setCurrentIndex(std::max(0, int(deinterlace)));
 
-    // A stored quality the list lacks (set on the command line) joins the list.
-    const QString quality = m_profiles.user().readText(m_code, ParaVideoQualityKey, QString());
-    cmbVideoQuality->clear();
-    cmbVideoQuality->addItems(videoQualityEntries());
-    if (!quality.isEmpty() && cmbVideoQuality->findText(quality) < 0) {
-        cmbVideoQuality->addItem(quality);
-    }
-    cmbVideoQuality->setCurrentIndex(quality.isEmpty() ? 0 : cmbVideoQuality->findText(quality));
-
-    const QString target = m_profiles.user().readText(m_code, ParaTargetSizeKey, QString());
-    cmbTargetSize->clear();
-    cmbTargetSize->addItems(targetSizeEntries());
-    if (!target.isEmpty() && cmbTargetSize->findText(target) < 0) {
-        cmbTargetSize->addItem(target);
-    }
-    cmbTargetSize->setCurrentIndex(target.isEmpty() ? 0 : cmbTargetSize->findText(target));
+    showRateChoices(m_profiles.user().readText(m_code, ParaVideoQualityKey, QString()),
+                    m_profiles.user().readText(m_code, ParaTargetSizeKey, QString()));
 
     for (ListKey key :
          {ListKey::VideoSize, ListKey::VideoBitRate, ListKey::SampleRate, ListKey::AudioBitRate}) {
@@ -383,6 +364,24 @@ void ParameterEditor::loadProfile(int code) {
     selectStoredIndex(cmbAudioEncoder, ListKey::AudioEncoder);
 
     applyGroupState();
+}
+
+// The quality and target size boxes with their stored values (empty: their first entry, the
+// bit rate and no size). A stored value the list lacks (set on the command line) joins it.
+void ParameterEditor::showRateChoices(const QString& quality, const QString& target) {
+    const auto show = [](QComboBox* combo, QStringList entries, const QString& caption,
+                         const QString& value) {
+        entries[0] = caption; // nothing stored: translated; the values are numbers
+        combo->clear();
+        combo->addItems(entries);
+        if (!value.isEmpty() && combo->findText(value) < 0) {
+            combo->addItem(value);
+        }
+        combo->setMaxVisibleItems(combo->count());
+        combo->setCurrentIndex(value.isEmpty() ? 0 : combo->findText(value));
+    };
+    show(cmbVideoQuality, videoQualityEntries(), tr("Bit rate"), quality);
+    show(cmbTargetSize, targetSizeEntries(), tr("Off"), target);
 }
 
 QString ParameterEditor::chosenVideoEncoder() const {
@@ -412,7 +411,7 @@ void ParameterEditor::applyKeptState() {
     const bool keptPicture = hasVideo() && chosenVideoEncoder() == KeepOriginal;
     for (QComboBox* c : {cmbVideoSize, cmbVideoBitRate, cmbFrameRate, cmbZoom, cmbDeinterlace,
                          cmbVideoQuality, cmbTargetSize}) {
-        c->setToolTip(keptPicture ? KeptPictureHint : QString());
+        c->setToolTip(keptPicture ? tr(KeptPictureHint.toUtf8().constData()) : QString());
     }
     for (QComboBox* c : {cmbVideoSize, cmbFrameRate, cmbZoom, cmbDeinterlace}) {
         c->setEnabled(hasVideo() && !keptPicture);
@@ -421,7 +420,7 @@ void ParameterEditor::applyKeptState() {
     const bool keptSound = hasAudio() && chosenAudioEncoder() == KeepOriginal;
     for (QComboBox* c : {cmbSamplerate, cmbAudioBitRate, cmbChannel, cmbVolume}) {
         c->setEnabled(hasAudio() && !keptSound);
-        c->setToolTip(keptSound ? KeptSoundHint : QString());
+        c->setToolTip(keptSound ? tr(KeptSoundHint.toUtf8().constData()) : QString());
     }
 }
 
@@ -441,7 +440,8 @@ void ParameterEditor::applyGroupState() {
 // ------------------------------------------------------------------------------ commit steps
 
 void ParameterEditor::showPlain(const QString& text) {
-    dialogs().information(window(), text);
+    // The fixed messages are kept in English and shown in the user's language.
+    dialogs().information(window(), tr(text.toUtf8().constData()));
 }
 
 void ParameterEditor::fallBackAfterRejection(QComboBox* combo, ListKey key) {
@@ -491,10 +491,9 @@ void ParameterEditor::commitFrameSize() {
     QString stored = text;
     if (even != *size) {
         stored = evenText;
-        dialogs().message(
-            window(), InputErrorCaption,
-            QStringLiteral("Frame Size must be a multiple of 2.\nThe correct value:") + stored,
-            MessageIcon::None);
+        dialogs().message(window(), tr(InputErrorCaption.toUtf8().constData()),
+                          tr("Frame Size must be a multiple of 2.\nThe correct value:") + stored,
+                          MessageIcon::None);
         cmbVideoSize->setEditText(stored);
     }
     const int index = findEntry(cmbVideoSize, text);
@@ -620,7 +619,7 @@ bool ParameterEditor::filterNumericKey(QComboBox* /*combo*/, QKeyEvent* event) {
     if (!isCharacterKey(event) || event->key() == Qt::Key_Backspace || isDigit(event->text())) {
         return false;
     }
-    dialogs().information(window(), EnterNumerical);
+    dialogs().information(window(), tr(EnterNumerical.toUtf8().constData()));
     dialogs().beep();
     return true;
 }

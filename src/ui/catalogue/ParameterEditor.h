@@ -88,6 +88,7 @@ private:
     void commitDeinterlace();
     void commitVideoQuality();
     void commitTargetSize();
+    void showRateChoices(const QString& quality, const QString& target);
     // Greys the quality box for an encoder without a quality scale, the bit rate box while a
     // quality is chosen.
     void applyRateControlState();

@@ -4,6 +4,7 @@
 #include "ui/widgets/WindowFit.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QMimeData>
@@ -18,8 +19,14 @@ namespace {
 // The "Progress" cell of a row whose conversion has ended (or whose file is missing).
 QString outcomeText(RowOutcome outcome) {
     static const char* texts[] = {
-        "", "100%", "Failed", "Stopped", "Not converted", "Missing", "Converted with losses"};
-    return QString::fromLatin1(texts[int(outcome)]);
+        "",
+        "100%",
+        QT_TRANSLATE_NOOP("quarn::MediaListModel", "Failed"),
+        QT_TRANSLATE_NOOP("quarn::MediaListModel", "Stopped"),
+        QT_TRANSLATE_NOOP("quarn::MediaListModel", "Not converted"),
+        QT_TRANSLATE_NOOP("quarn::MediaListModel", "Missing"),
+        QT_TRANSLATE_NOOP("quarn::MediaListModel", "Converted with losses")};
+    return QCoreApplication::translate("quarn::MediaListModel", texts[int(outcome)]);
 }
 
 // The columns' widths drawn for the default font.
@@ -90,10 +97,11 @@ bool MediaListModel::setData(const QModelIndex& index, const QVariant& value, in
 }
 
 QVariant MediaListModel::headerData(int section, Qt::Orientation o, int role) const {
-    static const char* captions[ColCount] = {"Source", "Length", "Trimmed Length",
-                                             "Destination File", "Progress"};
+    static const char* captions[ColCount] = {
+        QT_TR_NOOP("Source"), QT_TR_NOOP("Length"), QT_TR_NOOP("Trimmed Length"),
+        QT_TR_NOOP("Destination File"), QT_TR_NOOP("Progress")};
     if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColCount) {
-        return QString::fromLatin1(captions[section]);
+        return tr(captions[section]);
     }
     return {};
 }
@@ -491,46 +499,49 @@ void TlvFiles::dropEvent(QDropEvent* event) {
 
 QString addDialogFilter() {
     static const char* entries[][2] = {
-        {"All Supported Video Formats",
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "All Supported Video Formats"),
          "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.3G2;*.M4V;*.MP4;*.MPG;*.MPEG;"
          "*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.SWF;"},
-        {"All Supported Audio Formats",
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "All Supported Audio Formats"),
          "*.MP3;*.AAC;*.WAV;*.WMA;*.OGG;*.CDA;*.FLAC;*.M4A;*.MID;*.MKA;*.MP2;*.MPA;*.MPC;*.APE;"
          "*.OFR;*.OGG;*.RA;*.WV;*.TTA;*.AC3;*.DTS;"},
-        {"AVI files (*.avi)", "*.avi"},
-        {"MPEG4 files (*.mp4)", "*.mp4"},
-        {"MPEG files (*.mpg,*.mpeg)", "*.mpg;*.mpeg"},
-        {"3GP files (*.3gp,*.3g2)", "*.3gp;*.3g2"},
-        {"Itunes Video files (*.m4v)", "*.m4v"},
-        {"Windows Media files (*.wmv,*.asf)", "*.wmv;*.asf"},
-        {"Real Media files (*.rm,*.rmvb)", "*.rm;*.rmvb"},
-        {"Video CD files (*.dat)", "*.dat"},
-        {"Quick Time files (*.mov)", "*.mov"},
-        {"Flash Video files (*.flv)", "*.flv"},
-        {"Matroska Video files (*.mkv)", "*.mkv"},
-        {"MJPEG Video files (*.mjpg,*.mjpeg)", "*.mjpg;*.mjpeg"},
-        {"Animated GIF files (*.gif)", "*.gif"},
-        {"H.264/MPEG4 AVC Video files (*.mts,*.m2ts)", "*.mts;*.m2ts"},
-        {"DVD video object files (*.vob)", "*.vob"},
-        {"MPEG-1 Video files (*.mpv)", "*.mpv"},
-        {"Video Transport Stream files (*.ts)", "*.ts"},
-        {"TP Video files (*.tp)", "*.tp"},
-        {"Maceomeida Flash files (*.swf)", "*.swf"},
-        {"MP3 Audio files (*.mp3)", "*.mp3"},
-        {"Advanced Audio Coding files (*.aac)", "*.aac"},
-        {"Monkey's Audio files (*.ape)", "*.ape"},
-        {"Ogg Vorbis Audio files (*.ogg)", "*.ogg"},
-        {"Windows Media Audio files (*.wma)", "*.wma"},
-        {"MusePack Audio files (*.mpc)", "*.mpc"},
-        {"MPEG Audio files (*.mpa)", "*.mpa"},
-        {"MPEG-4 Audio files (*.m4a)", "*.m4a"},
-        {"Matroska Audio files (*.mka)", "*.mka"},
-        {"DTS Audio files (*.dts)", "*.dts"},
-        {"Audio Codec 3 files (*.ac3)", "*.ac3"},
-        {"Speex Audio files (*.spx)", "*.spx"},
-        {"Real Audio files (*.ra,*.ram)", "*.ra;*.ram"},
-        {"MPEG Layer II Compressed Audio files (*.mp2)", "*.mp2"},
-        {"All files (*.*)", "*"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "AVI files (*.avi)"), "*.avi"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "MPEG4 files (*.mp4)"), "*.mp4"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "MPEG files (*.mpg,*.mpeg)"), "*.mpg;*.mpeg"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "3GP files (*.3gp,*.3g2)"), "*.3gp;*.3g2"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Itunes Video files (*.m4v)"), "*.m4v"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Windows Media files (*.wmv,*.asf)"), "*.wmv;*.asf"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Real Media files (*.rm,*.rmvb)"), "*.rm;*.rmvb"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Video CD files (*.dat)"), "*.dat"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Quick Time files (*.mov)"), "*.mov"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Flash Video files (*.flv)"), "*.flv"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Matroska Video files (*.mkv)"), "*.mkv"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "MJPEG Video files (*.mjpg,*.mjpeg)"),
+         "*.mjpg;*.mjpeg"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Animated GIF files (*.gif)"), "*.gif"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "H.264/MPEG4 AVC Video files (*.mts,*.m2ts)"),
+         "*.mts;*.m2ts"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "DVD video object files (*.vob)"), "*.vob"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "MPEG-1 Video files (*.mpv)"), "*.mpv"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Video Transport Stream files (*.ts)"), "*.ts"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "TP Video files (*.tp)"), "*.tp"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Maceomeida Flash files (*.swf)"), "*.swf"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "MP3 Audio files (*.mp3)"), "*.mp3"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Advanced Audio Coding files (*.aac)"), "*.aac"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Monkey's Audio files (*.ape)"), "*.ape"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Ogg Vorbis Audio files (*.ogg)"), "*.ogg"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Windows Media Audio files (*.wma)"), "*.wma"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "MusePack Audio files (*.mpc)"), "*.mpc"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "MPEG Audio files (*.mpa)"), "*.mpa"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "MPEG-4 Audio files (*.m4a)"), "*.m4a"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Matroska Audio files (*.mka)"), "*.mka"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "DTS Audio files (*.dts)"), "*.dts"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Audio Codec 3 files (*.ac3)"), "*.ac3"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Speex Audio files (*.spx)"), "*.spx"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "Real Audio files (*.ra,*.ram)"), "*.ra;*.ram"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "MPEG Layer II Compressed Audio files (*.mp2)"),
+         "*.mp2"},
+        {QT_TRANSLATE_NOOP("quarn::MediaList", "All files (*.*)"), "*"},
     };
     QStringList filters;
     for (const auto& e : entries) {
@@ -546,7 +557,8 @@ QString addDialogFilter() {
             }
         }
 #endif
-        filters << QStringLiteral("%1 (%2)").arg(QLatin1String(e[0]), patterns.join(' '));
+        filters << QStringLiteral("%1 (%2)").arg(
+            QCoreApplication::translate("quarn::MediaList", e[0]), patterns.join(' '));
     }
     return filters.join(QStringLiteral(";;"));
 }

@@ -1,5 +1,6 @@
 #include "ui/conversion/PowerOff.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
@@ -10,7 +11,8 @@
 namespace quarn {
 
 QString shutdownCountdownText(int seconds) {
-    return QStringLiteral("The computer will shut down in %1 seconds.").arg(seconds);
+    return QCoreApplication::translate(
+        "quarn::PowerOff", "The computer will shut down in %n second(s).", nullptr, seconds);
 }
 
 bool requestPowerOff() {
@@ -33,9 +35,9 @@ bool requestPowerOff() {
 ShutdownCountdown::ShutdownCountdown(int seconds, QWidget* parent)
     : QDialog(parent), m_left(seconds) {
     setObjectName(QStringLiteral("ShutdownCountdown"));
-    setWindowTitle(QStringLiteral("Warning"));
+    setWindowTitle(tr("Warning"));
     m_label = new QLabel(shutdownCountdownText(m_left), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
     cancel->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

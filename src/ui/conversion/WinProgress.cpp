@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,9 +38,12 @@ const QColor SkyBlue(0xA6, 0xCA, 0xF0);
 const QSize PreviewBox(389, 210);
 
 const char* const Advertisements[] = {
-    "Tip: trim, crop and watermark each file before you press Start.",
-    "Tip: the snapshot button saves the picture you see right now.",
-    "Tip: tick \"Open the output folder after conversion\" to find your files at once.",
+    QT_TRANSLATE_NOOP("quarn::TfrmProgress",
+                      "Tip: trim, crop and watermark each file before you press Start."),
+    QT_TRANSLATE_NOOP("quarn::TfrmProgress",
+                      "Tip: the snapshot button saves the picture you see right now."),
+    QT_TRANSLATE_NOOP("quarn::TfrmProgress", "Tip: tick \"Open the output folder after "
+                                             "conversion\" to find your files at once."),
 };
 
 // A figure that changes while the batch runs: shortened in the middle when the fixed window
@@ -49,13 +53,13 @@ QLabel* valueLabel(QWidget* parent) {
 }
 
 QLabel* caption(QWidget* parent, const char* text) {
-    return new QLabel(QLatin1String(text), parent);
+    return new QLabel(QCoreApplication::translate("quarn::TfrmProgress", text), parent);
 }
 
 } // namespace
 
 const QString TfrmProgress::StopQuestion =
-    QStringLiteral("Stop converting? The file being converted is discarded.");
+    QStringLiteral(QT_TR_NOOP("Stop converting? The file being converted is discarded."));
 
 QImage fittedPicture(const QImage& picture, const QSize& box) {
     QImage out(box, QImage::Format_RGB888);
@@ -72,7 +76,7 @@ TfrmProgress::TfrmProgress(BatchService& batch, const QImage& preview, IniFile s
                            QWidget* parent)
     : QDialog(parent), m_batch(batch), m_preview(preview), m_settings(std::move(settings)) {
     setObjectName(QStringLiteral("TfrmProgress"));
-    setWindowTitle(QStringLiteral("Progress"));
+    setWindowTitle(tr("Progress"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -88,7 +92,7 @@ TfrmProgress::TfrmProgress(BatchService& batch, const QImage& preview, IniFile s
     m_lblAd = new QLabel(box);
     m_lblAd->setWordWrap(true);
     m_lblAd->setAlignment(Qt::AlignCenter);
-    m_lblAd->setText(QLatin1String(Advertisements[0]));
+    m_lblAd->setText(tr(Advertisements[0]));
     auto* figures = new QVBoxLayout(box);
     figures->setContentsMargins(8, 4, 8, 4);
     figures->setSpacing(2);
@@ -106,11 +110,11 @@ TfrmProgress::TfrmProgress(BatchService& batch, const QImage& preview, IniFile s
     auto* facts = new QGridLayout;
     facts->setHorizontalSpacing(8);
     facts->setVerticalSpacing(2);
-    facts->addWidget(caption(this, "Current Time:"), 0, 0);
-    facts->addWidget(caption(this, "Length:"), 1, 0);
-    facts->addWidget(caption(this, "File Size:"), 0, 2);
-    facts->addWidget(caption(this, "Progress:"), 1, 2);
-    facts->addWidget(caption(this, "File:"), 2, 0);
+    facts->addWidget(caption(this, QT_TR_NOOP("Current Time:")), 0, 0);
+    facts->addWidget(caption(this, QT_TR_NOOP("Length:")), 1, 0);
+    facts->addWidget(caption(this, QT_TR_NOOP("File Size:")), 0, 2);
+    facts->addWidget(caption(this, QT_TR_NOOP("Progress:")), 1, 2);
+    facts->addWidget(caption(this, QT_TR_NOOP("File:")), 2, 0);
     m_lblTime = valueLabel(this);
     m_lblLength = valueLabel(this);
     m_lblSize = valueLabel(this);
@@ -129,21 +133,21 @@ TfrmProgress::TfrmProgress(BatchService& batch, const QImage& preview, IniFile s
     m_progbarFile->setRange(0, 100);
     m_progbarFile->setTextVisible(true);
 
-    m_ckShutDown = new QCheckBox(QStringLiteral("Shut down computer after conversion"), this);
+    m_ckShutDown = new QCheckBox(tr("Shut down computer after conversion"), this);
     m_ckShutDown->setObjectName(QStringLiteral("ckShutDown"));
-    m_ckOpen = new QCheckBox(QStringLiteral("Open the output folder after conversion"), this);
+    m_ckOpen = new QCheckBox(tr("Open the output folder after conversion"), this);
     m_ckOpen->setObjectName(QStringLiteral("ckOpen"));
 
     m_imgbtnSnap = new QToolButton(this);
     m_imgbtnSnap->setObjectName(QStringLiteral("imgbtnSnap"));
     m_imgbtnSnap->setMinimumSize(47, 41);
-    m_imgbtnSnap->setToolTip(QStringLiteral("Save snapshot picture"));
+    m_imgbtnSnap->setToolTip(tr("Save snapshot picture"));
     m_imgbtnSnap->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     m_imgbtnSnap->setIconSize(QSize(28, 28));
 
-    m_btnPause = new QPushButton(QStringLiteral("Pause"), this);
-    m_btnResume = new QPushButton(QStringLiteral("Resume"), this);
-    m_btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_btnPause = new QPushButton(tr("Pause"), this);
+    m_btnResume = new QPushButton(tr("Resume"), this);
+    m_btnCancel = new QPushButton(tr("Cancel"), this);
     m_btnPause->setObjectName(QStringLiteral("btnPause"));
     m_btnResume->setObjectName(QStringLiteral("btnResume"));
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
@@ -181,7 +185,7 @@ TfrmProgress::TfrmProgress(BatchService& batch, const QImage& preview, IniFile s
         handFocusOver(m_btnPause, m_btnResume);
         // The speed says so; the time left stays as it was until the batch goes on.
         m_paused = true;
-        m_lblSpeed->setText(QStringLiteral("Paused"));
+        m_lblSpeed->setText(tr("Paused"));
     });
     connect(m_btnResume, &QPushButton::clicked, this, [this] {
         m_batch.resume();
@@ -192,7 +196,7 @@ TfrmProgress::TfrmProgress(BatchService& batch, const QImage& preview, IniFile s
     connect(m_btnCancel, &QPushButton::clicked, this, &TfrmProgress::askToStop);
 
     m_imgbtnSnap->setAccessibleName(m_imgbtnSnap->toolTip());
-    m_progbarFile->setAccessibleName(QStringLiteral("Progress"));
+    m_progbarFile->setAccessibleName(tr("Progress"));
     // The keyboard's order: the batch's buttons first, then the snapshot and the choices.
     m_imgbtnSnap->setFocusPolicy(Qt::StrongFocus);
     setTabSequence({m_btnPause, m_btnResume, m_btnCancel, m_imgbtnSnap, m_ckShutDown, m_ckOpen});
@@ -202,7 +206,7 @@ TfrmProgress::TfrmProgress(BatchService& batch, const QImage& preview, IniFile s
     m_adTimer.setInterval(10000);
     connect(&m_adTimer, &QTimer::timeout, this, [this] {
         m_adIndex = (m_adIndex + 1) % int(std::size(Advertisements));
-        m_lblAd->setText(QLatin1String(Advertisements[m_adIndex]));
+        m_lblAd->setText(tr(Advertisements[m_adIndex]));
     });
 }
 
@@ -251,20 +255,19 @@ void TfrmProgress::showEstimate(const BatchEstimate& estimate) {
         m_lblRemaining->clear();
         return;
     }
-    m_lblSpeed->setText(QStringLiteral("Speed: ") + speedText(estimate.speed));
+    m_lblSpeed->setText(tr("Speed: ") + speedText(estimate.speed));
     QStringList parts;
     if (estimate.taskRemaining >= 0) {
-        parts << remainingText(estimate.taskRemaining) + QStringLiteral(" for this file");
+        parts << remainingText(estimate.taskRemaining) + tr(" for this file");
     }
     if (estimate.batchRemaining >= 0) {
-        parts << remainingText(estimate.batchRemaining) + QStringLiteral(" for all files");
+        parts << remainingText(estimate.batchRemaining) + tr(" for all files");
     }
-    m_lblRemaining->setText(parts.isEmpty() ? QString()
-                                            : QStringLiteral("Time left: ") + parts.join(", "));
+    m_lblRemaining->setText(parts.isEmpty() ? QString() : tr("Time left: ") + parts.join(", "));
 }
 
 bool TfrmProgress::confirmStop() {
-    return dialogs().question(this, QStringLiteral("Warning"), StopQuestion);
+    return dialogs().question(this, tr("Warning"), tr(StopQuestion.toUtf8().constData()));
 }
 
 void TfrmProgress::askToStop() {

@@ -8,6 +8,7 @@
 #include "ui/widgets/WindowFit.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,66 +35,67 @@ QString countText(int64_t value) {
 
 // A container such as Matroska keeps no bit rate for its streams.
 QString bitRateText(int64_t value) {
-    return value > 0 ? QString::number(value) : QStringLiteral("not stored");
+    return value > 0 ? QString::number(value)
+                     : QCoreApplication::translate("quarn::WinFileInfo", "not stored");
 }
 
 } // namespace
 
 TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TfrmFileInfo"));
-    setWindowTitle(QStringLiteral("File infomation"));
+    setWindowTitle(tr("File infomation"));
     m_lblSourceName = new ElidedLabel(this);
     m_lblSourceName->setObjectName(QStringLiteral("lblSourceName"));
     m_lblFileLength = new ElidedLabel(this);
     m_lblFileLength->setObjectName(QStringLiteral("lblFileLength"));
-    m_edtFormat = makeField("edtFormat", QStringLiteral("File format"));
-    m_edtResloution = makeField("edtResloution", QStringLiteral("Video resolution"));
-    m_edtBitRate = makeField("edtBitRate", QStringLiteral("Video bit rate"));
-    m_edtFrameRate = makeField("edtFrameRate", QStringLiteral("Video frame rate"));
-    m_edtTotalFrame = makeField("edtTotalFrame", QStringLiteral("Video total frames"));
-    m_edtAudioForamt = makeField("edtAudioForamt", QStringLiteral("Sound format"));
-    m_edtAudioBitRate = makeField("edtAudioBitRate", QStringLiteral("Sound bit rate"));
-    m_edtSampleRate = makeField("edtSampleRate", QStringLiteral("Sound sample rate"));
-    m_edtChannel = makeField("edtChannel", QStringLiteral("Sound channels"));
+    m_edtFormat = makeField("edtFormat", tr("File format"));
+    m_edtResloution = makeField("edtResloution", tr("Video resolution"));
+    m_edtBitRate = makeField("edtBitRate", tr("Video bit rate"));
+    m_edtFrameRate = makeField("edtFrameRate", tr("Video frame rate"));
+    m_edtTotalFrame = makeField("edtTotalFrame", tr("Video total frames"));
+    m_edtAudioForamt = makeField("edtAudioForamt", tr("Sound format"));
+    m_edtAudioBitRate = makeField("edtAudioBitRate", tr("Sound bit rate"));
+    m_edtSampleRate = makeField("edtSampleRate", tr("Sound sample rate"));
+    m_edtChannel = makeField("edtChannel", tr("Sound channels"));
     m_lstTracks = new QListWidget(this);
     m_lstTracks->setObjectName(QStringLiteral("lstTracks"));
-    m_lstTracks->setAccessibleName(QStringLiteral("Tracks to convert"));
+    m_lstTracks->setAccessibleName(tr("Tracks to convert"));
     // A few rows at the least; it scrolls through more.
     m_lstTracks->setMinimumHeight(m_lstTracks->fontMetrics().height() * 3);
     connect(m_lstTracks, &QListWidget::itemChanged, this, &TfrmFileInfo::keepOneSoundTrack);
     m_cmbBurnSubtitle = new FittingComboBox(this);
     m_cmbBurnSubtitle->setObjectName(QStringLiteral("cmbBurnSubtitle"));
-    m_cmbBurnSubtitle->setAccessibleName(QStringLiteral("Subtitle drawn into the picture"));
+    m_cmbBurnSubtitle->setAccessibleName(tr("Subtitle drawn into the picture"));
     m_cmbBurnSubtitle->setMinimumContentsLength(12);
     connect(m_cmbBurnSubtitle, &QComboBox::activated, this, [this] { m_burnChosen = true; });
-    m_btnOk = new QPushButton(QStringLiteral("&Ok"), this);
+    m_btnOk = new QPushButton(tr("&Ok"), this);
     m_btnOk->setObjectName(QStringLiteral("btnOk"));
     m_btnOk->setDefault(true);
     connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* file = new QFormLayout;
-    file->addRow(new QLabel(QStringLiteral("File Name:"), this), m_lblSourceName);
-    file->addRow(new QLabel(QStringLiteral("Duration:"), this), m_lblFileLength);
+    file->addRow(new QLabel(tr("File Name:"), this), m_lblSourceName);
+    file->addRow(new QLabel(tr("Duration:"), this), m_lblFileLength);
 
-    auto* video = new QGroupBox(QStringLiteral("Video "), this);
+    auto* video = new QGroupBox(tr("Video "), this);
     auto* videoForm = new QFormLayout(video);
-    videoForm->addRow(QStringLiteral("Format:"), m_edtFormat);
-    videoForm->addRow(QStringLiteral("Resloution:"), m_edtResloution);
-    videoForm->addRow(QStringLiteral("Bit Rate:"), m_edtBitRate);
-    videoForm->addRow(QStringLiteral("Frame Rate:"), m_edtFrameRate);
-    videoForm->addRow(QStringLiteral("Total Frame:"), m_edtTotalFrame);
+    videoForm->addRow(tr("Format:"), m_edtFormat);
+    videoForm->addRow(tr("Resloution:"), m_edtResloution);
+    videoForm->addRow(tr("Bit Rate:"), m_edtBitRate);
+    videoForm->addRow(tr("Frame Rate:"), m_edtFrameRate);
+    videoForm->addRow(tr("Total Frame:"), m_edtTotalFrame);
 
-    auto* audio = new QGroupBox(QStringLiteral("Audio"), this);
+    auto* audio = new QGroupBox(tr("Audio"), this);
     auto* audioForm = new QFormLayout(audio);
-    audioForm->addRow(QStringLiteral("Format:"), m_edtAudioForamt);
-    audioForm->addRow(QStringLiteral("Bit Rate:"), m_edtAudioBitRate);
-    audioForm->addRow(QStringLiteral("Sample Rate:"), m_edtSampleRate);
-    audioForm->addRow(QStringLiteral("Channel:"), m_edtChannel);
+    audioForm->addRow(tr("Format:"), m_edtAudioForamt);
+    audioForm->addRow(tr("Bit Rate:"), m_edtAudioBitRate);
+    audioForm->addRow(tr("Sample Rate:"), m_edtSampleRate);
+    audioForm->addRow(tr("Channel:"), m_edtChannel);
 
-    auto* tracks = new QGroupBox(QStringLiteral("&Tracks to convert"), this);
+    auto* tracks = new QGroupBox(tr("&Tracks to convert"), this);
     auto* tracksLayout = new QVBoxLayout(tracks);
     tracksLayout->addWidget(m_lstTracks);
-    auto* burnLabel = new QLabel(QStringLiteral("&Draw into the picture:"), this);
+    auto* burnLabel = new QLabel(tr("&Draw into the picture:"), this);
     burnLabel->setBuddy(m_cmbBurnSubtitle);
     auto* burnRow = new QHBoxLayout;
     burnRow->addWidget(burnLabel);
@@ -139,7 +141,7 @@ void TfrmFileInfo::clear() {
     }
     m_lstTracks->clear();
     m_cmbBurnSubtitle->clear();
-    m_cmbBurnSubtitle->addItem(QStringLiteral("No subtitle"), 0);
+    m_cmbBurnSubtitle->addItem(tr("No subtitle"), 0);
     m_burnChosen = false;
 }
 

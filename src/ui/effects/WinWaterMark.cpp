@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,10 +31,23 @@ struct NamedColour {
     QRgb rgb;
 };
 constexpr NamedColour StandardColours[] = {
-    {"Black", 0x000000},  {"Maroon", 0x800000},  {"Green", 0x008000}, {"Olive", 0x808000},
-    {"Navy", 0x000080},   {"Purple", 0x800080},  {"Teal", 0x008080},  {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},     {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
-    {"Blue", 0x0000FF},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF},  {"White", 0xFFFFFF}};
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Black"), 0x000000},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Maroon"), 0x800000},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Green"), 0x008000},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Olive"), 0x808000},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Navy"), 0x000080},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Purple"), 0x800080},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Teal"), 0x008080},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Gray"), 0x808080},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Silver"), 0xC0C0C0},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Red"), 0xFF0000},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Lime"), 0x00FF00},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Yellow"), 0xFFFF00},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Blue"), 0x0000FF},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Fuchsia"), 0xFF00FF},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "Aqua"), 0x00FFFF},
+    {QT_TRANSLATE_NOOP("quarn::TfrmWaterMark", "White"), 0xFFFFFF},
+};
 
 QIcon swatch(const QColor& colour) {
     QPixmap pixmap(16, 12);
@@ -82,7 +96,8 @@ QSlider* sliderRow(QWidget* parent, const QString& caption, const char* sliderNa
     QSlider* s = labelledSlider(parent, caption, sliderName, min, max, grid, row);
     auto* f = new QLineEdit(QStringLiteral("0"), parent);
     f->setObjectName(QLatin1String(fieldName));
-    f->setAccessibleName(s->accessibleName() + QStringLiteral(" value"));
+    f->setAccessibleName(s->accessibleName() +
+                         QCoreApplication::translate("quarn::WinWaterMark", " value"));
     f->setReadOnly(true);
     fitDigits(f, 3);
     grid->addWidget(f, row, 2);
@@ -102,7 +117,8 @@ QSlider* effectRow(QWidget* parent, const QString& caption, const char* sliderNa
     QSlider* s = labelledSlider(parent, caption, sliderName, min, max, grid, row);
     auto* b = new QSpinBox(parent);
     b->setObjectName(QLatin1String(spinName));
-    b->setAccessibleName(s->accessibleName() + QStringLiteral(" value"));
+    b->setAccessibleName(s->accessibleName() +
+                         QCoreApplication::translate("quarn::WinWaterMark", " value"));
     b->setRange(min, max);
     b->setMinimumWidth(70);
     if (auto* edit = b->findChild<QLineEdit*>()) {
@@ -135,30 +151,30 @@ void endGrid(QGridLayout* grid, int row) {
 TfrmWaterMark::TfrmWaterMark(QWidget* parent, EditorHost host)
     : QDialog(parent), m_host(std::move(host)) {
     setObjectName(QStringLiteral("frmWaterMark"));
-    setWindowTitle(QStringLiteral("Watermark"));
+    setWindowTitle(tr("Watermark"));
     setModal(true);
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pgWaterMark"));
-    m_pages->setAccessibleName(QStringLiteral("Watermark pages"));
+    m_pages->setAccessibleName(tr("Watermark pages"));
     auto* text = new QWidget;
     text->setObjectName(QStringLiteral("tsAddText"));
     auto* image = new QWidget;
     image->setObjectName(QStringLiteral("tsAddImage"));
     auto* effect = new QWidget;
     effect->setObjectName(QStringLiteral("tsEffect"));
-    m_pages->addTab(text, QStringLiteral("Add Text"));
-    m_pages->addTab(image, QStringLiteral("Add Image"));
-    m_pages->addTab(effect, QStringLiteral("Effect"));
+    m_pages->addTab(text, tr("Add Text"));
+    m_pages->addTab(image, tr("Add Image"));
+    m_pages->addTab(effect, tr("Effect"));
     buildTextPage(text);
     buildImagePage(image);
     buildEffectPage(effect);
     m_pages->setCurrentWidget(image);
     QGroupBox* preview = buildPreview();
 
-    m_btnOk = editorButton(this, "btnOk", QStringLiteral("&Ok"));
+    m_btnOk = editorButton(this, "btnOk", tr("&Ok"));
     m_btnOk->setDefault(true); // Return elsewhere than on a button
-    m_btnCancel = editorButton(this, "btnCancel", QStringLiteral("&Cancel"));
+    m_btnCancel = editorButton(this, "btnCancel", tr("&Cancel"));
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     top->addWidget(m_pages);
@@ -189,36 +205,36 @@ TfrmWaterMark::~TfrmWaterMark() {
 
 void TfrmWaterMark::buildTextPage(QWidget* page) {
     QGridLayout* grid = pageGrid(page);
-    grid->addWidget(editorLabel(page, QStringLiteral("Font:")), 0, 0);
+    grid->addWidget(editorLabel(page, tr("Font:")), 0, 0);
     m_suiFontCmb = new QFontComboBox(page);
     m_suiFontCmb->setObjectName(QStringLiteral("suiFontCmb"));
-    m_suiFontCmb->setAccessibleName(QStringLiteral("Font"));
+    m_suiFontCmb->setAccessibleName(tr("Font"));
     m_suiFontCmb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_suiFontCmb->setMinimumContentsLength(12);
     grid->addWidget(m_suiFontCmb, 0, 1, 1, 3);
 
-    grid->addWidget(editorLabel(page, QStringLiteral("Font Size:")), 1, 0);
+    grid->addWidget(editorLabel(page, tr("Font Size:")), 1, 0);
     m_suiFontSizeCmb = new QComboBox(page);
     m_suiFontSizeCmb->setObjectName(QStringLiteral("suiFontSizeCmb"));
-    m_suiFontSizeCmb->setAccessibleName(QStringLiteral("Font Size"));
+    m_suiFontSizeCmb->setAccessibleName(tr("Font Size"));
     m_suiFontSizeCmb->setEditable(false);
     grid->addWidget(m_suiFontSizeCmb, 1, 1, Qt::AlignLeft);
 
-    grid->addWidget(editorLabel(page, QStringLiteral("Font Color:")), 2, 0);
+    grid->addWidget(editorLabel(page, tr("Font Color:")), 2, 0);
     m_suiColorBoxcmb = new QComboBox(page);
     m_suiColorBoxcmb->setObjectName(QStringLiteral("suiColorBoxcmb"));
-    m_suiColorBoxcmb->setAccessibleName(QStringLiteral("Font Color"));
+    m_suiColorBoxcmb->setAccessibleName(tr("Font Color"));
     for (const NamedColour& c : StandardColours) {
         const QColor colour = QColor::fromRgb(c.rgb);
-        m_suiColorBoxcmb->addItem(swatch(colour), QLatin1String(c.name), colour);
+        m_suiColorBoxcmb->addItem(swatch(colour), tr(c.name), colour);
     }
     grid->addWidget(m_suiColorBoxcmb, 2, 1, Qt::AlignLeft);
 
-    grid->addWidget(editorLabel(page, QStringLiteral("Font Style:")), 3, 0);
-    m_suiChkBold = checkBox(page, "suiChkBold", QStringLiteral("Bold"));
-    m_suiChkItalic = checkBox(page, "suiChkItalic", QStringLiteral("Italic"));
-    m_suiChkUnderline = checkBox(page, "suiChkUnderline", QStringLiteral("Underline"));
-    m_suiChkStrikeOut = checkBox(page, "suiChkStrikeOut", QStringLiteral("StrikeOut"));
+    grid->addWidget(editorLabel(page, tr("Font Style:")), 3, 0);
+    m_suiChkBold = checkBox(page, "suiChkBold", tr("Bold"));
+    m_suiChkItalic = checkBox(page, "suiChkItalic", tr("Italic"));
+    m_suiChkUnderline = checkBox(page, "suiChkUnderline", tr("Underline"));
+    m_suiChkStrikeOut = checkBox(page, "suiChkStrikeOut", tr("StrikeOut"));
     auto* styles = new QGridLayout;
     styles->addWidget(m_suiChkBold, 0, 0);
     styles->addWidget(m_suiChkItalic, 0, 1);
@@ -228,28 +244,28 @@ void TfrmWaterMark::buildTextPage(QWidget* page) {
 
     m_edtFont = new QLineEdit(page);
     m_edtFont->setObjectName(QStringLiteral("edtFont"));
-    m_edtFont->setAccessibleName(QStringLiteral("Watermark text"));
+    m_edtFont->setAccessibleName(tr("Watermark text"));
     m_edtFont->setMinimumHeight(40);
     grid->addWidget(m_edtFont, 5, 0, 1, 4);
 
-    m_trcTextHoriz = sliderRow(page, QStringLiteral("Horizontal Position:"), "trcTextHoriz",
-                               "edtTextHoriz", &m_edtTextHoriz, 0, 100, grid, 6, true);
-    m_trcTextVert = sliderRow(page, QStringLiteral("Vertical Position:"), "trcTextVert",
-                              "edtTextVert", &m_edtTextVert, 0, 100, grid, 7, true);
-    m_btnClearText = editorButton(page, "btnClearText", QStringLiteral("Clear Text"), 104);
+    m_trcTextHoriz = sliderRow(page, tr("Horizontal Position:"), "trcTextHoriz", "edtTextHoriz",
+                               &m_edtTextHoriz, 0, 100, grid, 6, true);
+    m_trcTextVert = sliderRow(page, tr("Vertical Position:"), "trcTextVert", "edtTextVert",
+                              &m_edtTextVert, 0, 100, grid, 7, true);
+    m_btnClearText = editorButton(page, "btnClearText", tr("Clear Text"), 104);
     grid->addWidget(m_btnClearText, 8, 0, Qt::AlignLeft);
     endGrid(grid, 9);
 }
 
 void TfrmWaterMark::buildImagePage(QWidget* page) {
     QGridLayout* grid = pageGrid(page);
-    QLabel* l = editorLabel(page, QStringLiteral("Image:"));
+    QLabel* l = editorLabel(page, tr("Image:"));
     m_edtAddImage = new QLineEdit(page);
     m_edtAddImage->setObjectName(QStringLiteral("edtAddImage"));
-    m_edtAddImage->setAccessibleName(QStringLiteral("Image"));
+    m_edtAddImage->setAccessibleName(tr("Image"));
     m_edtAddImage->setReadOnly(true);
     l->setBuddy(m_edtAddImage);
-    m_btnBrows = editorButton(page, "btnBrows", QStringLiteral("&Brows"), 76);
+    m_btnBrows = editorButton(page, "btnBrows", tr("&Brows"), 76);
     auto* file = new QHBoxLayout;
     file->addWidget(m_edtAddImage, 1);
     file->addWidget(m_btnBrows);
@@ -257,40 +273,40 @@ void TfrmWaterMark::buildImagePage(QWidget* page) {
     grid->addLayout(file, 0, 1, 1, 3);
     grid->setRowMinimumHeight(1, 10);
 
-    m_trcImageHoriz = sliderRow(page, QStringLiteral("Horizontal Position:"), "trcImageHoriz",
-                                "edtImageHoriz", &m_edtImageHoriz, 0, 100, grid, 2, true);
-    m_trcImageVert = sliderRow(page, QStringLiteral("Vertical Position:"), "trcImageVert",
-                               "edtImageVert", &m_edtImageVert, 0, 100, grid, 3, true);
-    m_trcImageAlpha = sliderRow(page, QStringLiteral("Transparency:"), "trcImageAlpha",
-                                "edtImageAlpha", &m_edtImageAlpha, 0, 255, grid, 4, false);
+    m_trcImageHoriz = sliderRow(page, tr("Horizontal Position:"), "trcImageHoriz", "edtImageHoriz",
+                                &m_edtImageHoriz, 0, 100, grid, 2, true);
+    m_trcImageVert = sliderRow(page, tr("Vertical Position:"), "trcImageVert", "edtImageVert",
+                               &m_edtImageVert, 0, 100, grid, 3, true);
+    m_trcImageAlpha = sliderRow(page, tr("Transparency:"), "trcImageAlpha", "edtImageAlpha",
+                                &m_edtImageAlpha, 0, 255, grid, 4, false);
 
-    m_rbTransparent1 = new QRadioButton(QStringLiteral("Transparent style 1"), page);
+    m_rbTransparent1 = new QRadioButton(tr("Transparent style 1"), page);
     m_rbTransparent1->setObjectName(QStringLiteral("rbTransparent1"));
-    m_rbTransparent2 = new QRadioButton(QStringLiteral("Transparent style 2"), page);
+    m_rbTransparent2 = new QRadioButton(tr("Transparent style 2"), page);
     m_rbTransparent2->setObjectName(QStringLiteral("rbTransparent2"));
     m_rbTransparent1->setChecked(true);
     grid->addWidget(m_rbTransparent1, 5, 0, 1, 4);
     grid->addWidget(m_rbTransparent2, 6, 0, 1, 4);
-    m_btnClearImage = editorButton(page, "btnClearImage", QStringLiteral("Clear Image"), 104);
+    m_btnClearImage = editorButton(page, "btnClearImage", tr("Clear Image"), 104);
     grid->addWidget(m_btnClearImage, 7, 0, Qt::AlignLeft);
     endGrid(grid, 8);
 }
 
 void TfrmWaterMark::buildEffectPage(QWidget* page) {
     QGridLayout* grid = pageGrid(page);
-    m_trcBrightness = effectRow(page, QStringLiteral("Brightness:"), "trcBrightness",
-                                "spedtBrightness", &m_spedtBrightness, 0, 512, grid, 0);
-    m_trcContrast = effectRow(page, QStringLiteral("Contrast:"), "trcContrast", "spedtContrast",
+    m_trcBrightness = effectRow(page, tr("Brightness:"), "trcBrightness", "spedtBrightness",
+                                &m_spedtBrightness, 0, 512, grid, 0);
+    m_trcContrast = effectRow(page, tr("Contrast:"), "trcContrast", "spedtContrast",
                               &m_spedtContrast, -100, 100, grid, 1);
-    m_trcSaturation = effectRow(page, QStringLiteral("Saturation:"), "trcSaturation",
-                                "spedtSaturation", &m_spedtSaturation, 0, 512, grid, 2);
-    m_trcExposure = effectRow(page, QStringLiteral("Exposure:"), "trcExposure", "spedtExposure",
+    m_trcSaturation = effectRow(page, tr("Saturation:"), "trcSaturation", "spedtSaturation",
+                                &m_spedtSaturation, 0, 512, grid, 2);
+    m_trcExposure = effectRow(page, tr("Exposure:"), "trcExposure", "spedtExposure",
                               &m_spedtExposure, -255, 512, grid, 3);
-    m_chkProcessText = checkBox(page, "chkProcessText", QStringLiteral("Process  Added Text"));
-    m_chkProcessImage = checkBox(page, "chkProcessImage", QStringLiteral("Process  Added Image"));
+    m_chkProcessText = checkBox(page, "chkProcessText", tr("Process  Added Text"));
+    m_chkProcessImage = checkBox(page, "chkProcessImage", tr("Process  Added Image"));
     grid->addWidget(m_chkProcessText, 4, 0, 1, 3);
     grid->addWidget(m_chkProcessImage, 5, 0, 1, 3);
-    m_btnReset = editorButton(page, "btnReset", QStringLiteral("Reset"));
+    m_btnReset = editorButton(page, "btnReset", tr("Reset"));
     grid->addWidget(m_btnReset, 6, 0, Qt::AlignLeft);
     endGrid(grid, 7);
 }
@@ -400,9 +416,9 @@ void TfrmWaterMark::onImagePathChanged() {
 }
 
 void TfrmWaterMark::browseImage() {
-    const QStringList files = dialogs().openFiles(
-        this, QStringLiteral("Open"), QString(),
-        QStringLiteral("Bitmap files (*.bmp);;Pictures (*.bmp *.png *.jpg *.jpeg)"));
+    const QStringList files =
+        dialogs().openFiles(this, tr("Open"), QString(),
+                            tr("Bitmap files (*.bmp);;Pictures (*.bmp *.png *.jpg *.jpeg)"));
     if (files.isEmpty()) {
         return;
     }

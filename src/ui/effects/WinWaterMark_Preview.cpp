@@ -16,21 +16,20 @@
 namespace quarn {
 
 QGroupBox* TfrmWaterMark::buildPreview() {
-    auto* group = new QGroupBox(QStringLiteral("Source Preview"), this);
+    auto* group = new QGroupBox(tr("Source Preview"), this);
     group->setObjectName(QStringLiteral("grpbxPreview"));
 
     m_imgPreview = new TEditorSurface(group);
     m_imgPreview->setObjectName(QStringLiteral("imgPreview"));
-    m_imgPreview->setAccessibleName(QStringLiteral("Video"));
+    m_imgPreview->setAccessibleName(tr("Video"));
     m_imgPreview->setMinimumSize(121, 79);
     m_imgPreview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     m_controls.emplace(group, "spdBtnPlay", "spdBtnPause");
 
-    m_lblPTS = playerTimeLabel(group, "lblPTS", QStringLiteral("Play time"),
-                               QStringLiteral("Time:    00:00:00.000"));
-    m_lblLength = playerTimeLabel(group, "lblLength", QStringLiteral("Length"),
-                                  QStringLiteral("Duration:    00:00:00.000"));
+    m_lblPTS = playerTimeLabel(group, "lblPTS", tr("Play time"), tr("Time:    00:00:00.000"));
+    m_lblLength =
+        playerTimeLabel(group, "lblLength", tr("Length"), tr("Duration:    00:00:00.000"));
 
     // The picture takes the room the window gains.
     QHBoxLayout* row = m_controls->buttonRow();
@@ -57,9 +56,8 @@ QGroupBox* TfrmWaterMark::buildPreview() {
                            {m_imgPreview});
     m_controls->followPosition(*m_player, [this] { return m_duration; });
     connect(m_player.get(), &TFFPlayer::OnFileOpen, this, &TfrmWaterMark::onFileOpen);
-    connect(m_player.get(), &TFFPlayer::OnPosition, this, [this](qint64 pts) {
-        m_lblPTS->setText(QStringLiteral("Time:    ") + microsecondsText(pts));
-    });
+    connect(m_player.get(), &TFFPlayer::OnPosition, this,
+            [this](qint64 pts) { m_lblPTS->setText(tr("Time:    ") + microsecondsText(pts)); });
     connect(m_player.get(), &TFFPlayer::OnState, this, &TfrmWaterMark::onState);
     m_hookLog = routeEditorLog(*m_player, this, [this](const QString& line) {
         if (m_host.appendLog) {
@@ -102,7 +100,7 @@ void TfrmWaterMark::onFileOpen(TFileOpenEvent* event) {
     }
     m_player->setHook(true);
     m_duration = event->ADuration;
-    m_lblLength->setText(QStringLiteral("Duration:    ") + microsecondsText(event->ADuration));
+    m_lblLength->setText(tr("Duration:    ") + microsecondsText(event->ADuration));
     m_lblPTS->setText(QStringLiteral("0.0"));
     m_controls->showOpened(event->ADuration);
     m_controls->seekBar()->setEnabled(true);

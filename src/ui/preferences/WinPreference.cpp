@@ -54,20 +54,20 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text) {
 TfrmPreference::TfrmPreference(IniFile settings, QWidget* parent)
     : QDialog(parent), m_settings(std::move(settings)) {
     setObjectName(QStringLiteral("TfrmPreference"));
-    setWindowTitle(QStringLiteral("Preference"));
+    setWindowTitle(tr("Preference"));
     openFolder = openFolderInFileManager;
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(16, 14, 16, 14);
     m_layout->setSpacing(6);
 
-    m_layout->addWidget(label(this, QStringLiteral("Snapshot folder:")));
+    m_layout->addWidget(label(this, tr("Snapshot folder:")));
     edtSnapDirectory = new QLineEdit(this);
     edtSnapDirectory->setObjectName(QStringLiteral("edtSnapDirectory"));
-    edtSnapDirectory->setAccessibleName(QStringLiteral("Snapshot folder"));
+    edtSnapDirectory->setAccessibleName(tr("Snapshot folder"));
     edtSnapDirectory->setReadOnly(true);
     edtSnapDirectory->setStyleSheet(QStringLiteral("background: rgb(246,247,248);"));
-    btnBrows = button(this, "btnBrows", QStringLiteral("&Brows"));
-    btnOpen = button(this, "btnOpen", QStringLiteral("O&pen")); // Alt+O: Ok
+    btnBrows = button(this, "btnBrows", tr("&Brows"));
+    btnOpen = button(this, "btnOpen", tr("O&pen")); // Alt+O: Ok
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(edtSnapDirectory, 1);
     folderRow->addWidget(btnBrows);
@@ -79,17 +79,16 @@ TfrmPreference::TfrmPreference(IniFile settings, QWidget* parent)
     buildPriorityGroup();
     buildSimultaneousRow();
 
-    ckCheckUpdates =
-        checkBox(this, "ckCheckUpdates", QStringLiteral("Check for a newer version at start-up"));
-    ckRestoreList = checkBox(this, "ckRestoreList", QStringLiteral("Restore the list at start"));
+    ckCheckUpdates = checkBox(this, "ckCheckUpdates", tr("Check for a newer version at start-up"));
+    ckRestoreList = checkBox(this, "ckRestoreList", tr("Restore the list at start"));
     m_layout->addWidget(ckCheckUpdates);
     m_layout->addWidget(ckRestoreList);
     m_layout->addStretch(1);
 
-    btnDefault = button(this, "btnDefault", QStringLiteral("&Default"));
-    btnOk = button(this, "btnOk", QStringLiteral("&Ok"));
+    btnDefault = button(this, "btnDefault", tr("&Default"));
+    btnOk = button(this, "btnOk", tr("&Ok"));
     btnOk->setDefault(true);
-    btnCancel = button(this, "btnCancel", QStringLiteral("&Cancel"));
+    btnCancel = button(this, "btnCancel", tr("&Cancel"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnDefault);
     buttons->addStretch(1);
@@ -111,14 +110,14 @@ TfrmPreference::TfrmPreference(IniFile settings, QWidget* parent)
 void TfrmPreference::buildSnapshotRows() {
     auto* snapshot = new QGridLayout;
     snapshot->setHorizontalSpacing(12);
-    snapshot->addWidget(label(this, QStringLiteral("Snapshot size:")), 0, 0);
-    ckSmallSize = checkBox(this, "ckSmallSize", QStringLiteral("Small Size"));
-    ckFullSize = checkBox(this, "ckFullSize", QStringLiteral("Full Size"));
+    snapshot->addWidget(label(this, tr("Snapshot size:")), 0, 0);
+    ckSmallSize = checkBox(this, "ckSmallSize", tr("Small Size"));
+    ckFullSize = checkBox(this, "ckFullSize", tr("Full Size"));
     snapshot->addWidget(ckSmallSize, 0, 1);
     snapshot->addWidget(ckFullSize, 0, 2);
-    snapshot->addWidget(label(this, QStringLiteral("Snapshot format:")), 1, 0);
-    ckBmp = checkBox(this, "ckBmp", QStringLiteral("BMP"));
-    ckJpg = checkBox(this, "ckJpg", QStringLiteral("JPG"));
+    snapshot->addWidget(label(this, tr("Snapshot format:")), 1, 0);
+    ckBmp = checkBox(this, "ckBmp", tr("BMP"));
+    ckJpg = checkBox(this, "ckJpg", tr("JPG"));
     snapshot->addWidget(ckBmp, 1, 1);
     snapshot->addWidget(ckJpg, 1, 2);
     snapshot->setColumnStretch(1, 1);
@@ -126,32 +125,31 @@ void TfrmPreference::buildSnapshotRows() {
     m_layout->addLayout(snapshot);
     m_layout->addSpacing(8);
 
-    m_layout->addWidget(label(this, QStringLiteral("Jpg Compression Quality:")));
+    m_layout->addWidget(label(this, tr("Jpg Compression Quality:")));
     trcCmp = new QSlider(Qt::Horizontal, this);
     trcCmp->setObjectName(QStringLiteral("trcCmp"));
-    trcCmp->setAccessibleName(QStringLiteral("Jpg Compression Quality"));
+    trcCmp->setAccessibleName(tr("Jpg Compression Quality"));
     trcCmp->setRange(1, 100);
     trcCmp->setTickPosition(QSlider::TicksBelow);
     trcCmp->setTickInterval(10);
     spedCmp = new QSpinBox(this);
     spedCmp->setObjectName(QStringLiteral("spedCmp"));
-    spedCmp->setAccessibleName(QStringLiteral("Jpg Compression Quality value"));
+    spedCmp->setAccessibleName(tr("Jpg Compression Quality value"));
     spedCmp->setRange(1, 100);
     spedCmp->setSingleStep(1);
     // Arrows and keys step the value; typing is off so the value is always within range.
     if (auto* edit = spedCmp->findChild<QLineEdit*>()) {
         edit->setReadOnly(true);
     }
-    spedCmp->setToolTip(QStringLiteral(
-        "JPEG quality from 1 to 100: higher values give better pictures and larger files."));
+    spedCmp->setToolTip(
+        tr("JPEG quality from 1 to 100: higher values give better pictures and larger files."));
     spedCmp->setMinimumWidth(72);
     auto* quality = new QHBoxLayout;
     quality->addWidget(trcCmp, 1);
     quality->addSpacing(10);
     quality->addWidget(spedCmp);
     m_layout->addLayout(quality);
-    m_layout->addWidget(
-        label(this, QStringLiteral("(The higher the value, the better the image quality.)")));
+    m_layout->addWidget(label(this, tr("(The higher the value, the better the image quality.)")));
     m_layout->addSpacing(8);
 
     // The coupling rules run on every change, whether a click or the program set the box.
@@ -169,13 +167,12 @@ void TfrmPreference::buildSnapshotRows() {
 }
 
 void TfrmPreference::buildPriorityGroup() {
-    rdGrpPriority = new QGroupBox(QStringLiteral("Work priority"), this);
+    rdGrpPriority = new QGroupBox(tr("Work priority"), this);
     rdGrpPriority->setObjectName(QStringLiteral("rdGrpPriority"));
     m_priorities = new QButtonGroup(this);
     auto* row = new QHBoxLayout(rdGrpPriority);
     row->setContentsMargins(12, 8, 12, 8);
-    const QStringList captions{QStringLiteral("Idle"), QStringLiteral("Normal"),
-                               QStringLiteral("Lower"), QStringLiteral("Lowest")};
+    const QStringList captions{tr("Idle"), tr("Normal"), tr("Lower"), tr("Lowest")};
     for (int i = 0; i < captions.size(); ++i) {
         auto* radio = new QRadioButton(captions[i], rdGrpPriority);
         radio->setObjectName(QStringLiteral("rdPriority%1").arg(i));
@@ -186,17 +183,17 @@ void TfrmPreference::buildPriorityGroup() {
 }
 
 void TfrmPreference::buildSimultaneousRow() {
-    auto* caption = label(this, QStringLiteral("&Simultaneous conversions:"));
+    auto* caption = label(this, tr("&Simultaneous conversions:"));
     cmbSimultaneous = new QComboBox(this);
     cmbSimultaneous->setObjectName(QStringLiteral("cmbSimultaneous"));
-    cmbSimultaneous->setAccessibleName(QStringLiteral("Simultaneous conversions"));
+    cmbSimultaneous->setAccessibleName(tr("Simultaneous conversions"));
     cmbSimultaneous->setToolTip(
-        QStringLiteral("How many files of a batch convert at once. Automatic: one per processor "
-                       "core for audio files, one per two cores for video."));
+        tr("How many files of a batch convert at once. Automatic: one per processor "
+           "core for audio files, one per two cores for video."));
     for (int n = 1; n <= settings::MaxSimultaneousTasks; ++n) {
         cmbSimultaneous->addItem(QString::number(n), n);
     }
-    cmbSimultaneous->addItem(QStringLiteral("Automatic"), settings::AutomaticSimultaneousTasks);
+    cmbSimultaneous->addItem(tr("Automatic"), settings::AutomaticSimultaneousTasks);
     cmbSimultaneous->setMinimumWidth(120);
     caption->setBuddy(cmbSimultaneous);
     auto* row = new QHBoxLayout;
@@ -304,8 +301,8 @@ void TfrmPreference::onOk() {
 }
 
 void TfrmPreference::onBrowse() {
-    const QString folder = dialogs().chooseFolder(
-        this, QStringLiteral("Please select an output directory:"), edtSnapDirectory->text());
+    const QString folder = dialogs().chooseFolder(this, tr("Please select an output directory:"),
+                                                  edtSnapDirectory->text());
     if (folder.isEmpty() || folder == edtSnapDirectory->text()) {
         return;
     }

@@ -39,13 +39,13 @@ TPreviewPanel::TPreviewPanel(IniFile settings, QWidget* parent)
     auto* pictureBox = new ShapeBox(QSize(243, 171), this);
     m_pan1 = new TFrameSurface(pictureBox);
     m_pan1->setObjectName(QStringLiteral("pan1"));
-    m_pan1->setAccessibleName(QStringLiteral("Video"));
+    m_pan1->setAccessibleName(tr("Video"));
     pictureBox->setWidget(m_pan1);
 
     m_controls.emplace(this, "imgbtnPlay", "imgbtnPAuse");
     m_lblPTS = new QLabel(ZeroTime, this);
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
-    m_lblPTS->setAccessibleDescription(QStringLiteral("Duration"));
+    m_lblPTS->setAccessibleDescription(tr("Duration"));
     m_lblPTS->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // A little smaller: the bar keeps most of the row.
     QFont small = m_lblPTS->font();
@@ -55,12 +55,12 @@ TPreviewPanel::TPreviewPanel(IniFile settings, QWidget* parent)
 
     m_lblTime = new QLabel(ZeroTime, this);
     m_lblTime->setObjectName(QStringLiteral("lblTime"));
-    m_lblTime->setAccessibleDescription(QStringLiteral("Playing time"));
-    auto* lblVolume = new QLabel(QStringLiteral("Volume:"), this);
+    m_lblTime->setAccessibleDescription(tr("Playing time"));
+    auto* lblVolume = new QLabel(tr("Volume:"), this);
     lblVolume->setObjectName(QStringLiteral("lblVolume"));
     m_trcVolume = new QSlider(Qt::Horizontal, this);
     m_trcVolume->setObjectName(QStringLiteral("trcVolume"));
-    m_trcVolume->setAccessibleName(QStringLiteral("Volume"));
+    m_trcVolume->setAccessibleName(tr("Volume"));
     lblVolume->setBuddy(m_trcVolume);
     m_trcVolume->setRange(0, 128);
     m_trcVolume->setPageStep(2);
@@ -71,10 +71,10 @@ TPreviewPanel::TPreviewPanel(IniFile settings, QWidget* parent)
     m_imgbtnStop = playerButton(this, "imgbtnStop", QStringLiteral("stop"),
                                 style()->standardIcon(QStyle::SP_MediaStop));
     m_imgbtnSnap =
-        playerButton(this, "imgbtnSnap", QStringLiteral("capture image"),
+        playerButton(this, "imgbtnSnap", tr("capture image"),
                      QIcon::fromTheme(QStringLiteral("camera-photo"),
                                       style()->standardIcon(QStyle::SP_DialogSaveButton)));
-    m_imgbtnTrack = playerButton(this, "imgbtnTrack", QStringLiteral("Sound track"),
+    m_imgbtnTrack = playerButton(this, "imgbtnTrack", tr("Sound track"),
                                  QIcon::fromTheme(QStringLiteral("audio-x-generic"),
                                                   style()->standardIcon(QStyle::SP_MediaVolume)));
     auto* trackMenu = new QMenu(m_imgbtnTrack);
@@ -82,7 +82,7 @@ TPreviewPanel::TPreviewPanel(IniFile settings, QWidget* parent)
     m_imgbtnTrack->setMenu(trackMenu);
     m_imgbtnTrack->setPopupMode(QToolButton::InstantPopup);
     connect(trackMenu, &QMenu::aboutToShow, this, [this, trackMenu] { fillTrackMenu(trackMenu); });
-    m_ckMute = new QCheckBox(QStringLiteral("Mute"), this);
+    m_ckMute = new QCheckBox(tr("Mute"), this);
     m_ckMute->setObjectName(QStringLiteral("ckMute"));
     // Tab goes from the seek bar to the volume, then along the buttons.
     setTabOrder(m_controls->seekBar(), m_trcVolume);

@@ -15,7 +15,7 @@ constexpr TDragMode Grips[] = {dmTopLeft, dmBottomRight, dmBottomLeft, dmTopRigh
 
 TRectTracker::TRectTracker(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("RectTracker"));
-    setAccessibleName(QStringLiteral("Crop rectangle"));
+    setAccessibleName(tr("Crop rectangle"));
     // No background: the parent's picture shows through and the outline inverts it.
     setAutoFillBackground(false);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -11,6 +11,7 @@
 #include "ui/widgets/SeekBar.h"
 #include "ui/widgets/WindowFit.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -76,7 +77,7 @@ class TMarginSpin : public QSpinBox {
 public:
     explicit TMarginSpin(QWidget* parent) : QSpinBox(parent) {
         setRange(0, 99999);
-        setSuffix(QStringLiteral(" px"));
+        setSuffix(QCoreApplication::translate("quarn::TfrmCrop", " px"));
         setKeyboardTracking(false);
     }
     std::function<int(int shown, int steps)> stepped;
@@ -107,7 +108,7 @@ QString cropSourceNameText(const QString& path) {
 
 TfrmCrop::TfrmCrop(TlvFilesRecord* job, QWidget* parent) : QDialog(parent), m_job(job) {
     setObjectName(QStringLiteral("frmCrop"));
-    setWindowTitle(QStringLiteral("Crop"));
+    setWindowTitle(tr("Crop"));
     buildControls();
     // The crop arithmetic works on the picture's fixed box: the window keeps its size.
     fitWindow(this, QSize(615, 435), WindowResize::Fixed);
@@ -135,7 +136,7 @@ TfrmCrop::~TfrmCrop() {
 void TfrmCrop::buildControls() {
     m_imgPreview = new TCropPicture(this);
     m_imgPreview->setObjectName(QStringLiteral("imgPreview"));
-    m_imgPreview->setAccessibleName(QStringLiteral("Preview"));
+    m_imgPreview->setAccessibleName(tr("Preview"));
     m_imgPreview->setFixedSize(CropPreviewWidth, CropPreviewHeight);
 
     // Above the picture; its outline inverts whatever the picture shows beneath.
@@ -163,26 +164,26 @@ void TfrmCrop::buildControls() {
     auto* facts = new QGridLayout;
     facts->setVerticalSpacing(4);
     facts->setColumnStretch(1, 1);
-    facts->addWidget(label(this, QStringLiteral("Source File:")), 0, 0);
+    facts->addWidget(label(this, tr("Source File:")), 0, 0);
     m_lblSourceName = new ElidedLabel(this);
     facts->addWidget(m_lblSourceName, 0, 1);
     m_lblSourceName->setObjectName(QStringLiteral("lblSourceName"));
-    m_lblSourceName->setAccessibleDescription(QStringLiteral("Source File"));
-    facts->addWidget(label(this, QStringLiteral("Time:")), 1, 0);
+    m_lblSourceName->setAccessibleDescription(tr("Source File"));
+    facts->addWidget(label(this, tr("Time:")), 1, 0);
     m_lblPTS = new ElidedLabel(this);
     facts->addWidget(m_lblPTS, 1, 1);
     m_lblPTS->setObjectName(QStringLiteral("lblPTS"));
-    m_lblPTS->setAccessibleDescription(QStringLiteral("Time"));
-    facts->addWidget(label(this, QStringLiteral("Length:")), 2, 0);
+    m_lblPTS->setAccessibleDescription(tr("Time"));
+    facts->addWidget(label(this, tr("Length:")), 2, 0);
     m_lblLength = new ElidedLabel(this);
     facts->addWidget(m_lblLength, 2, 1);
     m_lblLength->setObjectName(QStringLiteral("lblLength"));
-    m_lblLength->setAccessibleDescription(QStringLiteral("Length"));
+    m_lblLength->setAccessibleDescription(tr("Length"));
 
     auto* pages = new QTabWidget(this);
     auto* page = new QWidget;
-    pages->addTab(page, QStringLiteral("Crop"));
-    auto* group = new QGroupBox(QStringLiteral("Crop Size"), page);
+    pages->addTab(page, tr("Crop"));
+    auto* group = new QGroupBox(tr("Crop Size"), page);
     auto* spinGrid = new QGridLayout(group);
     spinGrid->setContentsMargins(16, 10, 16, 10);
     spinGrid->setVerticalSpacing(10);
@@ -192,16 +193,16 @@ void TfrmCrop::buildControls() {
         const char* name;
         const char* caption;
     };
-    const Spin spins[] = {{&m_spedUp, "spedUp", "Up"},
-                          {&m_spedDown, "spedDown", "Down"},
-                          {&m_spedLeft, "spedLeft", "Left"},
-                          {&m_spedRight, "spedRight", "Right"}};
+    const Spin spins[] = {{&m_spedUp, "spedUp", QT_TR_NOOP("Up")},
+                          {&m_spedDown, "spedDown", QT_TR_NOOP("Down")},
+                          {&m_spedLeft, "spedLeft", QT_TR_NOOP("Left")},
+                          {&m_spedRight, "spedRight", QT_TR_NOOP("Right")}};
     int row = 0;
     for (const Spin& s : spins) {
-        QLabel* caption = label(group, QLatin1String(s.caption));
+        QLabel* caption = label(group, tr(s.caption));
         auto* box = new TMarginSpin(group);
         box->setObjectName(QLatin1String(s.name));
-        box->setAccessibleName(QLatin1String(s.caption));
+        box->setAccessibleName(tr(s.caption));
         box->setMinimumWidth(90);
         caption->setBuddy(box);
         spinGrid->addWidget(caption, row, 0);
@@ -215,20 +216,20 @@ void TfrmCrop::buildControls() {
         *s.box = box;
         ++row;
     }
-    m_btnReset = new QPushButton(QStringLiteral("Reset"), page);
+    m_btnReset = new QPushButton(tr("Reset"), page);
     m_btnReset->setObjectName(QStringLiteral("btnReset"));
     m_btnReset->setMinimumWidth(80);
-    m_btnDefault = new QPushButton(QStringLiteral("&Default"), page);
+    m_btnDefault = new QPushButton(tr("&Default"), page);
     m_btnDefault->setObjectName(QStringLiteral("btnDefault"));
     m_btnDefault->setMinimumWidth(80);
     auto* pageButtons = new QHBoxLayout;
     pageButtons->addWidget(m_btnReset);
     pageButtons->addWidget(m_btnDefault);
     // Finds the black bars of a letterboxed or pillarboxed film and puts them on the tracker.
-    m_btnDetect = new QPushButton(QStringLiteral("De&tect"), page);
+    m_btnDetect = new QPushButton(tr("De&tect"), page);
     m_btnDetect->setObjectName(QStringLiteral("btnDetect"));
-    m_btnDetect->setAccessibleName(QStringLiteral("Detect"));
-    m_btnDetect->setAccessibleDescription(QStringLiteral("Find the black bars around the picture"));
+    m_btnDetect->setAccessibleName(tr("Detect"));
+    m_btnDetect->setAccessibleDescription(tr("Find the black bars around the picture"));
     m_btnDetect->setMinimumWidth(80);
     auto* detectRow = new QHBoxLayout;
     detectRow->addWidget(m_btnDetect);
@@ -244,11 +245,11 @@ void TfrmCrop::buildControls() {
     connect(m_btnDefault, &QPushButton::clicked, this, &TfrmCrop::Reset);
     connect(m_btnDetect, &QPushButton::clicked, this, &TfrmCrop::Detect);
 
-    m_btnOk = new QPushButton(QStringLiteral("Ok"), this);
+    m_btnOk = new QPushButton(tr("Ok"), this);
     m_btnOk->setObjectName(QStringLiteral("btnOk"));
     m_btnOk->setMinimumWidth(75);
     m_btnOk->setDefault(true);
-    m_btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_btnCancel = new QPushButton(tr("Cancel"), this);
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
     m_btnCancel->setMinimumWidth(75);
     connect(m_btnOk, &QPushButton::clicked, this, &TfrmCrop::commit);

@@ -32,38 +32,32 @@ QLineEdit* timeEdit(QWidget* parent, const char* name, const QString& accessible
 
 } // namespace
 
-const QString TfrmTrim::KeyframeNote =
-    QStringLiteral("Keep original copies the picture: the output starts at the key frame at or "
-                   "before the start time.");
-
 void TfrmTrim::setKeepsPicture(bool kept) {
     m_lblKeyframeNote->setVisible(kept);
 }
 
 TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmTrim"));
-    setWindowTitle(QStringLiteral("Trim"));
+    setWindowTitle(tr("Trim"));
     setModal(true);
 
     m_imgPreview = new TEditorSurface(this);
     m_imgPreview->setObjectName(QStringLiteral("imgPreview"));
-    m_imgPreview->setAccessibleName(QStringLiteral("Video"));
+    m_imgPreview->setAccessibleName(tr("Video"));
     m_imgPreview->setMinimumSize(124, 87);
     m_imgPreview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     m_controls.emplace(this, "imgbtnPlay", "imgbtnpause");
 
-    m_lblPTS = playerTimeLabel(this, "lblPTS", QStringLiteral("Play time"),
-                               QStringLiteral("Time:    00:00:00.000"));
-    m_lblLength = playerTimeLabel(this, "lblLength", QStringLiteral("Length"),
-                                  QStringLiteral("Duration:    00:00:00.000"));
-    m_lblPTS->setText(QStringLiteral("Play Time"));
-    m_lblLength->setText(QStringLiteral("Length"));
+    m_lblPTS = playerTimeLabel(this, "lblPTS", tr("Play time"), tr("Time:    00:00:00.000"));
+    m_lblLength = playerTimeLabel(this, "lblLength", tr("Length"), tr("Duration:    00:00:00.000"));
+    m_lblPTS->setText(tr("Play Time"));
+    m_lblLength->setText(tr("Length"));
 
-    auto* lblSource = editorLabel(this, QStringLiteral("Source Name:"));
+    auto* lblSource = editorLabel(this, tr("Source Name:"));
     m_lblSourceName = new ElidedLabel(this);
     m_lblSourceName->setObjectName(QStringLiteral("lblSourceName"));
-    m_lblSourceName->setAccessibleDescription(QStringLiteral("Source Name"));
+    m_lblSourceName->setAccessibleDescription(tr("Source Name"));
     lblSource->setBuddy(m_lblSourceName);
 
     auto* marks = new QVBoxLayout;
@@ -72,7 +66,7 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
         marks->addWidget(editorLabel(this, caption));
         auto* row = new QHBoxLayout;
         row->addWidget(edit);
-        row->addWidget(editorLabel(this, QStringLiteral("(HH:MM:SS)")));
+        row->addWidget(editorLabel(this, tr("(HH:MM:SS)")));
         row->addStretch(1);
         marks->addLayout(row);
     };
@@ -85,37 +79,39 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
         marks->addLayout(row);
         marks->addSpacing(10);
     };
-    m_edtStart = timeEdit(this, "edtStart", QStringLiteral("Start time"));
-    timeRow(QStringLiteral("Set Start Time:"), m_edtStart);
-    m_btnOk1 = editorButton(this, "btnOk1", QStringLiteral("&Ok"));
-    m_btnOk1->setAccessibleName(QStringLiteral("Set start time"));
+    m_edtStart = timeEdit(this, "edtStart", tr("Start time"));
+    timeRow(tr("Set Start Time:"), m_edtStart);
+    m_btnOk1 = editorButton(this, "btnOk1", tr("&Ok"));
+    m_btnOk1->setAccessibleName(tr("Set start time"));
     buttonRow({m_btnOk1});
 
-    m_edtEnd = timeEdit(this, "edtEnd", QStringLiteral("End time"));
-    timeRow(QStringLiteral("Set End Time:"), m_edtEnd);
+    m_edtEnd = timeEdit(this, "edtEnd", tr("End time"));
+    timeRow(tr("Set End Time:"), m_edtEnd);
     // Alt+O is the start's Ok.
-    m_btnOk2 = editorButton(this, "btnOk2", QStringLiteral("O&k"));
-    m_btnOk2->setAccessibleName(QStringLiteral("Set end time"));
+    m_btnOk2 = editorButton(this, "btnOk2", tr("O&k"));
+    m_btnOk2->setAccessibleName(tr("Set end time"));
     buttonRow({m_btnOk2});
 
-    m_edtTrimLength = timeEdit(this, "edtTrimLength", QStringLiteral("Trim length"));
-    timeRow(QStringLiteral("Trim Length:"), m_edtTrimLength);
+    m_edtTrimLength = timeEdit(this, "edtTrimLength", tr("Trim length"));
+    timeRow(tr("Trim Length:"), m_edtTrimLength);
     // Light grey with black text, also while disabled and under every skin's style sheet.
     m_edtTrimLength->setStyleSheet(
         QStringLiteral("QLineEdit { background: #D3D3D3; color: black; }"));
 
-    m_btnReset = editorButton(this, "btnReset", QStringLiteral("&Reset"));
-    m_btnDefault = editorButton(this, "btnDefault", QStringLiteral("&Default"));
+    m_btnReset = editorButton(this, "btnReset", tr("&Reset"));
+    m_btnDefault = editorButton(this, "btnDefault", tr("&Default"));
     buttonRow({m_btnReset, m_btnDefault});
-    m_lblKeyframeNote = new QLabel(KeyframeNote, this);
+    m_lblKeyframeNote = new QLabel(tr("Keep original copies the picture: the output starts at "
+                                      "the key frame at or before the start time."),
+                                   this);
     m_lblKeyframeNote->setObjectName(QStringLiteral("lblKeyframeNote"));
     m_lblKeyframeNote->setWordWrap(true);
     m_lblKeyframeNote->hide();
     marks->addWidget(m_lblKeyframeNote);
     marks->addStretch(1);
-    m_btnOk = editorButton(this, "btnOk", QStringLiteral("Ok"));
+    m_btnOk = editorButton(this, "btnOk", tr("Ok"));
     m_btnOk->setDefault(true); // Return elsewhere than on a button
-    m_btnCancel = editorButton(this, "btnCancel", QStringLiteral("Cancel"));
+    m_btnCancel = editorButton(this, "btnCancel", tr("Cancel"));
     auto* closing = new QHBoxLayout;
     closing->addStretch(1);
     closing->addWidget(m_btnOk);
@@ -170,9 +166,8 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     m_controls->followPosition(*m_player, [this] { return m_times.duration; });
 
     connect(m_player.get(), &TFFPlayer::OnFileOpen, this, &TfrmTrim::onFileOpen);
-    connect(m_player.get(), &TFFPlayer::OnPosition, this, [this](qint64 pts) {
-        m_lblPTS->setText(QStringLiteral("Time:    ") + microsecondsText(pts));
-    });
+    connect(m_player.get(), &TFFPlayer::OnPosition, this,
+            [this](qint64 pts) { m_lblPTS->setText(tr("Time:    ") + microsecondsText(pts)); });
     connect(m_player.get(), &TFFPlayer::OnState, this, &TfrmTrim::onState);
     m_hookLog = routeEditorLog(*m_player, this, [this](const QString& line) {
         if (m_host.appendLog) {
@@ -248,7 +243,7 @@ void TfrmTrim::onFileOpen(TFileOpenEvent* event) {
     m_edtStart->setText(ZeroTime);
     m_edtEnd->setText(ZeroTime);
     m_edtTrimLength->setText(ZeroTime);
-    m_lblLength->setText(QStringLiteral("Duration:    ") + microsecondsText(event->ADuration));
+    m_lblLength->setText(tr("Duration:    ") + microsecondsText(event->ADuration));
     m_lblPTS->setText(QStringLiteral("0.0"));
     m_controls->showOpened(event->ADuration);
     m_controls->seekBar()->setEnabled(true);

@@ -37,9 +37,8 @@ public:
     ~TfrmTrim() override;
     void setHost(EditorHost host) { m_host = std::move(host); }
     // Whether the profile keeps the picture as it is ("Keep original"): then a trim can only
-    // start at a key frame, which the window says (KeyframeNote).
+    // start at a key frame, which the window says.
     void setKeepsPicture(bool kept);
-    static const QString KeyframeNote;
 
     // Prepares a showing for the row's job and opens its file; `setColumn` receives the
     // "Trimmed Length" text on OK. The job must stay alive while the window shows.

@@ -3,6 +3,7 @@
 #include "ui/widgets/Dialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 
 namespace quarn {
@@ -33,7 +34,9 @@ void openWebPage(const QString& address) {
     if (!urlOpener()(url)) {
         dialogs().information(
             QApplication::activeWindow(),
-            QStringLiteral("No web browser could be opened. The address is:\n%1").arg(address));
+            QCoreApplication::translate("quarn::Desktop",
+                                        "No web browser could be opened. The address is:\n%1")
+                .arg(address));
     }
 }
 
@@ -41,7 +44,9 @@ void openFolderInFileManager(const QString& folder) {
     if (!urlOpener()(QUrl::fromLocalFile(folder))) {
         dialogs().information(
             QApplication::activeWindow(),
-            QStringLiteral("No file manager could be opened. The folder is:\n%1").arg(folder));
+            QCoreApplication::translate("quarn::Desktop",
+                                        "No file manager could be opened. The folder is:\n%1")
+                .arg(folder));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/widgets/Dialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -65,7 +66,8 @@ Dialogs* g_dialogs = nullptr;
 } // namespace
 
 void Dialogs::warning(QWidget* parent, const QString& text) {
-    message(parent, QStringLiteral("Warning"), text, MessageIcon::Warning);
+    message(parent, QCoreApplication::translate("quarn::Dialogs", "Warning"), text,
+            MessageIcon::Warning);
 }
 
 void Dialogs::information(QWidget* parent, const QString& text) {

@@ -1,5 +1,6 @@
 #include "ui/widgets/EditorPreview.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -71,7 +72,8 @@ void applyEditsOnHook(QImage& frame, const JobEdits& edits,
             edits);
     } catch (const std::exception& e) {
         if (log) {
-            log(QStringLiteral("Error occurs OnHook: ") + QString::fromUtf8(e.what()));
+            log(QCoreApplication::translate("quarn::EditorPreview", "Error occurs OnHook: ") +
+                QString::fromUtf8(e.what()));
         }
         throw;
     }

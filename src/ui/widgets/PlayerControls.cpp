@@ -7,6 +7,7 @@
 
 #include "preview/PlayerKeys.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QStyle>
@@ -71,7 +72,7 @@ TPlayerControls::TPlayerControls(QWidget* parent, const char* playName, const ch
       m_pause(playerButton(parent, pauseName, QStringLiteral("pause"),
                            parent->style()->standardIcon(QStyle::SP_MediaPause))) {
     m_seekBar->setObjectName(QStringLiteral("trcPreview"));
-    m_seekBar->setAccessibleName(QStringLiteral("Position"));
+    m_seekBar->setAccessibleName(QCoreApplication::translate("quarn::PlayerControls", "Position"));
 }
 
 void TPlayerControls::showPlaying(bool playing) {

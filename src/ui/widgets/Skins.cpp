@@ -1,6 +1,7 @@
 #include "ui/widgets/Skins.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPalette>
 
@@ -32,25 +33,25 @@ QColor c(const char* hex) {
 
 const std::array<SkinDef, SkinCount>& skins() {
     static const std::array<SkinDef, SkinCount> table{{
-        {"Default",
+        {QT_TRANSLATE_NOOP("quarn::Skins", "Default"),
          {c("#eaf0f8"), c("#d4dfee"), c("#f7faff"), c("#8aa2c4"), c("#ffffff"), c("#f1f5fb"),
           c("#f3f7fc"), c("#3a6ea5"), c("#1f4f86"), c("#ffffff"), c("#000000"), c("#8c8c8c")}},
-        {"Gray",
+        {QT_TRANSLATE_NOOP("quarn::Skins", "Gray"),
          {c("#e6e6e6"), c("#cfcfcf"), c("#f8f8f8"), c("#8e8e8e"), c("#ffffff"), c("#f2f2f2"),
           c("#efefef"), c("#6d6d6d"), c("#3c3c3c"), c("#ffffff"), c("#000000"), c("#999999")}},
-        {"Orange",
+        {QT_TRANSLATE_NOOP("quarn::Skins", "Orange"),
          {c("#fbefe2"), c("#f3d3ad"), c("#fffaf4"), c("#c98d4a"), c("#ffffff"), c("#fdf4ea"),
           c("#fdf5ec"), c("#e07b1a"), c("#9a4d05"), c("#ffffff"), c("#000000"), c("#a08f80")}},
-        {"Purple",
+        {QT_TRANSLATE_NOOP("quarn::Skins", "Purple"),
          {c("#f1eaf7"), c("#dccbeb"), c("#fbf8fe"), c("#9a7cb8"), c("#ffffff"), c("#f6f0fb"),
           c("#f7f2fb"), c("#7a4fa0"), c("#4f2a72"), c("#ffffff"), c("#000000"), c("#978ca2")}},
-        {"Red",
+        {QT_TRANSLATE_NOOP("quarn::Skins", "Red"),
          {c("#f8e9e9"), c("#ecc8c8"), c("#fff8f8"), c("#b77474"), c("#ffffff"), c("#fbf0f0"),
           c("#fcf2f2"), c("#b83232"), c("#7a1515"), c("#ffffff"), c("#000000"), c("#a08c8c")}},
-        {"Green",
+        {QT_TRANSLATE_NOOP("quarn::Skins", "Green"),
          {c("#e9f4e8"), c("#c9e3c6"), c("#f8fdf7"), c("#78a874"), c("#ffffff"), c("#f0f8ef"),
           c("#f2f9f1"), c("#3f8f3f"), c("#1f5a1f"), c("#ffffff"), c("#000000"), c("#8c9c8b")}},
-        {"Light blue",
+        {QT_TRANSLATE_NOOP("quarn::Skins", "Light blue"),
          {c("#e8f5fc"), c("#c4e4f5"), c("#f7fcff"), c("#74b3d6"), c("#ffffff"), c("#eff8fd"),
           c("#f1f9fd"), c("#4aa3d8"), c("#1b6d9c"), c("#ffffff"), c("#000000"), c("#8a9ca6")}},
     }};
@@ -66,7 +67,7 @@ int g_current = 0;
 } // namespace
 
 QString skinCaption(int index) {
-    return QString::fromLatin1(skins()[valid(index)].caption);
+    return QCoreApplication::translate("quarn::Skins", skins()[valid(index)].caption);
 }
 
 const SkinColors& skinColors(int index) {

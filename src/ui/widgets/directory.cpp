@@ -53,8 +53,8 @@ bool isOnCdRom(const QString& path) {
 
 TfmDirectory::TfmDirectory(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TfmDirectory"));
-    setWindowTitle(QStringLiteral("Brows"));
-    m_label = new QLabel(QStringLiteral("Please select an output directory:"), this);
+    setWindowTitle(tr("Brows"));
+    m_label = new QLabel(tr("Please select an output directory:"), this);
 
     m_model = new QFileSystemModel(this);
     m_model->setFilter(QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot);
@@ -63,7 +63,7 @@ TfmDirectory::TfmDirectory(QWidget* parent) : QDialog(parent) {
 
     stview_selectdir = new QTreeView(this);
     stview_selectdir->setObjectName(QStringLiteral("stview_selectdir"));
-    stview_selectdir->setAccessibleName(QStringLiteral("Folders"));
+    stview_selectdir->setAccessibleName(tr("Folders"));
     stview_selectdir->setModel(m_model);
     stview_selectdir->header()->hide();
     for (int column = 1; column < m_model->columnCount(); ++column) {
@@ -72,10 +72,10 @@ TfmDirectory::TfmDirectory(QWidget* parent) : QDialog(parent) {
     stview_selectdir->setSelectionMode(QAbstractItemView::SingleSelection);
     m_label->setBuddy(stview_selectdir);
 
-    btnOk = new QPushButton(QStringLiteral("Ok"), this);
+    btnOk = new QPushButton(tr("Ok"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = new QPushButton(tr("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -151,8 +151,7 @@ void TfmDirectory::onOk() {
         m_result.clear();
         dialogs().message(
             this, QApplication::applicationName(),
-            QStringLiteral(
-                "Output folder cannot be located in CD-ROM.Please select another folder."),
+            tr("Output folder cannot be located in CD-ROM.Please select another folder."),
             MessageIcon::Information);
         return;
     }
