@@ -481,6 +481,30 @@ The correct value:</source>
         <translation>Die Bildgröße muss ein Vielfaches von 2 sein.
 Der richtige Wert:</translation>
     </message>
+    <message>
+        <source>Keep original copies the picture as it is: its size, rates, zoom, deinterlacing, crop, effects and watermark do not apply.</source>
+        <translation>„Original behalten“ kopiert das Bild unverändert: Größe, Raten, Zoom, Deinterlacing, Zuschnitt, Effekte und Wasserzeichen gelten dann nicht.</translation>
+    </message>
+    <message>
+        <source>Keep original copies the sound as it is: its rate, bit rate, channels and volume do not apply.</source>
+        <translation>„Original behalten“ kopiert den Ton unverändert: Abtastrate, Bitrate, Kanäle und Lautstärke gelten dann nicht.</translation>
+    </message>
+    <message>
+        <source>Quality:</source>
+        <translation>Qualität:</translation>
+    </message>
+    <message>
+        <source>Size (MB):</source>
+        <translation>Größe (MB):</translation>
+    </message>
+    <message>
+        <source>Bit rate</source>
+        <translation>Bitrate</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
 </context>
 <context>
     <name>quarn::PlayerControls</name>
@@ -684,6 +708,10 @@ Der richtige Wert:</translation>
     <message>
         <source>The encoder cannot take the chosen frame size; choose another one in Video Options.</source>
         <translation>Der Encoder kann die gewählte Bildgröße nicht verarbeiten; bitte in den Video-Optionen eine andere wählen.</translation>
+    </message>
+    <message>
+        <source>The video encoder is Keep original, which copies the picture without decoding it, so this file&apos;s brightness, contrast, saturation, exposure and watermark cannot apply (-vcodec copy and CustomHook are incompatible): remove the edits or choose an encoder.</source>
+        <translation>Der Video-Encoder ist „Original behalten“, der das Bild ohne Dekodieren kopiert; Helligkeit, Kontrast, Sättigung, Belichtung und Wasserzeichen dieser Datei können daher nicht angewendet werden (-vcodec copy and CustomHook are incompatible): Entfernen Sie die Bearbeitungen oder wählen Sie einen Encoder.</translation>
     </message>
 </context>
 <context>
@@ -1458,6 +1486,10 @@ Das Programm arbeitet mit seinen Standardeinstellungen; Änderungen werden nicht
     <message>
         <source>O&amp;k</source>
         <translation>O&amp;K</translation>
+    </message>
+    <message>
+        <source>Keep original copies the picture: the output starts at the key frame at or before the start time.</source>
+        <translation>„Original behalten“ kopiert das Bild: Die Ausgabe beginnt beim Schlüsselbild an oder vor der Startzeit.</translation>
     </message>
 </context>
 <context>
