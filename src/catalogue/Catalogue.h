@@ -43,6 +43,15 @@ inline const QString ParaZoomKey = QStringLiteral("paraZoom");
 inline const QString ParaDeinterlaceKey = QStringLiteral("paraDeinterlace");
 inline const QStringList DeinterlaceEntries{QStringLiteral("Auto"), QStringLiteral("On"),
                                             QStringLiteral("Off")};
+// Loudness normalisation: the integrated loudness (LUFS) the sound is brought to, "-23",
+// "-16" or "-14"; empty (also when nothing is stored) leaves the sound as loud as it is.
+inline const QString ParaLoudnessKey = QStringLiteral("paraLoudness");
+inline const QStringList LoudnessValues{QString(), QStringLiteral("-23"), QStringLiteral("-16"),
+                                        QStringLiteral("-14")};
+// The parameter editor's entries for LoudnessValues, in the same order.
+inline const QStringList LoudnessEntries{
+    QStringLiteral("Off"), QStringLiteral("-23 LUFS (EBU R128)"), QStringLiteral("-16 LUFS (web)"),
+    QStringLiteral("-14 LUFS")};
 
 // A choice list value split into its entries: every character up to the next "," belongs to
 // the entry, blanks included; adjacent commas give an empty entry, a trailing comma a last,

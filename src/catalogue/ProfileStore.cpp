@@ -10,7 +10,7 @@ const QStringList& paraKeys() {
         for (ListKey key : AllListKeys) {
             k << paraKeyName(key);
         }
-        k << ParaZoomKey << ParaDeinterlaceKey;
+        k << ParaZoomKey << ParaDeinterlaceKey << ParaLoudnessKey;
         return k;
     }();
     return keys;

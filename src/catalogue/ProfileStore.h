@@ -41,7 +41,8 @@ struct ConversionProfile {
     bool override(const QString& key, const QString& value);
 };
 
-// The para keys a profile holds: the nine list choices, paraZoom and paraDeinterlace.
+// The para keys a profile holds: the nine list choices, paraZoom, paraDeinterlace and
+// paraLoudness.
 const QStringList& paraKeys();
 // The values the parameter editor stores for profile `code` when its defaults are restored:
 // each list's default entry (its index in the catalogue) as the label tables store it. A list

@@ -78,6 +78,15 @@ QImage decodeFrame(const QString& file, double seconds = 0, const QString& filte
 // Runs the ffmpeg tool with `args` (quiet, overwriting); what it said on failure, else empty.
 QString ffmpegTool(const QStringList& args);
 
+// The first sound track's EBU R128 figures as the ffmpeg tool's ebur128 filter sums them up;
+// `ok` false when the tool could not measure the file.
+struct MeasuredLoudness {
+    bool ok = false;
+    double integrated = 0; // LUFS
+    double truePeak = 0;   // dBTP
+};
+MeasuredLoudness measureLoudness(const QString& file);
+
 // The frames ffmpeg's idet filter finds interlaced (top or bottom field first, by its
 // multi-frame detection) and the frames it looked at; -1, -1 when it could not run.
 struct Interlacing {

@@ -95,6 +95,9 @@ const QString ParameterEditor::AudioBitRateInvalid =
     QStringLiteral("Audio BitRate is not a valid value!");
 const QString ParameterEditor::EnterNumerical = QStringLiteral("Please enter numerical.");
 const QString ParameterEditor::InputErrorCaption = QStringLiteral("Input Error!");
+const QString ParameterEditor::VolumeOnTopHint =
+    QStringLiteral("The volume applies on top of the loudness: at 100% the sound lands on the "
+                   "loudness chosen, above it louder.");
 
 ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
     : QWidget(parent), m_profiles(profiles) {
@@ -149,10 +152,18 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
                            false, 1, 2);
     cmbVolume =
         makeCombo(grpbxAudio, QStringLiteral("cmbVolume"), QStringLiteral("Volume:"), false, 2, 0);
+    cmbLoudness = makeCombo(grpbxAudio, QStringLiteral("cmbLoudness"), QStringLiteral("Loudness:"),
+                            false, 2, 2);
     cmbZoom->addItems(initialZoomEntries());
     cmbZoom->setMaxVisibleItems(cmbZoom->count());
     cmbDeinterlace->addItems(DeinterlaceEntries);
     cmbDeinterlace->setMaxVisibleItems(cmbDeinterlace->count());
+    cmbLoudness->addItems(LoudnessEntries);
+    cmbLoudness->setMaxVisibleItems(cmbLoudness->count());
+    for (QComboBox* c : {cmbVolume, cmbLoudness}) {
+        static_cast<FittingComboBox*>(c)->setHint(VolumeOnTopHint);
+        c->setAccessibleDescription(VolumeOnTopHint);
+    }
 
     // Choosing from a list: the index is the chosen entry's.
     connect(cmbVideoSize, &QComboBox::activated, this, &ParameterEditor::commitFrameSizeChoice);
@@ -192,6 +203,7 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
             [this] { commitEncoder(cmbVolume, ListKey::Volume); });
     connect(cmbZoom, &QComboBox::activated, this, &ParameterEditor::commitZoom);
     connect(cmbDeinterlace, &QComboBox::activated, this, &ParameterEditor::commitDeinterlace);
+    connect(cmbLoudness, &QComboBox::activated, this, &ParameterEditor::commitLoudness);
 }
 
 QComboBox* ParameterEditor::makeCombo(QGroupBox* group, const QString& name, const QString& caption,
@@ -308,6 +320,10 @@ void ParameterEditor::loadProfile(int code) {
     const int deinterlace = DeinterlaceEntries.indexOf(
         m_profiles.user().readText(m_code, ParaDeinterlaceKey, DeinterlaceEntries[0]));
     cmbDeinterlace->setCurrentIndex(std::max(0, int(deinterlace)));
+    // Nothing stored, or a value of no entry (which a conversion refuses): Off is shown.
+    const int loudness = LoudnessValues.indexOf(
+        m_profiles.user().readText(m_code, ParaLoudnessKey, QString()).trimmed());
+    cmbLoudness->setCurrentIndex(std::max(0, int(loudness)));
 
     for (ListKey key :
          {ListKey::VideoSize, ListKey::VideoBitRate, ListKey::SampleRate, ListKey::AudioBitRate}) {
@@ -331,13 +347,14 @@ void ParameterEditor::applyGroupState() {
         c->setEnabled(video);
     }
     const bool audio = hasAudio();
-    for (QComboBox* c : {cmbSamplerate, cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume}) {
+    for (QComboBox* c :
+         {cmbSamplerate, cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume, cmbLoudness}) {
         c->setEnabled(audio);
     }
     // New entries: each box asks for the room of its widest one.
     for (QComboBox* c :
          {cmbVideoSize, cmbVideoEncoder, cmbVideoBitRate, cmbFrameRate, cmbZoom, cmbDeinterlace,
-          cmbSamplerate, cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume}) {
+          cmbSamplerate, cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume, cmbLoudness}) {
         c->updateGeometry();
     }
 }
@@ -452,6 +469,13 @@ void ParameterEditor::commitDeinterlace() {
     }
 }
 
+void ParameterEditor::commitLoudness() {
+    const int index = cmbLoudness->currentIndex();
+    if (index >= 0) {
+        m_profiles.writeChoice(m_code, ParaLoudnessKey, LoudnessValues[index]);
+    }
+}
+
 void ParameterEditor::restoreDefaults() {
     for (ListKey key :
          {ListKey::VideoSize, ListKey::VideoBitRate, ListKey::AudioBitRate, ListKey::SampleRate}) {
@@ -465,6 +489,7 @@ void ParameterEditor::restoreDefaults() {
     // The shipped zoom: the picture keeps its shape.
     cmbZoom->setCurrentIndex(cmbZoom->count() > 0 ? zoomIndex(ZoomLetterBox) : -1);
     cmbDeinterlace->setCurrentIndex(0);
+    cmbLoudness->setCurrentIndex(0);
     // Re-reading the lists enabled combos of a greyed-out group again.
     applyGroupState();
 
@@ -492,6 +517,7 @@ void ParameterEditor::restoreDefaults() {
                      cmbSamplerate->currentText(), NumberRule::Whole, SampleRateInvalid);
         commitEncoder(cmbChannel, ListKey::Channel);
         commitEncoder(cmbVolume, ListKey::Volume);
+        commitLoudness();
     }
 }
 

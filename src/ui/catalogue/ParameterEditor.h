@@ -58,6 +58,10 @@ public:
     QComboBox* cmbAudioBitRate = nullptr;
     QComboBox* cmbChannel = nullptr;
     QComboBox* cmbVolume = nullptr;
+    QComboBox* cmbLoudness = nullptr;
+
+    // What the volume and loudness boxes tell of each other (their tool tips).
+    static const QString VolumeOnTopHint;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,6 +84,7 @@ private:
     // Commit steps.
     void commitFrameSizeChoice(int index);
     void commitDeinterlace();
+    void commitLoudness();
     void commitNumber(QComboBox* combo, ListKey key, int index, const QString& text,
                       NumberRule rule, const QString& message);
     void commitEncoder(QComboBox* combo, ListKey key);

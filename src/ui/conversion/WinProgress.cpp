@@ -57,6 +57,8 @@ QLabel* caption(QWidget* parent, const char* text) {
 const QString TfrmProgress::StopQuestion =
     QStringLiteral("Stop converting? The file being converted is discarded.");
 
+const QString TfrmProgress::MeasuringText = QStringLiteral("Measuring loudness \u2026");
+
 QImage fittedPicture(const QImage& picture, const QSize& box) {
     QImage out(box, QImage::Format_RGB888);
     out.fill(SkyBlue);
@@ -224,6 +226,7 @@ void TfrmProgress::showEvent(QShowEvent* event) {
     m_btnPause->setFocus(Qt::OtherFocusReason);
     showPicture(QImage());
     m_progbarFile->setValue(0);
+    showMeasuring(false);
     m_previewTimer.start();
     m_adTimer.start();
 }
@@ -261,6 +264,12 @@ void TfrmProgress::showEstimate(const BatchEstimate& estimate) {
     }
     m_lblRemaining->setText(parts.isEmpty() ? QString()
                                             : QStringLiteral("Time left: ") + parts.join(", "));
+}
+
+void TfrmProgress::showMeasuring(bool measuring) {
+    // The bar's own figure stays: the measuring pass counts as the file's first percents.
+    m_progbarFile->setFormat(measuring ? MeasuringText + QStringLiteral(" %p%")
+                                       : QStringLiteral("%p%"));
 }
 
 bool TfrmProgress::confirmStop() {

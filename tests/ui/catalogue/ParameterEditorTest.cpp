@@ -175,6 +175,35 @@ TEST_F(ParameterEditorTest, DeinterlaceChoiceIsShownAndStoredByKeyboard) {
     EXPECT_EQ(stored(QStringLiteral("paraDeinterlace")), QStringLiteral("Auto"));
 }
 
+// The loudness choice: what is stored shows, Off when nothing (or a value of no entry) is; Tab
+// from the volume reaches it and the arrow keys store each value at once; both boxes tell that
+// the volume applies on top.
+TEST_F(ParameterEditorTest, LoudnessChoiceIsShownAndStoredByKeyboard) {
+    m_editor->loadProfile(0);
+    EXPECT_EQ(m_editor->cmbLoudness->currentText(), QStringLiteral("Off"));
+    EXPECT_EQ(stored(QStringLiteral("paraLoudness")), QStringLiteral("<missing>"));
+    store(QStringLiteral("paraLoudness"), QStringLiteral("-16"));
+    m_editor->loadProfile(0);
+    EXPECT_EQ(m_editor->cmbLoudness->currentText(), QStringLiteral("-16 LUFS (web)"));
+    store(QStringLiteral("paraLoudness"), QStringLiteral("-20"));
+    m_editor->loadProfile(0);
+    EXPECT_EQ(m_editor->cmbLoudness->currentText(), QStringLiteral("Off"));
+    for (QComboBox* c : {m_editor->cmbVolume, m_editor->cmbLoudness}) {
+        EXPECT_TRUE(c->toolTip().contains(QLatin1String("on top of the loudness")));
+    }
+
+    m_window.activateWindow();
+    m_editor->cmbVolume->setFocus();
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), m_editor->cmbLoudness);
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(stored(QStringLiteral("paraLoudness")), QStringLiteral("-23"));
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_End);
+    EXPECT_EQ(stored(QStringLiteral("paraLoudness")), QStringLiteral("-14"));
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Home);
+    EXPECT_EQ(stored(QStringLiteral("paraLoudness")), QString());
+}
+
 TEST_F(ParameterEditorTest, ProfileWithoutVideoEncoderListGreysTheVideoGroup) {
     m_editor->loadProfile(1);
     for (QComboBox* c : {m_editor->cmbVideoSize, m_editor->cmbVideoEncoder,
@@ -447,6 +476,7 @@ TEST_F(ParameterEditorTest, DefaultRestoresTheCataloguesChoices) {
     store(QStringLiteral("paraVideoSize"), QStringLiteral("100x100"));
     store(QStringLiteral("paraZoom"), QStringLiteral("pan"));
     store(QStringLiteral("paraDeinterlace"), QStringLiteral("Off"));
+    store(QStringLiteral("paraLoudness"), QStringLiteral("-14"));
     m_editor->loadProfile(0);
     m_editor->restoreDefaults();
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
@@ -471,6 +501,7 @@ TEST_F(ParameterEditorTest, DefaultRestoresTheCataloguesChoices) {
         {"iChannel", "2"},
         {"paraVolume", "256"},
         {"iVolume", "1"},
+        {"paraLoudness", ""},
     };
     for (const auto& [key, value] : expected) {
         EXPECT_EQ(stored(QString::fromLatin1(key)), QString::fromLatin1(value)) << key;
