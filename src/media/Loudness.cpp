@@ -98,7 +98,7 @@ QString loudnessFilters(const LoudnessGain& gain, int sampleRate) {
         // alimiter looks at the samples alone; at four times the rate the peaks between them
         // are samples too. Its own level correction (level) would undo the gain: off.
         chain << QStringLiteral("aresample=%1").arg(4 * sampleRate)
-              << QStringLiteral("alimiter=limit=%1:attack=1:release=50:level=false")
+              << QStringLiteral("alimiter=limit=%1:attack=5:release=50:level=false")
                      .arg(QString::number(std::pow(10.0, kLoudnessCeiling / 20.0), 'f', 4));
     }
     return chain.join(QLatin1Char(','));

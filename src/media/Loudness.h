@@ -21,9 +21,12 @@
 
 namespace quarn {
 
-// The highest true peak the output's sound may reach, dBTP; a lossy encoder adds up to about
-// half a decibel to what the filters give, and the output must stay at or below -1 dBTP.
-inline constexpr double kLoudnessCeiling = -2.0;
+// The highest true peak the filters give the sound, dBTP. The output must stay at or below
+// -1 dBTP, and encoding adds to the peaks: going back to the output's rate added 0.5 dB to what
+// the limiter held, and FFmpeg's AAC encoder up to 1.6 dB more on the limited clicks of a quiet,
+// hissy home video whose sound was AAC already (at -2 dBTP it came out at -0.2 dBTP, at -3 dBTP
+// at -1.1 dBTP, at -4 dBTP at -2.9 dBTP at most); the MP3 and Vorbis encoders added less.
+inline constexpr double kLoudnessCeiling = -4.0;
 // Loudness at or below this is silence to EBU R128 (nothing above its gate): left as it is.
 inline constexpr double kSilenceLoudness = -70.0;
 // The targets the engine takes, LUFS.

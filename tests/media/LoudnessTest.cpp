@@ -61,13 +61,10 @@ void PrintTo(const Source& s, std::ostream* os) {
     *os << s.name;
 }
 
-// A quiet home video: a tiny picture, its sound at about -38 LUFS in AAC at 44.1 kHz.
-QString quietVideo(Sources& s) {
+// A quiet tone at about -38 LUFS: a large plain gain.
+QString quietTone(Sources& s) {
     static const QString file =
-        s.make("quiet_video.mkv", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=10:d=6", "-f", "lavfi",
-                                   "-i", "aevalsrc='0.0194*sin(2*PI*440*t)':s=44100:d=6", "-af",
-                                   "aformat=channel_layouts=stereo", "-c:v", "mpeg4", "-q:v", "10",
-                                   "-c:a", "aac", "-b:a", "96k"});
+        s.tone("quiet_tone.wav", "0.0194*sin(2*PI*440*t)", {"-c:a", "pcm_s16le"});
     return file;
 }
 QString broadcast(Sources& s) { // about -23 LUFS, lossless
@@ -79,20 +76,26 @@ QString crushed(Sources& s) { // about -10 LUFS
         s.tone("crushed.wav", "0.486*sin(2*PI*440*t)", {"-c:a", "pcm_s16le"});
     return file;
 }
-// About -33 LUFS with clicks reaching -2.4 dBTP once a second: a plain gain to -16 or -14 LUFS
-// would take the clicks far above full scale.
-QString clicks(Sources& s) {
+// A quiet home video: a tiny picture, and a murmur at about -38 LUFS in hiss with clicks near
+// full scale, in AAC. A plain gain to any target would take the clicks above full scale; the
+// limited clicks of a sound that was AAC already are what the AAC encoder adds most to (it
+// took them 1.6 dB above what the filters gave). Twenty seconds: shorter ones did not show it.
+QString homeVideo(Sources& s) {
     static const QString file =
-        s.tone("clicks.wav", "0.03*sin(2*PI*440*t)+if(lt(mod(t\\,1)\\,0.0001)\\,0.95\\,0)",
-               {"-c:a", "pcm_s16le"});
+        s.make("home_video.mkv",
+               {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=10:d=20", "-f", "lavfi", "-i",
+                "aevalsrc='0.022*sin(2*PI*330*t)*(0.6+0.4*sin(2*PI*0.5*t))+0.0056*random(0)+"
+                "if(lt(mod(t\\,2.3)\\,0.0002)\\,0.9\\,0)':s=48000:d=20",
+                "-af", "aformat=channel_layouts=stereo", "-c:v", "mpeg4", "-q:v", "10", "-c:a",
+                "aac", "-b:a", "128k"});
     return file;
 }
 
 const Source kSources[] = {
-    {"QuietVideo", quietVideo},
+    {"QuietTone", quietTone},
     {"Broadcast", broadcast},
     {"Crushed", crushed},
-    {"QuietWithClicks", clicks},
+    {"QuietHomeVideoWithClicks", homeVideo},
 };
 const int kTargets[] = {-23, -16, -14};
 
@@ -101,6 +104,7 @@ TOutputOptions aacOutput(const QString& file, int loudness) {
     out.FileName = file;
     out.acodec = QStringLiteral("aac");
     out.ab = 128000;
+    out.ar = 44100; // as the shipped profiles: the filters' rate is not the output's
     out.loudness = loudness;
     return out;
 }
@@ -323,8 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LoudnessGainRule,
     ::testing::Values(GainCase{"QuietUp", -16, {-38, -37}, 22, false, false},
                       GainCase{"LoudDown", -23, {-10, -0.5}, -13, false, false},
-                      GainCase{"PeakJustAtCeiling", -14, {-20, -8}, 6, false, false},
-                      GainCase{"PeakAboveCeiling", -14, {-20, -7.9}, 6, true, false},
+                      GainCase{"PeakJustAtCeiling", -14, {-20, -10}, 6, false, false},
+                      GainCase{"PeakAboveCeiling", -14, {-20, -9.9}, 6, true, false},
                       GainCase{"Silence", -14, {-70, -144}, 0, false, true}),
     [](const ::testing::TestParamInfo<GainCase>& info) { return std::string(info.param.name); });
 
@@ -346,7 +350,7 @@ TEST(Loudness, FiltersOfAGain) {
               QStringLiteral("volume=7.00dB"));
     EXPECT_EQ(loudnessFilters(loudnessGain(-14, {-33, -2.4}), 48000),
               QStringLiteral("volume=19.00dB,aresample=192000,"
-                             "alimiter=limit=0.7943:attack=1:release=50:level=false"));
+                             "alimiter=limit=0.6310:attack=5:release=50:level=false"));
 }
 
 } // namespace
