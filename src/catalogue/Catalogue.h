@@ -48,10 +48,14 @@ inline const QStringList DeinterlaceEntries{QStringLiteral("Auto"), QStringLiter
 inline const QString ParaLoudnessKey = QStringLiteral("paraLoudness");
 inline const QStringList LoudnessValues{QString(), QStringLiteral("-23"), QStringLiteral("-16"),
                                         QStringLiteral("-14")};
-// The parameter editor's entries for LoudnessValues, in the same order.
-inline const QStringList LoudnessEntries{
-    QStringLiteral("Off"), QStringLiteral("-23 LUFS (EBU R128)"), QStringLiteral("-16 LUFS (web)"),
-    QStringLiteral("-14 LUFS")};
+// The parameter editor's entries for LoudnessValues, in the same order, short enough that the
+// box is no wider than the channel box above it; what each level is for (EBU R128's broadcast
+// level, the web's, music streaming's) is told beside them (LoudnessUses).
+inline const QStringList LoudnessEntries{QStringLiteral("Off"), QStringLiteral("-23 LUFS"),
+                                         QStringLiteral("-16 LUFS"), QStringLiteral("-14 LUFS")};
+inline const QStringList LoudnessUses{QStringLiteral("As loud as the source"),
+                                      QStringLiteral("EBU R128"), QStringLiteral("Web"),
+                                      QStringLiteral("Music streaming")};
 
 // A choice list value split into its entries: every character up to the next "," belongs to
 // the entry, blanks included; adjacent commas give an empty entry, a trailing comma a last,

@@ -98,6 +98,9 @@ const QString ParameterEditor::InputErrorCaption = QStringLiteral("Input Error!"
 const QString ParameterEditor::VolumeOnTopHint =
     QStringLiteral("The volume applies on top of the loudness: at 100% the sound lands on the "
                    "loudness chosen, above it louder.");
+const QString ParameterEditor::LoudnessHint =
+    QStringLiteral("The sound is measured first and brought to this loudness: -23 LUFS (EBU "
+                   "R128) for broadcasts, -16 LUFS for the web, -14 LUFS as music streams.");
 
 ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
     : QWidget(parent), m_profiles(profiles) {
@@ -151,19 +154,19 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
     cmbChannel = makeCombo(grpbxAudio, QStringLiteral("cmbChannel"), QStringLiteral("Channel:"),
                            false, 1, 2);
     cmbVolume =
-        makeCombo(grpbxAudio, QStringLiteral("cmbVolume"), QStringLiteral("Volume:"), false, 2, 0);
+        makeCombo(grpbxAudio, QStringLiteral("cmbVolume"), QStringLiteral("Volume:"), false, 2, 2);
+    // Under "SampleRate (Hz):", whose caption is wider: the group keeps its width.
     cmbLoudness = makeCombo(grpbxAudio, QStringLiteral("cmbLoudness"), QStringLiteral("Loudness:"),
-                            false, 2, 2);
+                            false, 2, 0);
     cmbZoom->addItems(initialZoomEntries());
     cmbZoom->setMaxVisibleItems(cmbZoom->count());
     cmbDeinterlace->addItems(DeinterlaceEntries);
     cmbDeinterlace->setMaxVisibleItems(cmbDeinterlace->count());
-    cmbLoudness->addItems(LoudnessEntries);
-    cmbLoudness->setMaxVisibleItems(cmbLoudness->count());
-    for (QComboBox* c : {cmbVolume, cmbLoudness}) {
-        static_cast<FittingComboBox*>(c)->setHint(VolumeOnTopHint);
-        c->setAccessibleDescription(VolumeOnTopHint);
-    }
+    static_cast<FittingComboBox*>(cmbVolume)->setHint(VolumeOnTopHint);
+    cmbVolume->setAccessibleDescription(VolumeOnTopHint);
+    const QString loudnessHint = LoudnessHint + QLatin1Char('\n') + VolumeOnTopHint;
+    static_cast<FittingComboBox*>(cmbLoudness)->setHint(loudnessHint);
+    cmbLoudness->setAccessibleDescription(loudnessHint);
 
     // Choosing from a list: the index is the chosen entry's.
     connect(cmbVideoSize, &QComboBox::activated, this, &ParameterEditor::commitFrameSizeChoice);
@@ -320,10 +323,19 @@ void ParameterEditor::loadProfile(int code) {
     const int deinterlace = DeinterlaceEntries.indexOf(
         m_profiles.user().readText(m_code, ParaDeinterlaceKey, DeinterlaceEntries[0]));
     cmbDeinterlace->setCurrentIndex(std::max(0, int(deinterlace)));
-    // Nothing stored, or a value of no entry (which a conversion refuses): Off is shown.
-    const int loudness = LoudnessValues.indexOf(
-        m_profiles.user().readText(m_code, ParaLoudnessKey, QString()).trimmed());
-    cmbLoudness->setCurrentIndex(std::max(0, int(loudness)));
+    // A profile with sound: nothing stored, or a value of no entry (which a conversion
+    // refuses), shows Off. Without sound the box stays empty, as the other sound boxes do.
+    cmbLoudness->clear();
+    if (hasAudio()) {
+        cmbLoudness->addItems(LoudnessEntries);
+        for (int i = 0; i < LoudnessUses.size(); ++i) {
+            cmbLoudness->setItemData(i, LoudnessUses[i], Qt::ToolTipRole);
+        }
+        cmbLoudness->setMaxVisibleItems(cmbLoudness->count());
+        const int loudness = LoudnessValues.indexOf(
+            m_profiles.user().readText(m_code, ParaLoudnessKey, QString()).trimmed());
+        cmbLoudness->setCurrentIndex(std::max(0, int(loudness)));
+    }
 
     for (ListKey key :
          {ListKey::VideoSize, ListKey::VideoBitRate, ListKey::SampleRate, ListKey::AudioBitRate}) {

@@ -60,8 +60,10 @@ public:
     QComboBox* cmbVolume = nullptr;
     QComboBox* cmbLoudness = nullptr;
 
-    // What the volume and loudness boxes tell of each other (their tool tips).
+    // What the volume and loudness boxes tell of each other (their tool tips), and what the
+    // loudness box tells of its entries.
     static const QString VolumeOnTopHint;
+    static const QString LoudnessHint;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

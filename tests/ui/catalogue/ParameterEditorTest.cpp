@@ -184,7 +184,10 @@ TEST_F(ParameterEditorTest, LoudnessChoiceIsShownAndStoredByKeyboard) {
     EXPECT_EQ(stored(QStringLiteral("paraLoudness")), QStringLiteral("<missing>"));
     store(QStringLiteral("paraLoudness"), QStringLiteral("-16"));
     m_editor->loadProfile(0);
-    EXPECT_EQ(m_editor->cmbLoudness->currentText(), QStringLiteral("-16 LUFS (web)"));
+    EXPECT_EQ(m_editor->cmbLoudness->currentText(), QStringLiteral("-16 LUFS"));
+    EXPECT_EQ(m_editor->cmbLoudness->currentData(Qt::ToolTipRole).toString(),
+              QStringLiteral("Web"));
+    EXPECT_TRUE(m_editor->cmbLoudness->toolTip().contains(QLatin1String("-23 LUFS (EBU R128)")));
     store(QStringLiteral("paraLoudness"), QStringLiteral("-20"));
     m_editor->loadProfile(0);
     EXPECT_EQ(m_editor->cmbLoudness->currentText(), QStringLiteral("Off"));
