@@ -48,6 +48,14 @@ inline const QString ParaVideoQualityKey = QStringLiteral("paraVideoQuality");
 inline const QString ParaTargetSizeKey = QStringLiteral("paraTargetSize");
 inline const QStringList DeinterlaceEntries{QStringLiteral("Auto"), QStringLiteral("On"),
                                             QStringLiteral("Off")};
+// Loudness normalisation: the integrated loudness (LUFS) the sound is brought to, "-23",
+// "-16" or "-14"; empty (also when nothing is stored) leaves the sound as loud as it is.
+inline const QString ParaLoudnessKey = QStringLiteral("paraLoudness");
+inline const QStringList LoudnessValues{QString(), QStringLiteral("-23"), QStringLiteral("-16"),
+                                        QStringLiteral("-14")};
+// The parameter editor shows them as loudnessCaptions(), short enough that the box is no wider
+// than the channel box above it, and tells what each level is for beside them (loudnessUses():
+// EBU R128's broadcast level, the web's, music streaming's).
 
 // A choice list value split into its entries: every character up to the next "," belongs to
 // the entry, blanks included; adjacent commas give an empty entry, a trailing comma a last,

@@ -169,6 +169,23 @@ QStringList deinterlaceCaptions() {
     return translated(entries);
 }
 
+QStringList loudnessCaptions() {
+    static const char* const entries[] = {QT_TRANSLATE_NOOP("quarn::LabelTables", "Off"),
+                                          QT_TRANSLATE_NOOP("quarn::LabelTables", "-23 LUFS"),
+                                          QT_TRANSLATE_NOOP("quarn::LabelTables", "-16 LUFS"),
+                                          QT_TRANSLATE_NOOP("quarn::LabelTables", "-14 LUFS")};
+    return translated(entries);
+}
+
+QStringList loudnessUses() {
+    static const char* const entries[] = {
+        QT_TRANSLATE_NOOP("quarn::LabelTables", "As loud as the source"),
+        QT_TRANSLATE_NOOP("quarn::LabelTables", "EBU R128"),
+        QT_TRANSLATE_NOOP("quarn::LabelTables", "Web"),
+        QT_TRANSLATE_NOOP("quarn::LabelTables", "Music streaming")};
+    return translated(entries);
+}
+
 std::optional<QString> storedValue(ListKey key, const QString& entry) {
     switch (key) {
     case ListKey::VideoEncoder:

@@ -44,5 +44,9 @@ QStringList initialZoomEntries();
 // The deinterlace list as shown, in the user's language, entry by entry as DeinterlaceEntries
 // (which is what is stored).
 QStringList deinterlaceCaptions();
+// The loudness box's entries for LoudnessValues, in their order, and what each level is for,
+// in the user's language.
+QStringList loudnessCaptions();
+QStringList loudnessUses();
 
 } // namespace quarn

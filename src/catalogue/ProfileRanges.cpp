@@ -38,6 +38,13 @@ QString number(double v) {
 
 QString profileValueProblem(const QString& key, const QString& value) {
     const QString v = value.trimmed();
+    if (key.compare(ParaLoudnessKey, Qt::CaseInsensitive) == 0) {
+        // "as source" is no target: it is refused with the others.
+        return LoudnessValues.contains(v)
+                   ? QString()
+                   : QStringLiteral("%1=%2 is not one of (empty), %3.")
+                         .arg(key, v, LoudnessValues.mid(1).join(QStringLiteral(", ")));
+    }
     if (v.compare(AsSource, Qt::CaseInsensitive) == 0) {
         return QString();
     }

@@ -12,7 +12,8 @@ const QStringList& paraKeys() {
         for (ListKey key : AllListKeys) {
             k << paraKeyName(key);
         }
-        k << ParaZoomKey << ParaDeinterlaceKey << ParaVideoQualityKey << ParaTargetSizeKey;
+        k << ParaZoomKey << ParaDeinterlaceKey << ParaVideoQualityKey << ParaTargetSizeKey
+          << ParaLoudnessKey;
         return k;
     }();
     return keys;

@@ -46,7 +46,7 @@ struct ConversionProfile {
 };
 
 // The para keys a profile holds: the nine list choices, paraZoom, paraDeinterlace,
-// paraVideoQuality and paraTargetSize.
+// paraVideoQuality, paraTargetSize and paraLoudness.
 const QStringList& paraKeys();
 // The values the parameter editor stores for profile `code` when its defaults are restored:
 // each list's default entry (its index in the catalogue) as the label tables store it. A list

@@ -33,11 +33,15 @@ QString cannotOpenText(const QString& path, const QString& why) {
 } // namespace
 
 int progressPercent(const TProgressInfo& info) {
-    if (info.TotalTime <= 0 || info.CurrentTime <= 0) {
-        return 0;
+    int64_t p = 0;
+    if (info.TotalTime > 0 && info.CurrentTime > 0) {
+        p = std::min<int64_t>(info.CurrentTime * 100 / info.TotalTime, 100);
     }
-    const int64_t p = info.CurrentTime * 100 / info.TotalTime;
-    return int(std::min<int64_t>(p, 100));
+    const int64_t share = std::clamp(info.MeasureShare, 0, 100);
+    if (share == 0) {
+        return int(p);
+    }
+    return int(info.MeasuringLoudness ? p * share / 100 : share + p * (100 - share) / 100);
 }
 
 QJsonObject plannedTaskJson(const PlannedTask& t) {
@@ -314,7 +318,12 @@ void BatchService::setClockPaused(bool paused) {
 
 void BatchService::onProgress(const TProgressInfo& info) {
     if (info.TaskIndex >= 0 && info.TaskIndex < m_plan.size()) {
-        m_meter.progress(info, runningTime());
+        // The measuring pass converts nothing yet: the task runs, at no speed so far.
+        TProgressInfo converted = info;
+        if (info.MeasuringLoudness) {
+            converted.CurrentTime = 0;
+        }
+        m_meter.progress(converted, runningTime());
         emit rowProgress(m_plan[info.TaskIndex].row, progressPercent(info), info);
     }
 }

@@ -56,7 +56,8 @@ struct PlannedTask {
 QJsonObject plannedTaskJson(const PlannedTask& task);
 
 // "p%" of a progress event: CurrentTime × 100 div TotalTime, kept within 0..100; 0 when the
-// length to convert is unknown.
+// length to convert is unknown. A task that measures its loudness first counts that pass as
+// the first MeasureShare percent and the conversion as the rest, so the figure never goes back.
 int progressPercent(const TProgressInfo& info);
 
 // How many tasks of a batch convert at once. `setting`: 1, 2, ... or 0 for automatic, which

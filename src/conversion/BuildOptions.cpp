@@ -84,6 +84,11 @@ void audioValues(const ConversionProfile& p, TOutputOptions& out, bool channelMu
             out.ab = *bps;
         }
     }
+    // Loudness normalisation, before the volume (which applies on top).
+    const QString loudness = p.value(ParaLoudnessKey, QString()).trimmed();
+    if (!loudness.isEmpty()) {
+        out.loudness = loudness.toInt();
+    }
     // A missing volume leaves the level unchanged (256 stands for 100 %).
     const QString volume = p.value(QStringLiteral("paraVolume"), QStringLiteral("256"));
     if (volume != QLatin1String("256")) {

@@ -204,6 +204,7 @@ QList<JobField> makeSchema() {
         output<&O::cropright>("cropright", T::Integer, "8"),
         output<&O::vf>("vf", T::Text, "hflip"),
         output<&O::deint>("deint", T::Integer, "1"),
+        output<&O::loudness>("loudness", T::Integer, "-16"),
         output<&O::target>("target", T::LowerText, "dvd"),
         output<&O::norm>("norm", T::Norm, "pal"),
         row<O, &O::CustomHook>("hook", "CustomHook", FieldOwner::Output, T::Switch, "identity"),

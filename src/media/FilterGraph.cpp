@@ -59,6 +59,20 @@ void FilterGraph::initAudio(const AudioSourceParams& src, const QString& chain, 
     }
 }
 
+AudioSourceParams decodedAudio(const AVCodecContext* dec, AVRational timeBase) {
+    AudioSourceParams src;
+    src.sampleRate = dec->sample_rate;
+    src.format = dec->sample_fmt;
+    av_channel_layout_copy(&src.layout, &dec->ch_layout);
+    if (src.layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        const int n = src.layout.nb_channels;
+        av_channel_layout_uninit(&src.layout);
+        av_channel_layout_default(&src.layout, n);
+    }
+    src.timeBase = timeBase;
+    return src;
+}
+
 QString filterChainValue(const QString& value) {
     QString quoted = value;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));

@@ -24,6 +24,10 @@ struct AudioSourceParams {
     AVRational timeBase{1, 44100};
 };
 
+// What `dec` gives, as an audio buffer source takes it: a layout of no known order becomes the
+// usual one of its channel count. The layout is the caller's to uninit.
+AudioSourceParams decodedAudio(const AVCodecContext* dec, AVRational timeBase);
+
 // `value` written as one option value inside a filter chain's text: quoted for the filter's
 // option parser, then escaped for the chain's parser, so that any text (a file name with
 // quotes, colons, commas or brackets) reaches the filter as it stands.

@@ -65,6 +65,14 @@ struct TProgressInfo {
     int64_t OutputSize = 0;  // bytes written so far
     int64_t CurrentTime = 0; // microseconds converted so far
     int64_t TotalTime = 0;   // microseconds the task expects to convert (0 = unknown)
+    // True while the task measures its source's loudness before converting it (the sound is
+    // normalised); CurrentTime and TotalTime then count that pass over the source, and
+    // OutputSize is 0.
+    bool MeasuringLoudness = false;
+    // The share of the task, in percent, that its measuring pass stands for (the pass reads
+    // and decodes the sound alone, so it goes much quicker than the conversion); 0 when the
+    // task makes no measuring pass.
+    int MeasureShare = 0;
 };
 
 struct TTerminateInfo {

@@ -68,6 +68,10 @@ struct TOutputOptions : TJobChoices {
     // Deinterlacing before the crop and scaling: 1 always, 2 only interlaced sources (as the
     // stream says, else as its frames look); -1 and 0 never, as the ffmpeg tool.
     int deint = -1;
+    // Loudness normalisation: the sound is measured first and brought to this integrated
+    // loudness (LUFS, from -70 to -5) with its true peak at or below -1 dBTP; `vol` applies on
+    // top. -1 and 0: the sound keeps its loudness.
+    int loudness = -1;
     QString target; // "vcd", "svcd", "dvd" or empty
     TTargetNorm norm = TTargetNorm::Auto;
     // Frames pass through the encoder's OnCustomHook handler.
@@ -76,7 +80,8 @@ struct TOutputOptions : TJobChoices {
 
 // Sets one field by its name from text, as a command line or a test writes it:
 // FileName f acodec an vol ac ar ab vcodec vpre vn sn r vb crf passes s aspect croptop cropbottom
-// cropleft cropright vf deint target norm hook, and for the input: ss (start offset, microseconds),
+// cropleft cropright vf deint loudness target norm hook, and for the input: ss (start offset,
+// microseconds),
 // t (duration limit, microseconds), format (forced input format), ext (one ExtOptions line).
 // Booleans accept 1/0, true/false, yes/no. Returns an error text, empty on success; "hook"
 // sets CustomHook (its value names the handler, which the caller interprets).

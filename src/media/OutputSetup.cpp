@@ -1,6 +1,7 @@
 #include "media/OutputSetup.h"
 
 #include "media/FFmpegException.h"
+#include "media/Loudness.h"
 #include "media/MediaInput.h"
 #include "media/Presets.h"
 #include "media/SourcePicture.h"
@@ -476,6 +477,16 @@ OutputPlan resolveOutput(const TOutputOptions& out, const TInputOptions& in,
     }
     if (out.vol >= 0) {
         plan.volume = out.vol;
+    }
+    if (out.loudness != -1 && out.loudness != 0) {
+        if (out.loudness < kLowestLoudnessTarget || out.loudness > kHighestLoudnessTarget) {
+            throw FFmpegException(QStringLiteral("Loudness %1 LUFS is out of range: the target "
+                                                 "goes from %2 to %3 LUFS")
+                                      .arg(out.loudness)
+                                      .arg(kLowestLoudnessTarget)
+                                      .arg(kHighestLoudnessTarget));
+        }
+        plan.loudness = out.loudness;
     }
     if (!out.r.trimmed().isEmpty()) {
         plan.frameRate = parseRate(out.r);

@@ -52,6 +52,9 @@ struct OutputPlan {
     ff::Dictionary audioOpts;
     int sampleRate = 0, channels = 0; // 0 = the source's (or the nearest the encoder takes)
     int volume = 256;
+    // The integrated loudness (LUFS) every sound track is brought to after a measuring pass;
+    // 0 = none.
+    int loudness = 0;
     // Further sound tracks, each converted as the first one is (input stream indexes).
     QList<int> moreAudioStreams;
 

@@ -83,6 +83,10 @@ QString progressLine(const TProgressInfo& info, double elapsedSeconds) {
     } else {
         line = QStringLiteral("%1 s").arg(done, 0, 'f', 1);
     }
+    if (info.MeasuringLoudness) {
+        // The pass before the conversion: how far it read, nothing written yet.
+        return QStringLiteral("measuring loudness ") + line;
+    }
     line += QStringLiteral("  speed %1x").arg(speed, 0, 'f', 2);
     if (info.TotalTime > 0 && speed > 0) {
         const double left = (double(info.TotalTime - info.CurrentTime) / 1e6) / speed;

@@ -42,7 +42,8 @@ private:
 // The hook that leaves every picture as it is (it still costs the two conversions).
 TCustomHookEvent identityHook();
 
-// "  42.0%  speed 3.10x  remaining 00:00:12" from a progress event and the seconds elapsed.
+// "  42.0%  speed 3.10x  remaining 00:00:12" from a progress event and the seconds elapsed;
+// "measuring loudness  42.0%" while the task measures its loudness before converting.
 QString progressLine(const TProgressInfo& info, double elapsedSeconds);
 
 } // namespace quarn

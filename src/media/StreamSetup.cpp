@@ -172,7 +172,8 @@ bool keepsTimeStamps(const AVOutputFormat* format) {
     return false;
 }
 
-AudioEncoderSetup planAudio(const OutputPlan& plan, const AVCodecContext* dec, int64_t limit) {
+AudioEncoderSetup planAudio(const OutputPlan& plan, const AVCodecContext* dec, int64_t limit,
+                            const QString& loudness) {
     AudioEncoderSetup setup;
     const AVCodec* codec = plan.audioCodec;
 
@@ -226,6 +227,9 @@ AudioEncoderSetup planAudio(const OutputPlan& plan, const AVCodecContext* dec, i
     QStringList chain;
     if (limit != kUnsetTime) {
         chain << QStringLiteral("atrim=end=%1").arg(seconds(limit));
+    }
+    if (!loudness.isEmpty()) {
+        chain << loudness;
     }
     if (plan.volume != 256) {
         chain << QStringLiteral("volume=%1").arg(QString::number(plan.volume / 256.0, 'f', 6));

@@ -54,9 +54,11 @@ bool outputCarriesHdr(const OutputPlan& plan, AVPixelFormat pixelFormat);
 // cannot carry it. For a PictureStage.
 QString sourcePictureFilters(const OutputPlan& plan, const AVStream* in, AVPixelFormat decoded,
                              int height);
-// The sound path: [trim to the limit] -> volume -> resampling with gaps filled -> the
-// encoder's sample format, rate and layout.
-AudioEncoderSetup planAudio(const OutputPlan& plan, const AVCodecContext* dec, int64_t limit);
+// The sound path: [trim to the limit] -> [loudness] -> volume -> resampling with gaps filled ->
+// the encoder's sample format, rate and layout. `loudness`: the filters that bring the track to
+// the plan's loudness (see Loudness.h), empty for none.
+AudioEncoderSetup planAudio(const OutputPlan& plan, const AVCodecContext* dec, int64_t limit,
+                            const QString& loudness = {});
 
 // Whether the container keeps each packet's time stamp, so that a gap in them plays as a gap
 // (Matroska, WebM, the MP4/MOV family); others (AVI, MPEG, audio files) play frame after

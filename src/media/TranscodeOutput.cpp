@@ -290,6 +290,7 @@ TProgressInfo TranscodeTask::Impl::progressInfo() const {
     const int64_t converted = sourceTime(currentTime);
     info.CurrentTime = totalTime > 0 ? std::min(converted, totalTime) : converted;
     info.TotalTime = totalTime;
+    info.MeasureShare = measureShare;
     // Muxers such as Matroska's hold a whole cluster (seconds of packets) before it reaches
     // the file, so the file's position alone lags behind; what was handed to the muxer
     // counts as written.

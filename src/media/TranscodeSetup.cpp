@@ -7,6 +7,7 @@
 #include "media/TranscodeState.h"
 
 #include "media/FFmpegException.h"
+#include "media/Loudness.h"
 #include "media/MediaInput.h"
 #include "media/PictureMemory.h"
 #include "media/StreamSetup.h"
@@ -60,6 +61,86 @@ void TranscodeTask::Impl::openOutput() {
                 TErrorKind::OutputNotSetUp);
     headerWritten = true;
     headerBytes = oc->pb ? std::max<int64_t>(0, avio_tell(oc->pb)) : 0;
+}
+
+// Before the output is set up, when the sound is normalised: a measuring pass over the
+// converted part of the sound tracks, and a second one over the gain and the limiter of the
+// tracks whose peaks need it; each track keeps the filters that bring it to the target. The
+// pass asks for a stop as the conversion does (it is held there while the task is paused).
+void TranscodeTask::Impl::measureLoudness() {
+    std::vector<Stream*> tracks;
+    for (Stream* s : allStreams()) {
+        if (s != &video && s->active()) {
+            tracks.push_back(s);
+        }
+    }
+    if (plan.loudness == 0 || tracks.empty()) {
+        return;
+    }
+    // Reading and decoding the sound alone goes much quicker than converting, above all when
+    // there is a picture to encode.
+    measureShare = video.active() ? 5 : 25;
+    LoudnessRequest request;
+    request.fileName = input.FileName;
+    request.forcedFormat = input.ForcedFormat;
+    request.origin = origin;
+    request.limit = limit != kUnsetTime ? limit : -1;
+    for (const Stream* s : tracks) {
+        request.streams << s->inIndex;
+    }
+    Clock::time_point told{};
+    const auto progress = [&](int64_t at) {
+        const auto now = Clock::now();
+        if (!cb.progress || now - told < std::chrono::milliseconds(cb.progressIntervalMs)) {
+            return;
+        }
+        told = now;
+        TProgressInfo info;
+        info.TaskIndex = index;
+        info.MeasuringLoudness = true;
+        info.MeasureShare = measureShare;
+        info.TotalTime = totalTime;
+        info.CurrentTime = totalTime > 0 ? std::min(at, totalTime) : at;
+        cb.progress(info);
+    };
+    const auto stop = [this] { return stopRequested(); };
+    const QList<LoudnessFacts> measured = quarn::measureLoudness(request, stop, progress);
+    if (measured.size() != qsizetype(tracks.size())) {
+        return; // stopped
+    }
+    QList<LoudnessGain> gains;
+    LoudnessRequest limited = request;
+    limited.streams.clear();
+    QList<qsizetype> second;
+    for (qsizetype i = 0; i < measured.size(); ++i) {
+        gains << loudnessGain(plan.loudness, measured[i]);
+        log(QStringLiteral("Stream #%1: %2 LUFS, true peak %3 dBTP")
+                .arg(request.streams[i])
+                .arg(measured[i].integrated, 0, 'f', 1)
+                .arg(measured[i].truePeak, 0, 'f', 1));
+        if (gains[i].limited) {
+            second << i;
+            limited.streams << request.streams[i];
+            limited.chains << loudnessFilters(gains[i],
+                                              tracks[size_t(i)]->in->codecpar->sample_rate);
+        }
+    }
+    if (!second.isEmpty()) {
+        const QList<LoudnessFacts> after = quarn::measureLoudness(limited, stop, progress);
+        if (after.size() != second.size()) {
+            return; // stopped
+        }
+        for (qsizetype j = 0; j < second.size(); ++j) {
+            gains[second[j]] = correctedGain(plan.loudness, gains[second[j]], after[j]);
+        }
+    }
+    for (qsizetype i = 0; i < gains.size(); ++i) {
+        Stream& s = *tracks[size_t(i)];
+        s.loudness = loudnessFilters(gains[i], s.in->codecpar->sample_rate);
+        log(QStringLiteral("Stream #%1 normalised with %2")
+                .arg(s.inIndex)
+                .arg(s.loudness.isEmpty() ? QStringLiteral("nothing (silence)") : s.loudness));
+    }
 }
 
 // Before a frame is decoded: the pictures the source declares, as the decoder, the filters
@@ -158,17 +239,8 @@ void TranscodeTask::Impl::setUpAudio(Stream& track) {
         return;
     }
     openDecoder(track);
-    AudioEncoderSetup setup = planAudio(plan, track.dec.get(), limit);
-    AudioSourceParams src;
-    src.sampleRate = track.dec->sample_rate;
-    src.format = track.dec->sample_fmt;
-    av_channel_layout_copy(&src.layout, &track.dec->ch_layout);
-    if (src.layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-        const int n = src.layout.nb_channels;
-        av_channel_layout_uninit(&src.layout);
-        av_channel_layout_default(&src.layout, n);
-    }
-    src.timeBase = AVRational{1, track.dec->sample_rate};
+    AudioEncoderSetup setup = planAudio(plan, track.dec.get(), limit, track.loudness);
+    AudioSourceParams src = decodedAudio(track.dec.get(), AVRational{1, track.dec->sample_rate});
     track.enc = openAudioEncoder(plan, setup, oc.get());
     track.graph.initAudio(src, setup.chain,
                           (track.enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)

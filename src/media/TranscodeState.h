@@ -74,6 +74,9 @@ struct TranscodeTask::Impl {
         int64_t packetsWritten = 0; // encoded packets that reached the output
         // Input stage.
         bool decodedAny = false; // the decoder has given a frame
+        // Set-up: the filters that bring the track to the plan's loudness, from the measuring
+        // pass; empty for none.
+        QString loudness;
         bool active() const { return inIndex >= 0; }
     };
 
@@ -122,6 +125,8 @@ struct TranscodeTask::Impl {
     int64_t origin = 0;
     int64_t limit = kUnsetTime;
     int64_t totalTime = 0;
+    // The share of the task's progress its measuring pass stands for; 0 without one.
+    int measureShare = 0;
 
     // --- input stage: demux + decode ------------------------------------------------------
     ff::PacketPtr packet = ff::makePacket();
@@ -307,6 +312,7 @@ struct TranscodeTask::Impl {
 
     // --- set-up of the output (TranscodeSetup.cpp) ----------------------------------------
     void openOutput();
+    void measureLoudness();
     void checkPictureMemory() const;
     void setUpVideo();
     void setUpAudio(Stream& track);

@@ -38,6 +38,9 @@ auto TranscodeTask::Impl::allStreams() -> std::vector<Stream*> {
 bool TranscodeTask::Impl::run() {
     openInput();
     if (!stopRequested()) {
+        measureLoudness();
+    }
+    if (!stopRequested()) {
         openOutput();
     }
     if (!headerWritten) {

@@ -261,6 +261,25 @@ TEST(BuildOptions, ZoomUsesThePictureAsShownAfterTheCrop) {
     }
 }
 
+namespace {
+
+// What the builder says when a video profile holds `value` for `key`; "no error" when it
+// takes it.
+QString refusal(const QString& key, const char* value) {
+    ConversionProfile p = videoProfile("640x480");
+    p.para.insert(key, QString::fromUtf8(value));
+    TOutputOptions out;
+    TInputOptions in;
+    try {
+        BuildOptions(p, job("lbox"), source(720, 576), out, in, {});
+    } catch (const BuildOptionsError& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("no error");
+}
+
+} // namespace
+
 TEST(BuildOptions, DeinterlaceChoice) {
     const struct {
         const char* name;
@@ -288,15 +307,38 @@ TEST(BuildOptions, DeinterlaceChoice) {
         EXPECT_EQ(build(p, job("lbox"), source(720, 576)).out.deint, c.deint);
     }
     // A value of no entry ends the Start, naming the entries.
-    ConversionProfile p = videoProfile("640x480");
-    p.para.insert(ParaDeinterlaceKey, "Maybe");
-    TOutputOptions out;
-    TInputOptions in;
-    try {
-        BuildOptions(p, job("lbox"), source(720, 576), out, in, {});
-        ADD_FAILURE() << "no error";
-    } catch (const BuildOptionsError& e) {
-        EXPECT_STREQ(e.what(), "paraDeinterlace=Maybe is not one of Auto, On, Off.");
+    EXPECT_EQ(refusal(ParaDeinterlaceKey, "Maybe"),
+              "paraDeinterlace=Maybe is not one of Auto, On, Off.");
+}
+
+TEST(BuildOptions, LoudnessChoice) {
+    const struct {
+        const char* name;
+        const char* choice; // nullptr: nothing stored
+        const char* encoder;
+        int loudness;
+    } cases[] = {
+        {"nothing stored: off", nullptr, "libx264", -1},
+        {"empty: off", "", "libx264", -1},
+        {"EBU R128", "-23", "libx264", -23},
+        {"web", "-16", "mpeg4", -16},
+        {"loudest", " -14 ", "libx264", -14},
+        {"an audio-only profile", "-16", "", -16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionProfile p = videoProfile("640x480", c.encoder);
+        p.para.insert(QStringLiteral("paraAudioEncoder"), QStringLiteral("aac"));
+        if (c.choice) {
+            p.para.insert(ParaLoudnessKey, c.choice);
+        }
+        EXPECT_EQ(build(p, job("lbox"), source(720, 576)).out.loudness, c.loudness);
+    }
+    // A value of no entry ("as source" among them) ends the Start, naming the values allowed.
+    for (const char* bad : {"-20", "loud", "as source"}) {
+        EXPECT_EQ(refusal(ParaLoudnessKey, bad),
+                  QStringLiteral("paraLoudness=%1 is not one of (empty), -23, -16, -14.")
+                      .arg(QLatin1String(bad)));
     }
 }
 

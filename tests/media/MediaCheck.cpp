@@ -199,6 +199,30 @@ QStringList streamHashes(const QString& file) {
     return hashes;
 }
 
+MeasuredLoudness measureLoudness(const QString& file) {
+    QByteArray err;
+    run("ffmpeg",
+        {"-nostdin", "-nostats", "-hide_banner", "-v", "info", "-i", file, "-map", "0:a:0", "-af",
+         "ebur128=peak=true", "-f", "null", "-"},
+        &err);
+    // The summary at the end: "I: -23.0 LUFS" and, under "True peak:", "Peak: -1.7 dBFS".
+    const QString text = QString::fromUtf8(err);
+    const qsizetype summary = text.lastIndexOf(QLatin1String("Summary:"));
+    if (summary < 0) {
+        return {};
+    }
+    const QString tail = text.mid(summary);
+    const QRegularExpressionMatch i =
+        QRegularExpression(QStringLiteral("I:\\s*(-?[0-9.]+|-inf) LUFS")).match(tail);
+    const QRegularExpressionMatch peak =
+        QRegularExpression(QStringLiteral("Peak:\\s*(-?[0-9.]+|-inf) dBFS")).match(tail);
+    if (!i.hasMatch() || !peak.hasMatch()) {
+        return {};
+    }
+    auto number = [](const QString& t) { return t == QLatin1String("-inf") ? -1e9 : t.toDouble(); };
+    return {true, number(i.captured(1)), number(peak.captured(1))};
+}
+
 Interlacing detectInterlacing(const QString& file) {
     QByteArray err;
     run("ffmpeg", {"-nostdin", "-v", "info", "-i", file, "-vf", "idet", "-f", "null", "-"}, &err);

@@ -82,6 +82,15 @@ QString ffmpegTool(const QStringList& args);
 // as ffmpeg's streamhash muxer computes them on a stream copy; empty when it could not run.
 QStringList streamHashes(const QString& file);
 
+// The first sound track's EBU R128 figures as the ffmpeg tool's ebur128 filter sums them up;
+// `ok` false when the tool could not measure the file.
+struct MeasuredLoudness {
+    bool ok = false;
+    double integrated = 0; // LUFS
+    double truePeak = 0;   // dBTP
+};
+MeasuredLoudness measureLoudness(const QString& file);
+
 // The frames ffmpeg's idet filter finds interlaced (top or bottom field first, by its
 // multi-frame detection) and the frames it looked at; -1, -1 when it could not run.
 struct Interlacing {

@@ -595,6 +595,39 @@ TEST(CommandLineProfileBatch, ADamagedProfileSectionTakesTheCatalogueDefaults) {
     }
 }
 
+// --set paraLoudness: a target shows in --print-options as the engine's "loudness", empty
+// shows none, and a value of no entry is refused with the values allowed.
+TEST(QuarnConvertProfile, LoudnessIsSetShownAndRefused) {
+    test::TempDir dir;
+    const QString settings = shippedSettingsCopy(dir);
+    ASSERT_FALSE(settings.isEmpty());
+    const struct {
+        const char* value;
+        int loudness; // 0: not shown
+    } shown[] = {{"-23", -23}, {"-14", -14}, {"", 0}};
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.value);
+        const Result r = quarnconvert({"--profile", "103", "--settings", settings, "--set",
+                                       QStringLiteral("paraLoudness=%1").arg(c.value),
+                                       "--print-options", fixtures::h264AacMp4()});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QJsonObject options =
+            QJsonDocument::fromJson(r.out.toUtf8()).object().value("output").toObject();
+        if (c.loudness) {
+            EXPECT_EQ(options.value("loudness").toInt(), c.loudness) << r.out.toStdString();
+        } else {
+            EXPECT_FALSE(options.contains("loudness")) << r.out.toStdString();
+        }
+    }
+    const Result r = quarnconvert({"--profile", "103", "--settings", settings, "--set",
+                                   "paraLoudness=-20", "--print-options", fixtures::h264AacMp4()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("paraLoudness=-20 is not one of (empty), -23, -16, -14."))
+        << r.err.toStdString();
+    const Result help = quarnconvert({"--help"});
+    EXPECT_TRUE((help.out + help.err).contains("paraLoudness")) << help.out.toStdString();
+}
+
 // The presentation times of one kind of stream's packets ("v" or "a"), in seconds, sorted.
 QList<double> packetTimes(const QString& file, const char* kind) {
     QProcess p;

@@ -110,6 +110,8 @@ QString usageText() {
         "Names for --set:\n"
         "  %3\n"
         "  target is vcd, svcd or dvd; norm auto, pal or ntsc\n"
+        "  loudness=LUFS       measure the sound first, then bring it to LUFS (-70 to -5)\n"
+        "                      with its true peak at -1 dBTP at most; vol applies on top\n"
         "  hook=identity       pass every frame through a hook that leaves it unchanged\n"
         "  ss=MICROSECONDS     start offset in the input\n"
         "  t=MICROSECONDS      convert at most this much from the start offset\n"

@@ -200,6 +200,7 @@ void TfrmMain::onRowProgress(int row, int percent, const TProgressInfo& info) {
     }
     m_progress->showEstimate(m_batch->estimate(row));
     m_progress->progbarFile()->setValue(percent);
+    m_progress->showMeasuring(info.MeasuringLoudness);
     m_progress->lblTime()->setText(tr("%1 Second").arg(info.CurrentTime / 1000000));
     m_progress->lblLength()->setText(tr("%1 Second").arg(info.TotalTime / 1000000));
     m_progress->lblSize()->setText(tr("%1 kb").arg(info.OutputSize / 1000));

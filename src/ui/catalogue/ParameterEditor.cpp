@@ -102,6 +102,13 @@ const QString ParameterEditor::KeptPictureHint =
 const QString ParameterEditor::KeptSoundHint =
     QStringLiteral(QT_TR_NOOP("Keep original copies the sound as it is: its rate, bit rate, "
                               "channels and volume do not apply."));
+const QString ParameterEditor::VolumeOnTopHint =
+    QStringLiteral(QT_TR_NOOP("The volume applies on top of the loudness: at 100% the sound lands "
+                              "on the loudness chosen, above it louder."));
+const QString ParameterEditor::LoudnessHint =
+    QStringLiteral(QT_TR_NOOP("The sound is measured first and brought to this loudness: -23 LUFS "
+                              "(EBU R128) for broadcasts, -16 LUFS for the web, -14 LUFS as "
+                              "music streams."));
 
 ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
     : QWidget(parent), m_profiles(profiles) {
@@ -156,12 +163,18 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
     cmbAudioBitRate =
         makeCombo(grpbxAudio, QStringLiteral("cmbAudioBitRate"), tr("BitRate (Kbps):"), true, 1, 0);
     cmbChannel = makeCombo(grpbxAudio, QStringLiteral("cmbChannel"), tr("Channel:"), false, 1, 2);
-    cmbVolume = makeCombo(grpbxAudio, QStringLiteral("cmbVolume"), tr("Volume:"), false, 2, 0);
+    cmbVolume = makeCombo(grpbxAudio, QStringLiteral("cmbVolume"), tr("Volume:"), false, 2, 2);
+    // Under "SampleRate (Hz):", whose caption is wider: the group keeps its width.
+    cmbLoudness =
+        makeCombo(grpbxAudio, QStringLiteral("cmbLoudness"), tr("Loudness:"), false, 2, 0);
     cmbZoom->addItems(initialZoomEntries());
     cmbZoom->setMaxVisibleItems(cmbZoom->count());
     cmbDeinterlace->addItems(deinterlaceCaptions());
     cmbDeinterlace->setMaxVisibleItems(cmbDeinterlace->count());
     showRateChoices(QString(), QString());
+    for (QComboBox* c : {cmbVolume, cmbLoudness}) {
+        c->setAccessibleDescription(ownHint(c));
+    }
 
     // Choosing from a list: the index is the chosen entry's.
     connect(cmbVideoSize, &QComboBox::activated, this, &ParameterEditor::commitFrameSizeChoice);
@@ -232,6 +245,7 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
         commitTargetSize();
         applyRateControlState();
     });
+    connect(cmbLoudness, &QComboBox::activated, this, &ParameterEditor::commitLoudness);
 }
 
 QComboBox* ParameterEditor::makeCombo(QGroupBox* group, const QString& name, const QString& caption,
@@ -348,6 +362,20 @@ void ParameterEditor::loadProfile(int code) {
     const int deinterlace = DeinterlaceEntries.indexOf(
         m_profiles.user().readText(m_code, ParaDeinterlaceKey, DeinterlaceEntries[0]));
     cmbDeinterlace->setCurrentIndex(std::max(0, int(deinterlace)));
+    // A profile with sound: nothing stored, or a value of no entry (which a conversion
+    // refuses), shows Off. Without sound the box stays empty, as the other sound boxes do.
+    cmbLoudness->clear();
+    if (hasAudio()) {
+        cmbLoudness->addItems(loudnessCaptions());
+        const QStringList uses = loudnessUses();
+        for (int i = 0; i < uses.size(); ++i) {
+            cmbLoudness->setItemData(i, uses[i], Qt::ToolTipRole);
+        }
+        cmbLoudness->setMaxVisibleItems(cmbLoudness->count());
+        const int loudness = LoudnessValues.indexOf(
+            m_profiles.user().readText(m_code, ParaLoudnessKey, QString()).trimmed());
+        cmbLoudness->setCurrentIndex(std::max(0, int(loudness)));
+    }
 
     showRateChoices(m_profiles.user().readText(m_code, ParaVideoQualityKey, QString()),
                     m_profiles.user().readText(m_code, ParaTargetSizeKey, QString()));
@@ -411,17 +439,34 @@ void ParameterEditor::applyKeptState() {
     const bool keptPicture = hasVideo() && chosenVideoEncoder() == KeepOriginal;
     for (QComboBox* c : {cmbVideoSize, cmbVideoBitRate, cmbFrameRate, cmbZoom, cmbDeinterlace,
                          cmbVideoQuality, cmbTargetSize}) {
-        c->setToolTip(keptPicture ? tr(KeptPictureHint.toUtf8().constData()) : QString());
+        showHint(c, keptPicture ? tr(KeptPictureHint.toUtf8().constData()) : QString());
     }
     for (QComboBox* c : {cmbVideoSize, cmbFrameRate, cmbZoom, cmbDeinterlace}) {
         c->setEnabled(hasVideo() && !keptPicture);
     }
     applyRateControlState();
     const bool keptSound = hasAudio() && chosenAudioEncoder() == KeepOriginal;
-    for (QComboBox* c : {cmbSamplerate, cmbAudioBitRate, cmbChannel, cmbVolume}) {
+    for (QComboBox* c : {cmbSamplerate, cmbAudioBitRate, cmbChannel, cmbVolume, cmbLoudness}) {
         c->setEnabled(hasAudio() && !keptSound);
-        c->setToolTip(keptSound ? tr(KeptSoundHint.toUtf8().constData()) : QString());
+        showHint(c, keptSound ? tr(KeptSoundHint.toUtf8().constData()) : QString());
     }
+}
+
+// The tool tip a box has of its own: the volume and the loudness say how they combine.
+QString ParameterEditor::ownHint(const QComboBox* c) const {
+    const QString onTop = tr(VolumeOnTopHint.toUtf8().constData());
+    if (c == cmbVolume) {
+        return onTop;
+    }
+    if (c == cmbLoudness) {
+        return tr(LoudnessHint.toUtf8().constData()) + QLatin1Char('\n') + onTop;
+    }
+    return QString();
+}
+
+// `why` (a box greyed for a stream kept as it is) in place of the box's own hint; empty: its own.
+void ParameterEditor::showHint(QComboBox* c, const QString& why) {
+    static_cast<FittingComboBox*>(c)->setHint(why.isEmpty() ? ownHint(c) : why);
 }
 
 void ParameterEditor::applyGroupState() {
@@ -432,7 +477,7 @@ void ParameterEditor::applyGroupState() {
     // New entries: each box asks for the room of its widest one.
     for (QComboBox* c : {cmbVideoSize, cmbVideoEncoder, cmbVideoBitRate, cmbFrameRate, cmbZoom,
                          cmbDeinterlace, cmbVideoQuality, cmbTargetSize, cmbSamplerate,
-                         cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume}) {
+                         cmbAudioEncoder, cmbAudioBitRate, cmbChannel, cmbVolume, cmbLoudness}) {
         c->updateGeometry();
     }
 }
@@ -561,6 +606,13 @@ void ParameterEditor::commitTargetSize() {
                            index > 0 ? cmbTargetSize->itemText(index) : QString());
 }
 
+void ParameterEditor::commitLoudness() {
+    const int index = cmbLoudness->currentIndex();
+    if (index >= 0) {
+        m_profiles.writeChoice(m_code, ParaLoudnessKey, LoudnessValues[index]);
+    }
+}
+
 void ParameterEditor::restoreDefaults() {
     for (ListKey key :
          {ListKey::VideoSize, ListKey::VideoBitRate, ListKey::AudioBitRate, ListKey::SampleRate}) {
@@ -576,6 +628,7 @@ void ParameterEditor::restoreDefaults() {
     cmbDeinterlace->setCurrentIndex(0);
     cmbVideoQuality->setCurrentIndex(0);
     cmbTargetSize->setCurrentIndex(0);
+    cmbLoudness->setCurrentIndex(0);
     // Re-reading the lists enabled combos of a greyed-out group again.
     applyGroupState();
 
@@ -605,6 +658,7 @@ void ParameterEditor::restoreDefaults() {
                      cmbSamplerate->currentText(), NumberRule::Whole, SampleRateInvalid);
         commitEncoder(cmbChannel, ListKey::Channel);
         commitEncoder(cmbVolume, ListKey::Volume);
+        commitLoudness();
     }
 }
 

@@ -64,6 +64,12 @@ public:
     QComboBox* cmbAudioBitRate = nullptr;
     QComboBox* cmbChannel = nullptr;
     QComboBox* cmbVolume = nullptr;
+    QComboBox* cmbLoudness = nullptr;
+
+    // What the volume and loudness boxes tell of each other (their tool tips), and what the
+    // loudness box tells of its entries.
+    static const QString VolumeOnTopHint;
+    static const QString LoudnessHint;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,9 +99,12 @@ private:
     // quality is chosen.
     void applyRateControlState();
     void applyKeptState();
+    QString ownHint(const QComboBox* c) const;
+    void showHint(QComboBox* c, const QString& why);
     QString chosenAudioEncoder() const;
     // The stored value of the chosen video encoder ("libx265"); empty when none.
     QString chosenVideoEncoder() const;
+    void commitLoudness();
     void commitNumber(QComboBox* combo, ListKey key, int index, const QString& text,
                       NumberRule rule, const QString& message);
     void commitEncoder(QComboBox* combo, ListKey key);

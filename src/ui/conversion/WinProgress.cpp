@@ -61,6 +61,8 @@ QLabel* caption(QWidget* parent, const char* text) {
 const QString TfrmProgress::StopQuestion =
     QStringLiteral(QT_TR_NOOP("Stop converting? The file being converted is discarded."));
 
+const QString TfrmProgress::MeasuringText = QStringLiteral(QT_TR_NOOP("Measuring loudness \u2026"));
+
 QImage fittedPicture(const QImage& picture, const QSize& box) {
     QImage out(box, QImage::Format_RGB888);
     out.fill(SkyBlue);
@@ -228,6 +230,7 @@ void TfrmProgress::showEvent(QShowEvent* event) {
     m_btnPause->setFocus(Qt::OtherFocusReason);
     showPicture(QImage());
     m_progbarFile->setValue(0);
+    showMeasuring(false);
     m_previewTimer.start();
     m_adTimer.start();
 }
@@ -264,6 +267,13 @@ void TfrmProgress::showEstimate(const BatchEstimate& estimate) {
         parts << remainingText(estimate.batchRemaining) + tr(" for all files");
     }
     m_lblRemaining->setText(parts.isEmpty() ? QString() : tr("Time left: ") + parts.join(", "));
+}
+
+void TfrmProgress::showMeasuring(bool measuring) {
+    // The bar's own figure stays: the measuring pass counts as the file's first percents.
+    m_progbarFile->setFormat(measuring
+                                 ? tr(MeasuringText.toUtf8().constData()) + QStringLiteral(" %p%")
+                                 : QStringLiteral("%p%"));
 }
 
 bool TfrmProgress::confirmStop() {

@@ -65,6 +65,10 @@ public:
     void refreshPreview();
     // Shows the speed and remaining times; nothing while the estimate is not known yet.
     void showEstimate(const BatchEstimate& estimate);
+    // While the file's loudness is measured before it converts, its bar says so
+    // ("Measuring loudness … 3%"); otherwise the bar shows its percentage alone.
+    void showMeasuring(bool measuring);
+    static const QString MeasuringText;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QScreen>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -195,9 +196,21 @@ void FittingComboBox::resizeEvent(QResizeEvent* event) {
     updateTip();
 }
 
+void FittingComboBox::setHint(const QString& hint) {
+    m_hint = hint;
+    updateTip();
+}
+
 void FittingComboBox::updateTip() {
-    if (!isEditable()) {
-        setToolTip(shownText() == currentText() ? QString() : currentText());
+    QStringList tip;
+    if (!isEditable() && shownText() != currentText()) {
+        tip << currentText();
+    }
+    if (!m_hint.isEmpty()) {
+        tip << m_hint;
+    }
+    if (!isEditable() || !m_hint.isEmpty()) {
+        setToolTip(tip.join(QLatin1Char('\n')));
     }
 }
 

@@ -69,6 +69,9 @@ public:
     QSize minimumSizeHint() const override;
     // The entry as shown in the box's room (a box that is not editable).
     QString shownText() const;
+    // A lasting tool tip: shown below the whole entry when the box shortens it, alone
+    // otherwise. Use it instead of setToolTip, which the box rewrites as its entry changes.
+    void setHint(const QString& hint);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,6 +79,7 @@ protected:
 
 private:
     void updateTip();
+    QString m_hint;
 };
 
 // Holds one widget at a fixed shape: the widget takes the largest rectangle of that shape the

@@ -248,7 +248,7 @@ TEST_F(ParameterEditorTest, KeepOriginalGreysWhatDoesNotApply) {
                                     m_editor->cmbDeinterlace, m_editor->cmbVideoQuality,
                                     m_editor->cmbTargetSize};
     const QList<QComboBox*> sound{m_editor->cmbSamplerate, m_editor->cmbAudioBitRate,
-                                  m_editor->cmbChannel, m_editor->cmbVolume};
+                                  m_editor->cmbChannel, m_editor->cmbVolume, m_editor->cmbLoudness};
     for (QComboBox* encoder : {m_editor->cmbVideoEncoder, m_editor->cmbAudioEncoder}) {
         encoder->setFocus();
         QTest::keyClick(m_window.windowHandle(), Qt::Key_End); // Keep original
@@ -257,18 +257,50 @@ TEST_F(ParameterEditorTest, KeepOriginalGreysWhatDoesNotApply) {
     EXPECT_EQ(stored(QStringLiteral("paraAudioEncoder")), QStringLiteral("copy"));
     for (QComboBox* c : picture) {
         EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
-        EXPECT_EQ(c->toolTip(), ParameterEditor::KeptPictureHint);
+        EXPECT_TRUE(c->toolTip().contains(ParameterEditor::KeptPictureHint));
     }
     for (QComboBox* c : sound) {
         EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
-        EXPECT_EQ(c->toolTip(), ParameterEditor::KeptSoundHint);
+        EXPECT_TRUE(c->toolTip().contains(ParameterEditor::KeptSoundHint));
     }
     m_editor->cmbVideoEncoder->setFocus();
     QTest::keyClick(m_window.windowHandle(), Qt::Key_Home); // H264
     for (QComboBox* c : picture) {
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
-        EXPECT_TRUE(c->toolTip().isEmpty());
+        EXPECT_FALSE(c->toolTip().contains(ParameterEditor::KeptPictureHint));
     }
+}
+
+// The loudness choice: what is stored shows, Off when nothing (or a value of no entry) is; Tab
+// from the volume reaches it and the arrow keys store each value at once; both boxes tell that
+// the volume applies on top.
+TEST_F(ParameterEditorTest, LoudnessChoiceIsShownAndStoredByKeyboard) {
+    m_editor->loadProfile(0);
+    EXPECT_EQ(m_editor->cmbLoudness->currentText(), QStringLiteral("Off"));
+    EXPECT_EQ(stored(QStringLiteral("paraLoudness")), QStringLiteral("<missing>"));
+    store(QStringLiteral("paraLoudness"), QStringLiteral("-16"));
+    m_editor->loadProfile(0);
+    EXPECT_EQ(m_editor->cmbLoudness->currentText(), QStringLiteral("-16 LUFS"));
+    EXPECT_EQ(m_editor->cmbLoudness->currentData(Qt::ToolTipRole).toString(),
+              QStringLiteral("Web"));
+    EXPECT_TRUE(m_editor->cmbLoudness->toolTip().contains(QLatin1String("-23 LUFS (EBU R128)")));
+    store(QStringLiteral("paraLoudness"), QStringLiteral("-20"));
+    m_editor->loadProfile(0);
+    EXPECT_EQ(m_editor->cmbLoudness->currentText(), QStringLiteral("Off"));
+    for (QComboBox* c : {m_editor->cmbVolume, m_editor->cmbLoudness}) {
+        EXPECT_TRUE(c->toolTip().contains(QLatin1String("on top of the loudness")));
+    }
+
+    m_window.activateWindow();
+    m_editor->cmbVolume->setFocus();
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), m_editor->cmbLoudness);
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(stored(QStringLiteral("paraLoudness")), QStringLiteral("-23"));
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_End);
+    EXPECT_EQ(stored(QStringLiteral("paraLoudness")), QStringLiteral("-14"));
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Home);
+    EXPECT_EQ(stored(QStringLiteral("paraLoudness")), QString());
 }
 
 TEST_F(ParameterEditorTest, ProfileWithoutVideoEncoderListGreysTheVideoGroup) {
@@ -543,6 +575,7 @@ TEST_F(ParameterEditorTest, DefaultRestoresTheCataloguesChoices) {
     store(QStringLiteral("paraVideoSize"), QStringLiteral("100x100"));
     store(QStringLiteral("paraZoom"), QStringLiteral("pan"));
     store(QStringLiteral("paraDeinterlace"), QStringLiteral("Off"));
+    store(QStringLiteral("paraLoudness"), QStringLiteral("-14"));
     m_editor->loadProfile(0);
     m_editor->restoreDefaults();
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
@@ -567,6 +600,7 @@ TEST_F(ParameterEditorTest, DefaultRestoresTheCataloguesChoices) {
         {"iChannel", "2"},
         {"paraVolume", "256"},
         {"iVolume", "1"},
+        {"paraLoudness", ""},
     };
     for (const auto& [key, value] : expected) {
         EXPECT_EQ(stored(QString::fromLatin1(key)), QString::fromLatin1(value)) << key;

@@ -27,12 +27,15 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -852,6 +855,33 @@ TEST_F(ConversionTest, SettingsTheEncoderRefusesAreNamed) {
             << why.toStdString();
         EXPECT_TRUE(outputs().isEmpty());
     }
+}
+
+// A profile with a loudness target: the progress window says the file's loudness is measured
+// first, the percentages count that pass and never go back, and the file comes out at the
+// target.
+TEST_F(ConversionTest, ALoudnessTargetMeasuresFirstAndTheWindowSaysSo) {
+    IniFile(settingsPath()).writeString("formatInfo103", "paraLoudness", "-16");
+    add({fixtures::h264AacMp4()});
+    QStringList barTexts;
+    QList<int> percents;
+    QObject::connect(window->batch(), &BatchService::rowProgress, [&](int, int percent) {
+        barTexts << window->progressWindow()->progbarFile()->text();
+        percents << percent;
+    });
+    window->Start();
+    ASSERT_EQ(model()->row(0).outcome, RowOutcome::Finished)
+        << model()->row(0).errorText.toStdString();
+    ASSERT_FALSE(barTexts.isEmpty());
+    EXPECT_TRUE(barTexts.first().startsWith(TfrmProgress::MeasuringText))
+        << barTexts.first().toStdString();
+    EXPECT_FALSE(barTexts.last().contains(TfrmProgress::MeasuringText));
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    ASSERT_EQ(outputs().size(), 1);
+    const test::MeasuredLoudness m = test::measureLoudness(QDir(outDir()).filePath(outputs()[0]));
+    ASSERT_TRUE(m.ok);
+    EXPECT_NEAR(m.integrated, -16, 1.0);
+    EXPECT_LE(m.truePeak, -1.0);
 }
 
 // A damaged profile section (one flipped byte in its header) takes the catalogue's defaults,

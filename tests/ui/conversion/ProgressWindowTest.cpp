@@ -200,6 +200,30 @@ TEST(BatchService, PercentStaysWithin0And100) {
     }
 }
 
+// A task that measures its loudness first: the pass takes the first MeasureShare percent, the
+// conversion the rest.
+TEST(BatchService, PercentCountsTheMeasuringPassFirst) {
+    const struct {
+        bool measuring;
+        int share;
+        qint64 current;
+        int percent;
+    } cases[] = {
+        {true, 5, 0, 0},    {true, 5, 50, 2},     {true, 5, 100, 5},     {false, 5, 0, 5},
+        {false, 5, 50, 52}, {false, 5, 100, 100}, {true, 25, 100, 25},   {false, 25, 20, 40},
+        {false, 0, 20, 20}, {true, 5, 130, 5},    {false, 150, 50, 100}, // kept within 0..100
+    };
+    for (const auto& c : cases) {
+        TProgressInfo info;
+        info.MeasuringLoudness = c.measuring;
+        info.MeasureShare = c.share;
+        info.CurrentTime = c.current;
+        info.TotalTime = 100;
+        EXPECT_EQ(progressPercent(info), c.percent)
+            << c.measuring << " " << c.share << " " << c.current;
+    }
+}
+
 TEST(PowerOff, CountdownTextAndCancel) {
     EXPECT_EQ(shutdownCountdownText(30), "The computer will shut down in 30 seconds.");
     ShutdownCountdown countdown(2);
