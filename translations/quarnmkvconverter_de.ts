@@ -150,6 +150,34 @@
         <source>Off</source>
         <translation>Aus</translation>
     </message>
+    <message>
+        <source>-23 LUFS</source>
+        <translation>-23 LUFS</translation>
+    </message>
+    <message>
+        <source>-16 LUFS</source>
+        <translation>-16 LUFS</translation>
+    </message>
+    <message>
+        <source>-14 LUFS</source>
+        <translation>-14 LUFS</translation>
+    </message>
+    <message>
+        <source>As loud as the source</source>
+        <translation>So laut wie die Quelle</translation>
+    </message>
+    <message>
+        <source>EBU R128</source>
+        <translation>EBU R128</translation>
+    </message>
+    <message>
+        <source>Web</source>
+        <translation>Web</translation>
+    </message>
+    <message>
+        <source>Music streaming</source>
+        <translation>Musik-Streaming</translation>
+    </message>
 </context>
 <context>
     <name>quarn::ListFile</name>
@@ -504,6 +532,18 @@ Der richtige Wert:</translation>
     <message>
         <source>Off</source>
         <translation>Aus</translation>
+    </message>
+    <message>
+        <source>The volume applies on top of the loudness: at 100% the sound lands on the loudness chosen, above it louder.</source>
+        <translation>Die Lautstärke wirkt zusätzlich zur Lautheit: Bei 100% landet der Ton auf der gewählten Lautheit, darüber lauter.</translation>
+    </message>
+    <message>
+        <source>The sound is measured first and brought to this loudness: -23 LUFS (EBU R128) for broadcasts, -16 LUFS for the web, -14 LUFS as music streams.</source>
+        <translation>Der Ton wird zuerst gemessen und auf diese Lautheit gebracht: -23 LUFS (EBU R128) für Sendungen, -16 LUFS für das Web, -14 LUFS wie beim Musik-Streaming.</translation>
+    </message>
+    <message>
+        <source>Loudness:</source>
+        <translation>Lautheit:</translation>
     </message>
 </context>
 <context>
@@ -1379,6 +1419,10 @@ Das Programm arbeitet mit seinen Standardeinstellungen; Änderungen werden nicht
     <message>
         <source>Warning</source>
         <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Measuring loudness …</source>
+        <translation>Lautheit wird gemessen …</translation>
     </message>
 </context>
 <context>
