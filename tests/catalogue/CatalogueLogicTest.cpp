@@ -27,9 +27,9 @@ int profileCount(Edition edition) {
 
 TEST(CategoryTable, SizesOfBothEditions) {
     EXPECT_EQ(categoryTable(Edition::Video).size(), 28u);
-    EXPECT_EQ(profileCount(Edition::Video), 121);
+    EXPECT_EQ(profileCount(Edition::Video), 122);
     EXPECT_EQ(categoryTable(Edition::Mkv).size(), 3u);
-    EXPECT_EQ(profileCount(Edition::Mkv), 18);
+    EXPECT_EQ(profileCount(Edition::Mkv), 19);
 }
 
 TEST(CategoryTable, NumbersFollowTablePositionAndFitTheCodeScheme) {
@@ -72,7 +72,8 @@ TEST(CategoryTable, CodesAndNames) {
         {Edition::Mkv, 100, "MPEG-1 Video (*.mpg)"},
         {Edition::Mkv, 109, "DV - PAL -Digital Video Format (*.dv)"},
         {Edition::Mkv, 206, "AC-3 Audio Codec (*.ac3)"},
-        {Edition::Mkv, 1, ""},
+        {Edition::Mkv, 1, "WebM Video (*.webm)"},
+        {Edition::Mkv, 2, ""},
         {Edition::Mkv, 110, ""},
         {Edition::Mkv, 300, ""},
     };

@@ -1,7 +1,5 @@
 #include "ui/widgets/WindowFit.h"
 
-#include "preview/PictureFit.h"
-
 #include <QDir>
 #include <QFontMetrics>
 #include <QLayout>
@@ -197,6 +195,10 @@ void FittingComboBox::resizeEvent(QResizeEvent* event) {
 }
 
 void FittingComboBox::setHint(const QString& hint) {
+    // An editable box's tool tip is its own but for the hint: a hint taken away goes with it.
+    if (hint.isEmpty() && !m_hint.isEmpty() && isEditable()) {
+        setToolTip(QString());
+    }
     m_hint = hint;
     updateTip();
 }
@@ -248,7 +250,11 @@ void ShapeBox::resizeEvent(QResizeEvent*) {
 
 void ShapeBox::place() {
     if (m_widget) {
-        m_widget->setGeometry(fittedRect(m_shape, rect()));
+        // Exactly the shape, as large as the box allows, centred (an odd pixel left over goes
+        // below or to the right): equal margins on both sides would leave it a pixel off.
+        const QSize fitted = m_shape.scaled(size(), Qt::KeepAspectRatio);
+        m_widget->setGeometry(QRect(
+            QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted));
     }
 }
 
