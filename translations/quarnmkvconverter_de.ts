@@ -750,8 +750,8 @@ Der richtige Wert:</translation>
         <translation>Der Encoder kann die gewählte Bildgröße nicht verarbeiten; bitte in den Video-Optionen eine andere wählen.</translation>
     </message>
     <message>
-        <source>The video encoder is Keep original, which copies the picture without decoding it, so this file&apos;s brightness, contrast, saturation, exposure and watermark cannot apply (-vcodec copy and CustomHook are incompatible): remove the edits or choose an encoder.</source>
-        <translation>Der Video-Encoder ist „Original behalten“, der das Bild ohne Dekodieren kopiert; Helligkeit, Kontrast, Sättigung, Belichtung und Wasserzeichen dieser Datei können daher nicht angewendet werden (-vcodec copy and CustomHook are incompatible): Entfernen Sie die Bearbeitungen oder wählen Sie einen Encoder.</translation>
+        <source>The video encoder is Keep original, which copies the picture without decoding it, so this file&apos;s crop, brightness, contrast, saturation, exposure and watermark cannot apply (-vcodec copy and CustomHook are incompatible): remove the edits or choose an encoder.</source>
+        <translation>Der Video-Encoder ist „Original behalten“, der das Bild ohne Dekodieren kopiert; Zuschnitt, Helligkeit, Kontrast, Sättigung, Belichtung und Wasserzeichen dieser Datei können daher nicht angewendet werden (-vcodec copy and CustomHook are incompatible): Entfernen Sie die Bearbeitungen oder wählen Sie einen Encoder.</translation>
     </message>
 </context>
 <context>

@@ -129,7 +129,10 @@ PlannedTask BatchService::planRow(int row, TlvFilesRecord& job, const Conversion
         throw;
     }
     t.hook = hasEdits(job);
-    if (t.hook && t.output.vcodec == KeepOriginal) {
+    // A crop, like the frame hook's edits, needs the decoded picture.
+    const bool cropped =
+        job.CropTop > 0 || job.CropLeft > 0 || job.CropBottom > 0 || job.CropRight > 0;
+    if ((t.hook || cropped) && t.output.vcodec == KeepOriginal) {
         throw std::runtime_error(keptPictureEditedText().toStdString());
     }
     t.edits = job;

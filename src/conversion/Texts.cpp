@@ -159,7 +159,7 @@ QString keptPictureEditedText() {
     return QCoreApplication::translate(
         "quarn::Texts",
         "The video encoder is Keep original, which copies the picture without decoding it, so "
-        "this file's brightness, contrast, saturation, exposure and watermark cannot apply "
+        "this file's crop, brightness, contrast, saturation, exposure and watermark cannot apply "
         "(-vcodec copy and CustomHook are incompatible): remove the edits or choose an encoder.");
 }
 

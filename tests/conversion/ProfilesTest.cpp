@@ -418,7 +418,8 @@ TEST(Profiles, KeepOriginalFallsBackOrRefusesWithItsReason) {
     IniFile ini(settings);
     BatchService control(linkedEngine(), ini);
     for (const JobEdit& edit : {JobEdit([](TlvFilesRecord& j) { j.Brightness = 300; }),
-                                JobEdit([](TlvFilesRecord& j) { j.WaterText = "(c) 2026"; })}) {
+                                JobEdit([](TlvFilesRecord& j) { j.WaterText = "(c) 2026"; }),
+                                JobEdit([](TlvFilesRecord& j) { j.CropTop = j.CropBottom = 8; })}) {
         QString refusal;
         planWithProfile(control, ini, dir.file("refused"), 0, h264, 0, kKeepBoth, refusal, edit);
         EXPECT_TRUE(refusal.contains("-vcodec copy and CustomHook are incompatible"))
