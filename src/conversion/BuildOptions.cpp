@@ -3,6 +3,7 @@
 #include "catalogue/ProfileRanges.h"
 #include "conversion/TlvFilesRecord.h"
 #include "media/TAVProbe.h"
+#include "media/TrackChoice.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -206,10 +207,9 @@ void targetSize(const ConversionProfile& p, const TlvFilesRecord& job, const Pro
         const int64_t perTrack = out.acodec == KeepOriginal ? std::max<int64_t>(0, src.audioBitRate)
                                  : out.ab > 0               ? out.ab
                                                             : 128000;
-        const int tracks = job.audioTracks == QLatin1String("first")  ? 1
-                           : job.audioTracks == QLatin1String("none") ? 0
-                                                                      : src.audioStreamCount;
-        audio = perTrack * tracks;
+        // The tracks the row's choice keeps (Matroska holds them all by default).
+        audio = perTrack *
+                tickedTracks(job.audioTracks, TrackKind::Audio, src.audioStreamCount).count(true);
     }
     const int64_t video = targetVideoBitRate(int64_t(size.toDouble() * 1e6), length, audio);
     if (video < 16000) {

@@ -130,7 +130,7 @@ void TranscodeTask::Impl::openInput() {
     }
     limit = input.DurationLimit > 0 ? input.DurationLimit : kUnsetTime;
     if (asked > 0 && video.copied) {
-        startAtKeyframe();
+        startAtKeyframe(fileStart);
     }
     const int64_t offset = origin - fileStart;
     if (const int64_t length = declaredLength(ic.get()); length > 0) {
@@ -144,8 +144,8 @@ void TranscodeTask::Impl::openInput() {
 
 // A copied picture can only begin with a key frame: the output starts at the one at or before
 // the asked start (where the seek left the reading), and the end stays where it was asked.
-void TranscodeTask::Impl::startAtKeyframe() {
-    const int64_t fileStart = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+// fileStart: the file's first time stamp, microseconds.
+void TranscodeTask::Impl::startAtKeyframe(int64_t fileStart) {
     int64_t key = fileStart; // the seek fell back to the file's start
     if (!readAhead.empty() && readAhead.back()->stream_index == video.inIndex) {
         const AVPacket* k = readAhead.back().get();

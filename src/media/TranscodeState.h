@@ -277,7 +277,7 @@ struct TranscodeTask::Impl {
     void handOverPacket(Handover& h, const AVPacket* pkt);
     void handOverSubtitle(Subtitles& t, const AVPacket* pkt);
     bool handOverCopied(Stream& s, const AVPacket* pkt);
-    void startAtKeyframe();
+    void startAtKeyframe(int64_t fileStart);
     void flushDecoders();
     void noteDamagedPacket(const Stream& s, const AVPacket* pkt);
     void noteEnd();

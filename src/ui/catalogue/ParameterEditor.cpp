@@ -207,11 +207,13 @@ ParameterEditor::ParameterEditor(QWidget* parent, ProfileStore& profiles)
     connect(cmbVideoEncoder, &QComboBox::activated, this, [this] {
         commitEncoder(cmbVideoEncoder, ListKey::VideoEncoder);
         // A quality the new encoder has no scale for goes back to the bit rate.
-        if (cmbVideoQuality->currentIndex() > 0 && qualityScaleMax(chosenVideoEncoder()) < 0) {
+        if (cmbVideoQuality->currentIndex() > 0 &&
+            qualityScaleMax(chosenEncoder(ListKey::VideoEncoder)) < 0) {
             cmbVideoQuality->setCurrentIndex(0);
             commitVideoQuality();
         }
-        if (cmbTargetSize->currentIndex() > 0 && !reachesTargetSize(chosenVideoEncoder())) {
+        if (cmbTargetSize->currentIndex() > 0 &&
+            !reachesTargetSize(chosenEncoder(ListKey::VideoEncoder))) {
             cmbTargetSize->setCurrentIndex(0);
             commitTargetSize();
         }
@@ -412,22 +414,17 @@ void ParameterEditor::showRateChoices(const QString& quality, const QString& tar
     show(cmbTargetSize, targetSizeEntries(), tr("Off"), target);
 }
 
-QString ParameterEditor::chosenVideoEncoder() const {
-    const int index = cmbVideoEncoder->currentIndex();
-    return index >= 0 ? videoEncoderValue(cmbVideoEncoder->itemText(index)).value_or(QString())
-                      : QString();
-}
-
-QString ParameterEditor::chosenAudioEncoder() const {
-    const int index = cmbAudioEncoder->currentIndex();
-    return index >= 0 ? audioEncoderValue(cmbAudioEncoder->itemText(index)).value_or(QString())
-                      : QString();
+QString ParameterEditor::chosenEncoder(ListKey key) const {
+    const QComboBox* combo = comboOf(key);
+    const int index = combo->currentIndex();
+    return index >= 0 ? storedValue(key, combo->itemText(index)).value_or(QString()) : QString();
 }
 
 void ParameterEditor::applyRateControlState() {
-    const bool video = hasVideo() && chosenVideoEncoder() != KeepOriginal;
-    cmbVideoQuality->setEnabled(video && qualityScaleMax(chosenVideoEncoder()) >= 0);
-    cmbTargetSize->setEnabled(video && reachesTargetSize(chosenVideoEncoder()));
+    const bool video = hasVideo() && chosenEncoder(ListKey::VideoEncoder) != KeepOriginal;
+    cmbVideoQuality->setEnabled(video &&
+                                qualityScaleMax(chosenEncoder(ListKey::VideoEncoder)) >= 0);
+    cmbTargetSize->setEnabled(video && reachesTargetSize(chosenEncoder(ListKey::VideoEncoder)));
     cmbVideoBitRate->setEnabled(
         video && (!cmbVideoQuality->isEnabled() || cmbVideoQuality->currentIndex() <= 0) &&
         (!cmbTargetSize->isEnabled() || cmbTargetSize->currentIndex() <= 0));
@@ -436,7 +433,7 @@ void ParameterEditor::applyRateControlState() {
 // A stream kept as it is takes none of the values that would change it: their boxes are greyed
 // and say why.
 void ParameterEditor::applyKeptState() {
-    const bool keptPicture = hasVideo() && chosenVideoEncoder() == KeepOriginal;
+    const bool keptPicture = hasVideo() && chosenEncoder(ListKey::VideoEncoder) == KeepOriginal;
     for (QComboBox* c : {cmbVideoSize, cmbVideoBitRate, cmbFrameRate, cmbZoom, cmbDeinterlace,
                          cmbVideoQuality, cmbTargetSize}) {
         showHint(c, keptPicture ? tr(KeptPictureHint.toUtf8().constData()) : QString());
@@ -445,7 +442,7 @@ void ParameterEditor::applyKeptState() {
         c->setEnabled(hasVideo() && !keptPicture);
     }
     applyRateControlState();
-    const bool keptSound = hasAudio() && chosenAudioEncoder() == KeepOriginal;
+    const bool keptSound = hasAudio() && chosenEncoder(ListKey::AudioEncoder) == KeepOriginal;
     for (QComboBox* c : {cmbSamplerate, cmbAudioBitRate, cmbChannel, cmbVolume, cmbLoudness}) {
         c->setEnabled(hasAudio() && !keptSound);
         showHint(c, keptSound ? tr(KeptSoundHint.toUtf8().constData()) : QString());

@@ -101,9 +101,8 @@ private:
     void applyKeptState();
     QString ownHint(const QComboBox* c) const;
     void showHint(QComboBox* c, const QString& why);
-    QString chosenAudioEncoder() const;
-    // The stored value of the chosen video encoder ("libx265"); empty when none.
-    QString chosenVideoEncoder() const;
+    // The stored value of the chosen video or audio encoder ("libx265"); empty when none.
+    QString chosenEncoder(ListKey key) const;
     void commitLoudness();
     void commitNumber(QComboBox* combo, ListKey key, int index, const QString& text,
                       NumberRule rule, const QString& message);
