@@ -25,6 +25,50 @@
         <source>Error output Video Size.Use the default size 320x240?</source>
         <translation>Ungültige Ausgabe-Bildgröße. Die Standardgröße 320x240 verwenden?</translation>
     </message>
+    <message>
+        <source>The %1 encoder &quot;%2&quot; is not one this profile offers (%3)</source>
+        <translation>Der %1-Encoder „%2“ gehört nicht zu denen dieses Profils (%3)</translation>
+    </message>
+    <message>
+        <source>audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>%1=%2 is out of range: the quality of %3 goes from 0 to %4.</source>
+        <translation>%1=%2 liegt außerhalb des Bereichs: Die Qualität von %3 reicht von 0 bis %4.</translation>
+    </message>
+    <message>
+        <source>%1=%2: the encoder %3 has no constant quality; leave the quality empty to use the bit rate.</source>
+        <translation>%1=%2: Der Encoder %3 kennt keine konstante Qualität; lassen Sie die Qualität leer, um die Bitrate zu verwenden.</translation>
+    </message>
+    <message>
+        <source>chosen</source>
+        <translation>gewählte</translation>
+    </message>
+    <message>
+        <source>the target size is a number of MB.</source>
+        <translation>Die Zielgröße ist eine Zahl in MB.</translation>
+    </message>
+    <message>
+        <source>a target size is reached with H264 or H265, not with %1.</source>
+        <translation>Eine Zielgröße wird mit H264 oder H265 erreicht, nicht mit %1.</translation>
+    </message>
+    <message>
+        <source>Keep original</source>
+        <translation>Original behalten</translation>
+    </message>
+    <message>
+        <source>choose either a quality or a target size.</source>
+        <translation>Wählen Sie entweder eine Qualität oder eine Zielgröße.</translation>
+    </message>
+    <message>
+        <source>%1 MB cannot hold %2 s of this file (its sound alone needs most of it).</source>
+        <translation>%1 MB fassen %2 s dieser Datei nicht (schon der Ton braucht fast alles davon).</translation>
+    </message>
+    <message>
+        <source>video</source>
+        <translation>Video</translation>
+    </message>
 </context>
 <context>
     <name>quarn::Desktop</name>

@@ -59,8 +59,9 @@ void refuseUnlisted(const QString& what, const QString& encoder, const QStringLi
     if (listed.isEmpty() || listed.contains(encoder)) {
         return;
     }
-    throw BuildOptionsError(QStringLiteral("The %1 encoder \"%2\" is not one this profile offers "
-                                           "(%3)")
+    throw BuildOptionsError(QCoreApplication::translate("quarn::BuildOptions",
+                                                        "The %1 encoder \"%2\" is not one this "
+                                                        "profile offers (%3)")
                                 .arg(what, encoder, listed.join(QStringLiteral(", ")))
                                 .toStdString());
 }
@@ -105,7 +106,8 @@ void audioValues(const ConversionProfile& p, TOutputOptions& out, bool channelMu
 
 void audioOnly(const ConversionProfile& p, TOutputOptions& out, TInputOptions& in) {
     out.acodec = p.value(QStringLiteral("paraAudioEncoder"), QStringLiteral("libfaac"));
-    refuseUnlisted(QStringLiteral("audio"), out.acodec, p.audioEncoders);
+    refuseUnlisted(QCoreApplication::translate("quarn::BuildOptions", "audio"), out.acodec,
+                   p.audioEncoders);
     audioValues(p, out, true);
     in.ExtOptions = QStringLiteral("vn=1");
     out.vn = true;
@@ -159,21 +161,26 @@ void constantQuality(const ConversionProfile& p, TOutputOptions& out) {
     const int max = qualityScaleMax(out.vcodec);
     if (max >= 0) {
         if (!isNumber(quality) || quality.toDouble() < 0 || quality.toDouble() > max) {
-            throw BuildOptionsError(QStringLiteral("%1=%2 is out of range: the quality of %3 goes "
-                                                   "from 0 to %4.")
-                                        .arg(ParaVideoQualityKey, quality, out.vcodec)
-                                        .arg(max)
-                                        .toStdString());
+            throw BuildOptionsError(
+                QCoreApplication::translate(
+                    "quarn::BuildOptions",
+                    "%1=%2 is out of range: the quality of %3 goes from 0 to %4.")
+                    .arg(ParaVideoQualityKey, quality, out.vcodec)
+                    .arg(max)
+                    .toStdString());
         }
         out.crf = quality;
         out.vb = -1;
         return;
     }
-    throw BuildOptionsError(QStringLiteral("%1=%2: the encoder %3 has no constant quality; "
-                                           "leave the quality empty to use the bit rate.")
-                                .arg(ParaVideoQualityKey, quality,
-                                     out.vcodec.isEmpty() ? QStringLiteral("chosen") : out.vcodec)
-                                .toStdString());
+    throw BuildOptionsError(
+        QCoreApplication::translate("quarn::BuildOptions",
+                                    "%1=%2: the encoder %3 has no constant quality; leave the "
+                                    "quality empty to use the bit rate.")
+            .arg(ParaVideoQualityKey, quality,
+                 out.vcodec.isEmpty() ? QCoreApplication::translate("quarn::BuildOptions", "chosen")
+                                      : out.vcodec)
+            .toStdString());
 }
 
 // paraTargetSize: the video bit rate that fills the size over the converted length (the trim's,
@@ -189,14 +196,20 @@ void targetSize(const ConversionProfile& p, const TlvFilesRecord& job, const Pro
             QStringLiteral("%1=%2: %3").arg(ParaTargetSizeKey, size, why).toStdString());
     };
     if (!isNumber(size) || size.toDouble() <= 0) {
-        refuse(QStringLiteral("the target size is a number of MB."));
+        refuse(QCoreApplication::translate("quarn::BuildOptions",
+                                           "the target size is a number of MB."));
     }
     if (!reachesTargetSize(out.vcodec)) {
-        refuse(QStringLiteral("a target size is reached with H264 or H265, not with %1.")
-                   .arg(out.vcodec == KeepOriginal ? QStringLiteral("Keep original") : out.vcodec));
+        refuse(
+            QCoreApplication::translate("quarn::BuildOptions",
+                                        "a target size is reached with H264 or H265, not with %1.")
+                .arg(out.vcodec == KeepOriginal
+                         ? QCoreApplication::translate("quarn::BuildOptions", "Keep original")
+                         : out.vcodec));
     }
     if (!out.crf.isEmpty()) {
-        refuse(QStringLiteral("choose either a quality or a target size."));
+        refuse(QCoreApplication::translate("quarn::BuildOptions",
+                                           "choose either a quality or a target size."));
     }
     const int64_t length =
         job.TrimLength > 0 ? job.TrimLength : std::max<int64_t>(0, src.duration - job.TrimStart);
@@ -213,8 +226,9 @@ void targetSize(const ConversionProfile& p, const TlvFilesRecord& job, const Pro
     }
     const int64_t video = targetVideoBitRate(int64_t(size.toDouble() * 1e6), length, audio);
     if (video < 16000) {
-        refuse(QStringLiteral("%1 MB cannot hold %2 s of this file (its sound alone needs "
-                              "most of it).")
+        refuse(QCoreApplication::translate(
+                   "quarn::BuildOptions",
+                   "%1 MB cannot hold %2 s of this file (its sound alone needs most of it).")
                    .arg(size)
                    .arg(double(length) / 1e6, 0, 'f', 1));
     }
@@ -223,7 +237,8 @@ void targetSize(const ConversionProfile& p, const TlvFilesRecord& job, const Pro
 }
 
 void videoEncoder(const ConversionProfile& p, const QString& encoder, TOutputOptions& out) {
-    refuseUnlisted(QStringLiteral("video"), encoder, p.videoEncoders);
+    refuseUnlisted(QCoreApplication::translate("quarn::BuildOptions", "video"), encoder,
+                   p.videoEncoders);
     if (encoder == KeepOriginal) {
         out.vcodec = encoder;
         return;
@@ -522,7 +537,8 @@ void BuildOptions(const ConversionProfile& p, const TlvFilesRecord& job, const P
         acodec = QStringLiteral("libopencore_amrnb");
     }
     if (!acodec.trimmed().isEmpty()) {
-        refuseUnlisted(QStringLiteral("audio"), acodec, p.audioEncoders);
+        refuseUnlisted(QCoreApplication::translate("quarn::BuildOptions", "audio"), acodec,
+                       p.audioEncoders);
     }
     out.acodec = acodec;
     if (acodec.trimmed().isEmpty()) {
